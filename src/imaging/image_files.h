@@ -1,0 +1,49 @@
+// Reading and writing picture files: the type test by content, the loaders
+// into 32- and 24-bit bitmaps, and the 32-bit BMP writer.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "bitmap24.h"
+#include "bitmap32.h"
+
+namespace zb {
+
+// A file that cannot be read, or whose content is damaged. The message
+// names the file.
+class ImageFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum ImageFileType : int { iftJpeg = 1, iftBmp = 2, iftOther = 3 };
+
+// 2 when the file starts with "BM"; 1 when it starts with FF D8 and ends
+// exactly with FF D9; 3 otherwise, also for a missing or empty file.
+// A file that exists but cannot be opened raises ImageFileError.
+ImageFileType DetectImageFileType(const std::filesystem::path& path);
+
+// JPEG or BMP by content into `bitmap` (alpha 255). For any other content the
+// bitmap is left unchanged. A damaged file raises ImageFileError and leaves
+// the bitmap unchanged.
+void LoadImageFile32(TBitmap32& bitmap, const std::filesystem::path& path);
+
+// As LoadImageFile32, decoding a JPEG at 1/scale of its size (scale 1, 2, 4
+// or 8; the codec rounds the sides up). BMP files load at full size.
+void LoadImageFile32Scaled(TBitmap32& bitmap, const std::filesystem::path& path, int scale);
+
+// The same test and loaders into a 24-bit bitmap (the batch tools).
+void LoadImageFile24(TBitmap24& bitmap, const std::filesystem::path& path);
+
+// Loads a picture choosing the format by the file extension (.bmp, .dib,
+// .jpg, .jpeg, case-insensitive); any other extension, a missing file or a
+// damaged one raises ImageFileError.
+void LoadPicture32(TBitmap32& bitmap, const std::filesystem::path& path);
+
+// Writes an uncompressed 32-bit BMP (file header + 40-byte info header,
+// bottom-up rows). Raises ImageFileError when the file cannot be written.
+void SaveBitmap32(const TBitmap32& bitmap, const std::filesystem::path& path);
+
+}  // namespace zb

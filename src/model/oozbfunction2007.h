@@ -1,0 +1,8 @@
+// The project model in one include: the project object, its layers and
+// cell records, cell shapes and ini files.
+#pragma once
+
+#include "model/ini_file.h"
+#include "model/layer.h"
+#include "model/pattern.h"
+#include "model/project.h"
