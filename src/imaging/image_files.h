@@ -34,6 +34,11 @@ void LoadImageFile32(TBitmap32& bitmap, const std::filesystem::path& path);
 // or 8; the codec rounds the sides up). BMP files load at full size.
 void LoadImageFile32Scaled(TBitmap32& bitmap, const std::filesystem::path& path, int scale);
 
+// As LoadImageFile32, decoding a JPEG at the smallest scale (1, 1/2, 1/4,
+// 1/8) that keeps both sides at least `minSide` pixels, for callers that need
+// only a small picture.
+void LoadImageFile32AtLeast(TBitmap32& bitmap, const std::filesystem::path& path, int minSide);
+
 // The same test and loaders into a 24-bit bitmap (the batch tools).
 void LoadImageFile24(TBitmap24& bitmap, const std::filesystem::path& path);
 

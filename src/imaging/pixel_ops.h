@@ -22,6 +22,9 @@ void Mirror(const TBitmap32& src, TBitmap32& dst, bool horizontal, bool vertical
 // (h - border) and placed at (border div 2, border div 2), has a non-zero
 // blue byte, and 0 elsewhere; dst is set to blend when drawn.
 void ApplyMask(const TBitmap32& src, TBitmap32& dst, const TBitmap32& mask, int border);
+// The same with the mask already shrunk to (w - border) x (h - border); a
+// shape of any other size leaves the whole bitmap transparent.
+void ApplyResizedMask(TBitmap32& bitmap, const TBitmap32& shape, int border);
 
 // Histogram picture of one channel (0: R, G and B together, 1 R, 2 G, 3 B)
 // of `source`. The 32-bit variant sets `dest` to 128 x 48 first; the 24-bit

@@ -9,6 +9,7 @@
 #include "imaging/bitmap32.h"
 #include "library/color_signature.h"
 #include "model/pattern.h"
+#include "model/progress.h"
 
 namespace zb {
 
@@ -95,6 +96,15 @@ class TZBLayer {
     CellCount = 0;
     Cells.clear();
   }
+
+  // Lays the grid of `pattern` over a canvas of canvasWidth x canvasHeight
+  // with cells of cellWidth x cellHeight, each carrying the signature of the
+  // main image under it. A disabled pattern, or one whose pitch truncates to
+  // 0, gives no cells.
+  void BuildLayer(const TLayerPattern& pattern, int canvasWidth, int canvasHeight, int cellWidth,
+                  int cellHeight, TBitmap32& mainImage, TProgress& progress);
+  // Stores the rectangle of cell `index` and the signature under it.
+  void SetCellRect(int index, const TRect& rect, TBitmap32& mainImage);
 };
 
 }  // namespace zb

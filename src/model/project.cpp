@@ -138,4 +138,12 @@ void TzbProject07::EnsureMainImageResolution(TBitmap32& mainImage) const {
            int(std::trunc(mainImage.Height() * s)));
 }
 
+void TzbProject07::BuildLayers(TBitmap32& mainImage, TProgress& progress) {
+  EnsureMainImageResolution(mainImage);
+  for (int k = 1; k <= kMaxPatternLayers; ++k) Layer(k).ClearLayer();
+  for (int k = 1; k <= kMaxPatternLayers; ++k)
+    Layer(k).BuildLayer(Pattern.LayerPatterns[std::size_t(k - 1)], MosaicWidth, MosaicHeight,
+                        CellWidth, CellHeight, mainImage, progress);
+}
+
 }  // namespace zb

@@ -10,6 +10,7 @@
 #include "imaging/bitmap32.h"
 #include "model/layer.h"
 #include "model/pattern.h"
+#include "model/progress.h"
 
 namespace zb {
 
@@ -83,6 +84,9 @@ class TzbProject07 {
   std::uint8_t UseAllPhotos = 0;
   std::int32_t JpegQuality = 0;
   std::uint8_t JpegProgressive = 0;
+  // The reserved and padding bytes of project.ZB8 in file order: zero in a
+  // new project, what was read after a load, so a save writes them back.
+  std::array<std::uint8_t, 108> ReservedBytes{};
 
   // Derived from the control points by BuildCurves.
   TCurveTable EnhanceCurve{};
@@ -104,6 +108,9 @@ class TzbProject07 {
   std::int64_t CountPatternCells(const TZBPattern& pattern) const;
   // Enlarges `mainImage` when it has fewer than 64 pixels per cell of Pattern.
   void EnsureMainImageResolution(TBitmap32& mainImage) const;
+  // "Make Grids": enlarges the main image when needed, then lays the grids of
+  // the six layer patterns of Pattern over the canvas. Layer 7 is left alone.
+  void BuildLayers(TBitmap32& mainImage, TProgress& progress);
 };
 
 }  // namespace zb

@@ -98,9 +98,9 @@ TEST(Project, AssignSettingsCopiesSettingsOnly) {
   src.MaxShapeDiff = 7;
   src.AllowVFlip = 1;
   src.JpegQuality = 3;
+  src.BuildCurves();  // sorts the points in place
   src.AlphaPoints[2] = {1, 2};
   src.Pattern.PatternName = "from source";
-  src.BuildCurves();
   dst.Pattern.PatternName = "kept";
   dst.EnhanceCurve.fill(9);
   dst.Layer(2).CellCount = 4;

@@ -1,0 +1,42 @@
+// Windows / OS/2 bitmap files.
+//
+// The reader takes 1, 4, 8, 16, 24 and 32 bits per pixel, uncompressed,
+// with bit-field masks, or RLE4 / RLE8 compressed, bottom-up or top-down,
+// with any of the header versions (12-byte core, 40-byte info, 52, 56, 108
+// and 124 bytes). Pixels come out opaque: alpha in the file is ignored.
+// The writer produces the plain 32-bit form.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "bitmap32.h"
+
+namespace zb {
+
+// Largest picture the reader accepts (1 GB of pixels).
+inline constexpr std::uint64_t kBmpMaxPixels = std::uint64_t(1) << 28;
+
+// RLE data may leave any part of the picture undescribed (a delta jump or an
+// early end-of-bitmap), so its size says little about the picture size. An
+// RLE picture must still not exceed this many pixels per byte of the file
+// (about four times what 255-pixel runs could cover); below kBmpRleFreePixels
+// pixels the file size is not looked at.
+inline constexpr std::uint64_t kBmpRlePixelsPerByte = 1020;
+inline constexpr std::uint64_t kBmpRleFreePixels = std::uint64_t(1) << 20;
+
+// Decodes a whole BMP file held in memory into `bitmap` (alpha 255).
+// Pixels an RLE file does not describe are black. Damaged or unsupported
+// data raises ImageFileError with a message starting with `name`, and the
+// bitmap is left unchanged.
+void DecodeBmp(std::span<const std::uint8_t> data, TBitmap32& bitmap,
+               std::string_view name = "BMP data");
+
+// A complete 32-bit BMP file: 14-byte file header, 40-byte info header, rows
+// bottom-up from offset 54, each pixel B, G, R, A with the bitmap's alpha.
+// An empty bitmap raises ImageFileError.
+std::vector<std::uint8_t> EncodeBmp32(const TBitmap32& bitmap);
+
+}  // namespace zb

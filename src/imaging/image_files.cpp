@@ -1,0 +1,213 @@
+// All file access of the picture layer; the codecs themselves work on bytes
+// in memory.
+#include "image_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "bmp_codec.h"
+#include "jpeg_codec.h"
+
+namespace zb {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+[[noreturn]] void FailFile(const std::filesystem::path& path, const std::string& why) {
+  throw ImageFileError(path.string() + ": " + why);
+}
+
+[[noreturn]] void FailErrno(const std::filesystem::path& path, const char* what, int err) {
+  FailFile(path, std::string(what) + " (" + std::strerror(err) + ")");
+}
+
+bool IsMissing(int err) { return err == ENOENT || err == ENOTDIR; }
+
+// Opens for reading; null when the file does not exist, ImageFileError when
+// it exists but cannot be opened or is no plain file (a directory...).
+// `size` receives the file size. Opened without blocking, so that a named
+// pipe among the pictures cannot hang the caller.
+FilePtr OpenForReading(const std::filesystem::path& path, std::uint64_t& size) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    const int err = errno;
+    if (IsMissing(err)) return nullptr;
+    FailErrno(path, "cannot open file", err);
+  }
+  FilePtr f(::fdopen(fd, "rb"));
+  if (!f) {
+    const int err = errno;
+    ::close(fd);
+    FailErrno(path, "cannot open file", err);
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) FailErrno(path, "cannot open file", errno);
+  if (S_ISDIR(st.st_mode)) FailErrno(path, "cannot read file", EISDIR);
+  if (!S_ISREG(st.st_mode)) FailFile(path, "cannot read file (not a regular file)");
+  size = std::uint64_t(st.st_size);
+  return f;
+}
+
+// The whole file; false when it does not exist.
+bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes) {
+  std::uint64_t size = 0;
+  FilePtr f = OpenForReading(path, size);
+  if (!f) return false;
+  bytes.resize(std::size_t(size));
+  if (std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size())
+    FailErrno(path, "cannot read file", std::ferror(f.get()) ? errno : EIO);
+  return true;
+}
+
+void WriteWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  FilePtr f(std::fopen(path.c_str(), "wb"));
+  if (!f) FailErrno(path, "cannot create file", errno);
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+  const int writeErr = errno;
+  const bool closed = std::fclose(f.release()) == 0;
+  if (!written || !closed) {
+    const int err = !written ? writeErr : errno;
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);  // no half-written pictures
+    FailErrno(path, "cannot write file", err);
+  }
+}
+
+ImageFileType TypeOf(std::size_t size, const std::uint8_t first[2], const std::uint8_t last[2]) {
+  if (size >= 2 && first[0] == 'B' && first[1] == 'M') return iftBmp;
+  // Start and end markers; anything after the end marker disqualifies.
+  if (size >= 4 && first[0] == 0xFF && first[1] == 0xD8 && last[0] == 0xFF && last[1] == 0xD9)
+    return iftJpeg;
+  return iftOther;
+}
+
+ImageFileType TypeOf(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 2) return iftOther;
+  return TypeOf(bytes.size(), bytes.data(), bytes.data() + bytes.size() - 2);
+}
+
+// How a JPEG is to be reduced: 1/scale, or as far as minSide allows.
+struct Reduction {
+  int scale = 1;
+  int minSide = 0;
+};
+
+template <class Bitmap>
+void DecodeByContent(Bitmap& bitmap, const std::filesystem::path& path, Reduction reduction) {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadWholeFile(path, bytes)) return;
+  const std::string name = path.string();
+  switch (TypeOf(bytes)) {
+    case iftJpeg:
+      if constexpr (std::is_same_v<Bitmap, TBitmap32>) {
+        if (reduction.minSide > 0) {
+          DecodeJpegAtLeast(bytes, bitmap, reduction.minSide, name);
+          break;
+        }
+      }
+      DecodeJpeg(bytes, bitmap, reduction.scale, name);
+      break;
+    case iftBmp:
+      if constexpr (std::is_same_v<Bitmap, TBitmap32>) {
+        DecodeBmp(bytes, bitmap, name);
+      } else {
+        TBitmap32 decoded;
+        DecodeBmp(bytes, decoded, name);
+        AssignTo24(decoded, bitmap);
+      }
+      break;
+    case iftOther:
+      break;
+  }
+}
+
+std::string LowerExtension(const std::filesystem::path& path) {
+  std::string ext = path.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  return ext;
+}
+
+template <class Bitmap, class Encode>
+void SaveEncoded(const Bitmap& bitmap, const std::filesystem::path& path, Encode encode) {
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes = encode(bitmap);
+  } catch (const ImageFileError& e) {
+    FailFile(path, e.what());
+  }
+  WriteWholeFile(path, bytes);
+}
+
+}  // namespace
+
+ImageFileType DetectImageFileType(const std::filesystem::path& path) {
+  std::uint64_t size = 0;
+  FilePtr f = OpenForReading(path, size);
+  if (!f || size < 2) return iftOther;
+  std::uint8_t first[2] = {0, 0}, last[2] = {0, 0};
+  if (std::fread(first, 1, 2, f.get()) != 2 || std::fseek(f.get(), -2, SEEK_END) != 0 ||
+      std::fread(last, 1, 2, f.get()) != 2)
+    FailErrno(path, "cannot read file", std::ferror(f.get()) ? errno : EIO);
+  return TypeOf(std::size_t(size), first, last);
+}
+
+void LoadImageFile32(TBitmap32& bitmap, const std::filesystem::path& path) {
+  DecodeByContent(bitmap, path, Reduction{});
+}
+
+void LoadImageFile32Scaled(TBitmap32& bitmap, const std::filesystem::path& path, int scale) {
+  DecodeByContent(bitmap, path, Reduction{scale, 0});
+}
+
+void LoadImageFile32AtLeast(TBitmap32& bitmap, const std::filesystem::path& path, int minSide) {
+  DecodeByContent(bitmap, path, Reduction{1, minSide});
+}
+
+void LoadImageFile24(TBitmap24& bitmap, const std::filesystem::path& path) {
+  DecodeByContent(bitmap, path, Reduction{});
+}
+
+void LoadPicture32(TBitmap32& bitmap, const std::filesystem::path& path) {
+  const std::string ext = LowerExtension(path);
+  const bool bmp = ext == ".bmp" || ext == ".dib";
+  const bool jpeg = ext == ".jpg" || ext == ".jpeg";
+  if (!bmp && !jpeg) FailFile(path, "unsupported picture file type");
+  std::vector<std::uint8_t> bytes;
+  if (!ReadWholeFile(path, bytes)) FailFile(path, "file not found");
+  if (bmp)
+    DecodeBmp(bytes, bitmap, path.string());
+  else
+    DecodeJpeg(bytes, bitmap, 1, path.string());
+}
+
+void SaveBitmap32(const TBitmap32& bitmap, const std::filesystem::path& path) {
+  SaveEncoded(bitmap, path, [](const TBitmap32& b) { return EncodeBmp32(b); });
+}
+
+void SaveJpeg(const TBitmap32& bitmap, const std::filesystem::path& path, int quality,
+              bool progressive) {
+  SaveEncoded(bitmap, path,
+              [&](const TBitmap32& b) { return EncodeJpeg(b, quality, progressive); });
+}
+
+void SaveJpeg(const TBitmap24& bitmap, const std::filesystem::path& path, int quality,
+              bool progressive) {
+  SaveEncoded(bitmap, path,
+              [&](const TBitmap24& b) { return EncodeJpeg(b, quality, progressive); });
+}
+
+}  // namespace zb

@@ -1,0 +1,385 @@
+#include "jpeg_codec.h"
+
+#include <bit>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "image_files.h"
+
+namespace zb {
+namespace {
+
+static_assert(BITS_IN_JSAMPLE == 8, "8-bit libjpeg required");
+
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+// Orders that make a decoded or encoded row match our pixel layouts byte for
+// byte: a TColor32 (0xAARRGGBB) in memory, and the B, G, R of TBitmap24.
+// The *A variants make libjpeg fill the fourth byte with 0xFF.
+constexpr J_COLOR_SPACE kDecode32Space = kLittleEndian ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+constexpr J_COLOR_SPACE kEncode32Space = kLittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+constexpr J_COLOR_SPACE kSpace24 = JCS_EXT_BGR;
+
+// A progressive file may carry any number of scans, and every scan costs a
+// pass over the whole coefficient buffer: thousands of tiny scans would keep
+// the decoder busy for minutes. Real files use about ten.
+constexpr int kMaxScans = 1000;
+
+// Rows decoded per call when the pixels need converting (CMYK).
+constexpr int kRowBatch = 16;
+
+// libjpeg reports fatal errors through error_exit, which must not return.
+// Throwing a C++ exception through libjpeg's C frames is not allowed, so the
+// error handler longjmps back to the setjmp in the decoding or encoding
+// function. Those functions keep every object with a destructor outside the
+// setjmp frame (in the job structures owned by their callers).
+struct ErrorManager {
+  jpeg_error_mgr pub;  // first: libjpeg hands back a pointer to it
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+ErrorManager& ErrorsOf(j_common_ptr cinfo) {
+  return *reinterpret_cast<ErrorManager*>(cinfo->err);
+}
+
+[[noreturn]] void OnErrorExit(j_common_ptr cinfo) {
+  ErrorManager& err = ErrorsOf(cinfo);
+  (*cinfo->err->format_message)(cinfo, err.message);
+  std::longjmp(err.jump, 1);
+}
+
+[[noreturn]] void FailWith(j_common_ptr cinfo, const char* text) {
+  ErrorManager& err = ErrorsOf(cinfo);
+  std::snprintf(err.message, sizeof err.message, "%s", text);
+  std::longjmp(err.jump, 1);
+}
+
+// Warnings: data that ends early (libjpeg would pad the rest of the picture
+// with grey) counts as damage. The other warnings (extraneous bytes before a
+// marker, odd markers...) are common in camera files, harmless, and ignored.
+void OnEmitMessage(j_common_ptr cinfo, int level) {
+  if (level >= 0) return;  // trace output
+  const int code = cinfo->err->msg_code;
+  if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) OnErrorExit(cinfo);
+  cinfo->err->num_warnings++;
+}
+
+void InstallErrorManager(ErrorManager& err) {
+  jpeg_std_error(&err.pub);
+  err.pub.error_exit = OnErrorExit;
+  err.pub.emit_message = OnEmitMessage;
+  err.message[0] = '\0';
+}
+
+void OnProgress(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
+    FailWith(cinfo, "too many progressive scans");
+}
+
+// ---------------------------------------------------------------------------
+// Decoding
+
+struct DecodeJob {
+  jpeg_decompress_struct cinfo{};
+  ErrorManager err{};
+  jpeg_progress_mgr progress{};
+  std::vector<JSAMPROW> rows;
+  std::vector<JSAMPLE> cmyk;
+  DecodeJob() {
+    InstallErrorManager(err);
+    cinfo.err = &err.pub;
+    progress.progress_monitor = OnProgress;
+  }
+  // Also safe when creation failed: the memory manager pointer is then null.
+  ~DecodeJob() { jpeg_destroy_decompress(&cinfo); }
+  DecodeJob(const DecodeJob&) = delete;
+  DecodeJob& operator=(const DecodeJob&) = delete;
+};
+
+// 255 * a * b / (255 * 255), rounded, for 0..255 inputs.
+inline unsigned Mul255(unsigned a, unsigned b) {
+  const unsigned t = a * b + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+// CMYK as returned by libjpeg to RGB. Adobe applications store the inks
+// inverted (255 = no ink), and libjpeg hands the values over as stored, so
+// for those files R = C * K / 255; otherwise R = (255 - C) * (255 - K) / 255.
+// YCCK files always carry the Adobe marker and come out the same way.
+template <class Put>
+inline void ConvertCmykRow(const JSAMPLE* src, int width, bool inverted, Put put) {
+  const unsigned flip = inverted ? 0 : 255;
+  for (int x = 0; x < width; ++x, src += 4) {
+    const unsigned k = src[3] ^ flip;
+    put(x, Mul255(src[0] ^ flip, k), Mul255(src[1] ^ flip, k), Mul255(src[2] ^ flip, k));
+  }
+}
+
+inline void ConvertCmykRows(const DecodeJob& job, int count, int firstRow, TBitmap32& out) {
+  const bool inverted = job.cinfo.saw_Adobe_marker;
+  for (int i = 0; i < count; ++i) {
+    TColor32* dst = out.ScanLine(firstRow + i);
+    ConvertCmykRow(job.rows[i], out.Width(), inverted,
+                   [dst](int x, unsigned r, unsigned g, unsigned b) {
+                     dst[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+                   });
+  }
+}
+
+inline void ConvertCmykRows(const DecodeJob& job, int count, int firstRow, TBitmap24& out) {
+  const bool inverted = job.cinfo.saw_Adobe_marker;
+  for (int i = 0; i < count; ++i) {
+    std::uint8_t* dst = out.ScanLine(firstRow + i);
+    ConvertCmykRow(job.rows[i], out.Width(), inverted,
+                   [dst](int x, unsigned r, unsigned g, unsigned b) {
+                     std::uint8_t* p = dst + 3 * x;
+                     p[0] = std::uint8_t(b);
+                     p[1] = std::uint8_t(g);
+                     p[2] = std::uint8_t(r);
+                   });
+  }
+}
+
+template <class Bitmap>
+constexpr J_COLOR_SPACE DirectSpace() {
+  if constexpr (std::is_same_v<Bitmap, TBitmap32>)
+    return kDecode32Space;
+  else
+    return kSpace24;
+}
+
+template <class Bitmap>
+JSAMPROW RowOf(Bitmap& bitmap, int y) {
+  return reinterpret_cast<JSAMPROW>(bitmap.ScanLine(y));
+}
+
+// How far to reduce: a fixed 1/scale, or the smallest scale keeping both
+// sides at least minSide pixels.
+struct ScaleRule {
+  int scale = 1;
+  int minSide = 0;
+
+  unsigned For(JDIMENSION width, JDIMENSION height) const {
+    if (minSide <= 0) return unsigned(scale);
+    for (unsigned s : {8u, 4u, 2u}) {
+      if ((width + s - 1) / s >= unsigned(minSide) && (height + s - 1) / s >= unsigned(minSide))
+        return s;
+    }
+    return 1;
+  }
+};
+
+// The whole libjpeg conversation. Returns false after a libjpeg error with
+// the reason in job.err.message. No local here has a destructor: longjmp
+// lands in this frame.
+template <class Bitmap>
+bool RunDecode(DecodeJob& job, std::span<const std::uint8_t> data, ScaleRule scale,
+               Bitmap& out) {
+  j_decompress_ptr cinfo = &job.cinfo;
+  if (setjmp(job.err.jump)) return false;
+
+  jpeg_create_decompress(cinfo);
+  cinfo->progress = &job.progress;
+  jpeg_mem_src(cinfo, data.data(), static_cast<unsigned long>(data.size()));
+  jpeg_read_header(cinfo, TRUE);
+
+  const std::uint64_t pixels = std::uint64_t(cinfo->image_width) * cinfo->image_height;
+  if (pixels > kJpegMaxPixels) FailWith(j_common_ptr(cinfo), "picture too large");
+  if (pixels > kJpegSizeCheckedAbove && pixels / kJpegMaxPixelsPerByte > data.size())
+    FailWith(j_common_ptr(cinfo), "picture size does not match the amount of data");
+
+  const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
+  cinfo->out_color_space = cmyk ? JCS_CMYK : DirectSpace<Bitmap>();
+  cinfo->scale_num = 1;
+  cinfo->scale_denom = scale.For(cinfo->image_width, cinfo->image_height);
+  jpeg_start_decompress(cinfo);
+
+  const int width = static_cast<int>(cinfo->output_width);
+  const int height = static_cast<int>(cinfo->output_height);
+  out.SetSize(width, height);
+
+  if (!cmyk) {
+    // Straight into the bitmap rows: libjpeg writes our pixel layout.
+    job.rows.resize(std::size_t(height));
+    for (int y = 0; y < height; ++y) job.rows[std::size_t(y)] = RowOf(out, y);
+    while (cinfo->output_scanline < cinfo->output_height) {
+      jpeg_read_scanlines(cinfo, job.rows.data() + cinfo->output_scanline,
+                          cinfo->output_height - cinfo->output_scanline);
+    }
+  } else {
+    const std::size_t stride = std::size_t(width) * 4;
+    job.cmyk.resize(stride * kRowBatch);
+    job.rows.resize(kRowBatch);
+    for (int i = 0; i < kRowBatch; ++i) job.rows[std::size_t(i)] = job.cmyk.data() + stride * i;
+    while (cinfo->output_scanline < cinfo->output_height) {
+      const int first = static_cast<int>(cinfo->output_scanline);
+      const int got = static_cast<int>(jpeg_read_scanlines(cinfo, job.rows.data(), kRowBatch));
+      ConvertCmykRows(job, got, first, out);
+    }
+  }
+  // Whatever follows the last row (normally just the end marker) is not
+  // read: jpeg_destroy_decompress in ~DecodeJob releases everything.
+  return true;
+}
+
+template <class Bitmap>
+void DecodeInto(std::span<const std::uint8_t> data, Bitmap& bitmap, ScaleRule scale,
+                std::string_view name) {
+  scale.scale = scale.scale < 1 ? 1 : scale.scale > 8 ? 8 : scale.scale;
+  DecodeJob job;
+  Bitmap decoded;
+  if constexpr (std::is_same_v<Bitmap, TBitmap32>) {
+    // Loading replaces the pixels, not the way the bitmap is drawn.
+    decoded.DrawMode = bitmap.DrawMode;
+    decoded.MasterAlpha = bitmap.MasterAlpha;
+    decoded.StretchFilter = bitmap.StretchFilter;
+  }
+  if (!RunDecode(job, data, scale, decoded))
+    throw ImageFileError(std::string(name) + ": cannot decode JPEG (" + job.err.message + ")");
+  bitmap = std::move(decoded);
+}
+
+// ---------------------------------------------------------------------------
+// Encoding
+
+// Destination manager growing a std::vector.
+struct VectorDestination {
+  jpeg_destination_mgr pub;  // first: libjpeg hands back a pointer to it
+  std::vector<std::uint8_t>* out;
+};
+
+VectorDestination& DestinationOf(j_compress_ptr cinfo) {
+  return *reinterpret_cast<VectorDestination*>(cinfo->dest);
+}
+
+// Never lets an exception into libjpeg: a failed allocation becomes a
+// libjpeg error (and so a longjmp back to RunEncode).
+bool GrowTo(VectorDestination& dest, std::size_t size) {
+  try {
+    dest.out->resize(size);
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+void OnInitDestination(j_compress_ptr cinfo) {
+  VectorDestination& dest = DestinationOf(cinfo);
+  if (!GrowTo(dest, std::size_t(1) << 16)) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
+  dest.pub.next_output_byte = dest.out->data();
+  dest.pub.free_in_buffer = dest.out->size();
+}
+
+boolean OnEmptyOutputBuffer(j_compress_ptr cinfo) {
+  VectorDestination& dest = DestinationOf(cinfo);
+  const std::size_t used = dest.out->size();
+  if (!GrowTo(dest, used * 2)) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 2);
+  dest.pub.next_output_byte = dest.out->data() + used;
+  dest.pub.free_in_buffer = dest.out->size() - used;
+  return TRUE;
+}
+
+void OnTermDestination(j_compress_ptr cinfo) {
+  VectorDestination& dest = DestinationOf(cinfo);
+  dest.out->resize(dest.out->size() - dest.pub.free_in_buffer);
+}
+
+struct EncodeJob {
+  jpeg_compress_struct cinfo{};
+  ErrorManager err{};
+  VectorDestination dest{};
+  std::vector<JSAMPROW> rows;
+  std::vector<std::uint8_t> bytes;
+  EncodeJob() {
+    InstallErrorManager(err);
+    cinfo.err = &err.pub;
+    dest.out = &bytes;
+    dest.pub.init_destination = OnInitDestination;
+    dest.pub.empty_output_buffer = OnEmptyOutputBuffer;
+    dest.pub.term_destination = OnTermDestination;
+  }
+  ~EncodeJob() { jpeg_destroy_compress(&cinfo); }
+  EncodeJob(const EncodeJob&) = delete;
+  EncodeJob& operator=(const EncodeJob&) = delete;
+};
+
+bool RunEncode(EncodeJob& job, int width, int height, J_COLOR_SPACE space, int components,
+               int quality, bool progressive) {
+  j_compress_ptr cinfo = &job.cinfo;
+  if (setjmp(job.err.jump)) return false;
+
+  jpeg_create_compress(cinfo);
+  cinfo->dest = &job.dest.pub;
+  cinfo->image_width = static_cast<JDIMENSION>(width);
+  cinfo->image_height = static_cast<JDIMENSION>(height);
+  cinfo->input_components = components;
+  cinfo->in_color_space = space;
+  jpeg_set_defaults(cinfo);
+  jpeg_set_quality(cinfo, quality, TRUE);
+  if (progressive) jpeg_simple_progression(cinfo);
+  jpeg_start_compress(cinfo, TRUE);
+  while (cinfo->next_scanline < cinfo->image_height) {
+    jpeg_write_scanlines(cinfo, job.rows.data() + cinfo->next_scanline,
+                         cinfo->image_height - cinfo->next_scanline);
+  }
+  jpeg_finish_compress(cinfo);
+  return true;
+}
+
+template <class Bitmap>
+std::vector<std::uint8_t> EncodeBitmap(const Bitmap& bitmap, int quality, bool progressive) {
+  constexpr bool is32 = std::is_same_v<Bitmap, TBitmap32>;
+  if (bitmap.Empty()) throw ImageFileError("cannot write an empty picture as JPEG");
+  if (bitmap.Width() > JPEG_MAX_DIMENSION || bitmap.Height() > JPEG_MAX_DIMENSION)
+    throw ImageFileError("picture too large for JPEG");
+  quality = quality < 1 ? 1 : quality > 100 ? 100 : quality;
+
+  EncodeJob job;
+  job.rows.resize(std::size_t(bitmap.Height()));
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    // libjpeg only reads the rows; its row type is not const.
+    job.rows[std::size_t(y)] =
+        const_cast<JSAMPROW>(reinterpret_cast<const JSAMPLE*>(bitmap.ScanLine(y)));
+  }
+  if (!RunEncode(job, bitmap.Width(), bitmap.Height(), is32 ? kEncode32Space : kSpace24,
+                 is32 ? 4 : 3, quality, progressive))
+    throw ImageFileError(std::string("JPEG encoding failed (") + job.err.message + ")");
+  return std::move(job.bytes);
+}
+
+}  // namespace
+
+void DecodeJpeg(std::span<const std::uint8_t> data, TBitmap32& bitmap, int scale,
+                std::string_view name) {
+  DecodeInto(data, bitmap, ScaleRule{scale, 0}, name);
+}
+
+void DecodeJpeg(std::span<const std::uint8_t> data, TBitmap24& bitmap, int scale,
+                std::string_view name) {
+  DecodeInto(data, bitmap, ScaleRule{scale, 0}, name);
+}
+
+void DecodeJpegAtLeast(std::span<const std::uint8_t> data, TBitmap32& bitmap, int minSide,
+                       std::string_view name) {
+  DecodeInto(data, bitmap, ScaleRule{1, minSide}, name);
+}
+
+std::vector<std::uint8_t> EncodeJpeg(const TBitmap32& bitmap, int quality, bool progressive) {
+  return EncodeBitmap(bitmap, quality, progressive);
+}
+
+std::vector<std::uint8_t> EncodeJpeg(const TBitmap24& bitmap, int quality, bool progressive) {
+  return EncodeBitmap(bitmap, quality, progressive);
+}
+
+// SaveJpeg lives with the other file access in image_files.cpp.
+
+}  // namespace zb

@@ -1,0 +1,76 @@
+// The colour index of a project's cell photos: one record per line of the
+// cell image list with the photo's signature and its use count, kept with
+// the project in LibInfo.cls and LibInfo_R.cls.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "imaging/bitmap32.h"
+#include "library/color_signature.h"
+#include "model/progress.h"
+
+namespace zb {
+
+struct LibInfoRecord {
+  std::uint8_t Reserved[8] = {};
+  std::int32_t UseCount = 0;  // cells of the current project that show the photo
+  ColorSignature Signature;
+};
+static_assert(sizeof(LibInfoRecord) == 356);
+
+// Signatures of a photo turned in 15 degree steps; never filled here, only
+// carried through the project files.
+struct RotatedInfoRecord {
+  std::uint8_t Reserved[12] = {};
+  ColorSignature Signatures[24];
+};
+static_assert(sizeof(RotatedInfoRecord) == 8268);
+
+// Room of the rotated table; a LibInfo_R.cls counting more is damaged.
+constexpr std::int32_t kRotatedRoom = 201;
+
+class TLibInfo {
+ public:
+  // Record i belongs to line i of the cell image list. The table grows with
+  // the list; readers stop at PhotoCount.
+  std::vector<LibInfoRecord> Records;
+  std::int32_t PhotoCount = 0;
+  std::vector<RotatedInfoRecord> Rotated;
+  std::int32_t RotatedCount = 0;
+
+  std::int32_t& UseCount(int photo) { return Records.at(std::size_t(photo)).UseCount; }
+  std::int32_t UseCount(int photo) const { return Records.at(std::size_t(photo)).UseCount; }
+  const ColorSignature& Signature(int photo) const {
+    return Records.at(std::size_t(photo)).Signature;
+  }
+};
+
+struct TIndexOptions {
+  bool SafeMode = false;   // wait 100 ms before and after loading each photo
+  int Threads = 0;         // workers for decoding and signing; 0 = one per core
+  bool ReducedDecode = true;  // decode large JPEGs at 1/2, 1/4 or 1/8 scale
+};
+
+// Loads a photo for its signature: large JPEGs at the smallest libjpeg scale
+// that keeps both sides at least kSignatureDecodeSide pixels. Leaves the
+// bitmap unchanged for a missing or unrecognised file, as the loaders do.
+constexpr int kSignatureDecodeSide = 256;
+void LoadPhotoForSignature(TBitmap32& bitmap, const std::filesystem::path& path, bool reduced);
+
+// Fills the index for `photos` ("Initalize image lib"): record i gets the
+// signature of photo i. A photo that is missing or not a picture gets the
+// signature of the last photo that loaded (black before the first). Use
+// counts start at 0. An empty list changes nothing.
+void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgress& progress,
+                const TIndexOptions& options = {});
+
+// LibInfo.cls and LibInfo_R.cls in `projectPath`.
+void SaveIndex(const TLibInfo& info, const std::filesystem::path& projectPath);
+// Raises std::runtime_error naming the file when one is missing, or damaged
+// (its count does not fit its size).
+void LoadIndex(TLibInfo& info, const std::filesystem::path& projectPath);
+
+}  // namespace zb

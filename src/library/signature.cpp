@@ -1,0 +1,104 @@
+#include "signature.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "imaging/resample.h"
+
+namespace zb {
+
+int CubeIndex(int r, int g, int b) {
+  return std::min(b / 51, 5) * 36 + std::min(g / 51, 5) * 6 + std::min(r / 51, 5);
+}
+
+namespace {
+
+PackedColor BlockMean(const TBitmap32& p, int x0, int y0, int size) {
+  std::uint32_t r = 0, g = 0, b = 0;
+  for (int y = y0; y < y0 + size; ++y) {
+    const TColor32* line = p.ScanLine(y);
+    for (int x = x0; x < x0 + size; ++x) {
+      r += std::uint32_t(RedOf(line[x]));
+      g += std::uint32_t(GreenOf(line[x]));
+      b += std::uint32_t(BlueOf(line[x]));
+    }
+  }
+  const std::uint32_t n = std::uint32_t(size) * size;
+  const int R = int(r / n), G = int(g / n), B = int(b / n);
+  const int Y = int(std::trunc(0.299 * R + 0.587 * G + 0.114 * B));
+  return PackColor(Y, R, G, B);
+}
+
+}  // namespace
+
+ColorSignature SignatureOf64(const TBitmap32& p) {
+  ColorSignature s;
+  s[1] = BlockMean(p, 0, 0, 64);
+  int entry = 2;
+  for (int size : {32, 16, 8})
+    for (int y = 0; y < 64; y += size)
+      for (int x = 0; x < 64; x += size) s[entry++] = BlockMean(p, x, y, size);
+  s[0] = CubeIndex(PackedR(s[1]), PackedG(s[1]), PackedB(s[1]));
+  return s;
+}
+
+ColorSignature ComputeSignature(const TBitmap32& picture) {
+  TBitmap32 reduced(64, 64);
+  if (!picture.Empty()) HalftoneStretch(picture, picture.BoundsRect(), reduced);
+  return SignatureOf64(reduced);
+}
+
+LuminanceProfile ProfileOf(const ColorSignature& signature) {
+  LuminanceProfile profile{};
+  for (int i = 0; i < 85; ++i) profile[std::size_t(i)] = float(PackedY(signature[i + 1])) / 255.0f;
+  return profile;
+}
+
+LuminanceProfile ComputeLuminanceProfile(const TBitmap32& picture) {
+  return ProfileOf(ComputeSignature(picture));
+}
+
+ColorSignature RegionSignature(const TRect& rect, TBitmap32& mainImage, int mosaicWidth,
+                               int mosaicHeight) {
+  TBitmap32 region(rect.Width(), rect.Height(), 0);
+  if (!region.Empty() && !mainImage.Empty() && mosaicWidth > 0 && mosaicHeight > 0) {
+    const TRect clipped{std::clamp(rect.Left, 0, mosaicWidth), std::clamp(rect.Top, 0, mosaicHeight),
+                        std::clamp(rect.Right, 0, mosaicWidth),
+                        std::clamp(rect.Bottom, 0, mosaicHeight)};
+    mainImage.DrawMode = TDrawMode::Blend;
+    mainImage.StretchFilter = TStretchFilter::Spline;
+    mainImage.SetAlpha(255);
+    const std::int64_t W = mainImage.Width(), H = mainImage.Height();
+    const TRect src{std::int32_t(W * clipped.Left / mosaicWidth),
+                    std::int32_t(H * clipped.Top / mosaicHeight),
+                    std::int32_t(W * clipped.Right / mosaicWidth),
+                    std::int32_t(H * clipped.Bottom / mosaicHeight)};
+    const TRect dst{clipped.Left - rect.Left, clipped.Top - rect.Top, clipped.Right - rect.Left,
+                    clipped.Bottom - rect.Top};
+    region.Draw(dst, src, mainImage);
+  }
+  return ComputeSignature(region);
+}
+
+void SignaturePreview(TBitmap32& bitmap, const ColorSignature& signature, int level, bool mono) {
+  bitmap.SetSize(64, 64);
+  int side = 0, first = 0;
+  switch (level) {
+    case 1: side = 64; first = 1; break;
+    case 4: side = 32; first = 2; break;
+    case 16: side = 16; first = 6; break;
+    case 64: side = 8; first = 22; break;
+    default: return;
+  }
+  const int perRow = 64 / side;
+  for (int r = 0; r < perRow; ++r)
+    for (int c = 0; c < perRow; ++c) {
+      const PackedColor p = signature[first + r * perRow + c];
+      const TColor32 color = mono ? Color32(PackedY(p), PackedY(p), PackedY(p))
+                                  : Color32(PackedR(p), PackedG(p), PackedB(p));
+      bitmap.FillRect(TRect{c * side, r * side, (c + 1) * side, (r + 1) * side}, color);
+    }
+}
+
+}  // namespace zb
+

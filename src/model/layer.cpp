@@ -1,0 +1,52 @@
+#include "layer.h"
+
+#include <cmath>
+#include <system_error>
+
+#include "imaging/image_files.h"
+#include "library/signature.h"
+
+namespace zb {
+
+void TZBLayer::BuildLayer(const TLayerPattern& pattern, int canvasWidth, int canvasHeight,
+                          int cellWidth, int cellHeight, TBitmap32& mainImage,
+                          TProgress& progress) {
+  Enabled = pattern.Enabled;
+  if (!Enabled) return;
+  LayerPattern = pattern;
+  std::error_code ec;
+  if (pattern.HasMaskImage && std::filesystem::is_regular_file(pattern.MaskImageFile, ec))
+    LoadImageFile32(MaskBitmap, pattern.MaskImageFile);
+  CanvasWidth = canvasWidth;
+  CanvasHeight = canvasHeight;
+  CellWidth = cellWidth;
+  CellHeight = cellHeight;
+  StepX = LayerStep(cellWidth, pattern.HorzFactor);
+  StepY = LayerStep(cellHeight, pattern.VertFactor);
+  OffsetX = std::int32_t(std::trunc(double(cellWidth) * pattern.HorzOffset));
+  OffsetY = std::int32_t(std::trunc(double(cellHeight) * pattern.VertOffset));
+  const std::int64_t count =
+      LayerCellCount(pattern, canvasWidth, canvasHeight, cellWidth, cellHeight);
+  Columns = StepX > 0 ? canvasWidth / StepX : 0;
+  Rows = StepY > 0 ? canvasHeight / StepY : 0;
+  if (count == 0) Columns = Rows = 0;
+  CellCount = std::int32_t(count);
+  Cells.assign(std::size_t(count), TLayerCell{});
+  for (int i = 0; i < CellCount; ++i) {
+    const int col = i % Columns, row = i / Columns;
+    const int left = StepX * col + OffsetX, top = StepY * row + OffsetY;
+    SetCellRect(i, TRect{left, top, left + CellWidth, top + CellHeight}, mainImage);
+    Cells[std::size_t(i)].Reserved464 = 9;
+    progress.Yield();
+    progress.Progress(int(std::int64_t(i) * 100 / CellCount));
+  }
+}
+
+void TZBLayer::SetCellRect(int index, const TRect& rect, TBitmap32& mainImage) {
+  TLayerCell& cell = Cells.at(std::size_t(index));
+  cell.Rect = rect;
+  cell.Signature = RegionSignature(rect, mainImage, CanvasWidth, CanvasHeight);
+  cell.Priority = 1;
+}
+
+}  // namespace zb

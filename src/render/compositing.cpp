@@ -1,0 +1,234 @@
+#include "compositing.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+#include "imaging/image_files.h"
+#include "imaging/pixel_ops.h"
+#include "imaging/resample.h"
+#include "library/signature.h"
+#include "render/matcher.h"
+
+namespace fs = std::filesystem;
+
+namespace zb {
+namespace {
+
+// Root-mean-square error of one block channel between two signatures.
+std::int32_t RmsError(const ColorSignature& a, const ColorSignature& cell) {
+  const std::int32_t d = std::abs(FlipDifference(a, cell, 0, false, false, false).Diff) / 192;
+  return std::clamp(std::int32_t(std::sqrt(double(d))), 0, 255);
+}
+
+}  // namespace
+
+bool CellMeetsRect(const TRect& a, const TRect& r) {
+  return a.Left < r.Right && r.Left < a.Right && a.Top < r.Bottom && r.Top < a.Bottom &&
+         !a.IsEmpty() && !r.IsEmpty();
+}
+
+void PaintMainImage(TBitmap32& mainImage, TBitmap32& target) {
+  mainImage.SetAlpha(255);
+  mainImage.DrawMode = TDrawMode::Opaque;
+  mainImage.MasterAlpha = 255;
+  mainImage.StretchFilter = TStretchFilter::Spline;
+  target.Draw(target.BoundsRect(), mainImage.BoundsRect(), mainImage);
+}
+
+std::int32_t PixelsPerMetre(int ppi) { return std::int32_t(std::lround(ppi / 2.54 * 100.0)); }
+
+TCompositor::TCompositor(TzbProject07& project, TBitmap32& mainImage,
+                         const std::vector<std::string>& photos)
+    : project_(project), mainImage_(mainImage), photos_(photos) {}
+
+const TBitmap32& TCompositor::PreparedPhoto(int photo) {
+  if (auto it = prepared_.find(photo); it != prepared_.end()) return it->second;
+  TBitmap32 picture;
+  if (photo >= 0 && std::size_t(photo) < photos_.size()) {
+    const std::string& file = photos_[std::size_t(photo)];
+    if (ReducedDecode) {
+      // Twice the cell size on the short side keeps the drawn cell as sharp
+      // as one drawn from the full picture.
+      const int side = 2 * std::max(project_.CellWidth, project_.CellHeight);
+      LoadImageFile32AtLeast(picture, file, side);
+    } else {
+      LoadImageFile32(picture, file);
+    }
+  }
+  if (project_.CropCellImage) CropToAspect(picture, picture, project_.CellWidth, project_.CellHeight);
+  if (project_.MonochromeCells) MakeGrey(picture, picture);
+  return prepared_[photo] = std::move(picture);
+}
+
+void TCompositor::PlanUses(const TRect& rect) {
+  usesLeft_.clear();
+  for (int k = 1; k <= kLayerCount; ++k) {
+    const TZBLayer& l = project_.Layer(k);
+    if (!l.Enabled) continue;
+    for (const TLayerCell& c : l.Cells)
+      if (c.Placed && CellMeetsRect(c.Rect, rect)) ++usesLeft_[c.PhotoIndex];
+  }
+}
+
+void TCompositor::Used(int photo) {
+  auto it = usesLeft_.find(photo);
+  if (it == usesLeft_.end()) {
+    prepared_.erase(photo);  // not planned: keep nothing
+    return;
+  }
+  if (--it->second <= 0) {
+    usesLeft_.erase(it);
+    prepared_.erase(photo);
+  }
+}
+
+const TBitmap32& TCompositor::ShapeFor(int layer, int width, int height) {
+  const auto key = std::make_tuple(layer, width, height);
+  if (auto it = shapes_.find(key); it != shapes_.end()) return it->second;
+  TBitmap32 shape;
+  const TBitmap32& mask = project_.Layer(layer).MaskBitmap;
+  const int border = project_.BorderSize;
+  if (width - border > 0 && height - border > 0 && !mask.Empty())
+    Resize32(mask, shape, width - border, height - border);
+  return shapes_[key] = std::move(shape);
+}
+
+void TCompositor::DrawCell(int layer, int index, TBitmap32& target, int originX, int originY) {
+  TZBLayer& l = project_.Layer(layer);
+  TLayerCell& cell = l.Cells.at(std::size_t(index));
+  if (!cell.Placed) return;
+
+  // Crop, grey, colour shift toward the cell, mirror.
+  OffsetChannels(PreparedPhoto(cell.PhotoIndex), cellBitmap_, -cell.ShiftR, -cell.ShiftG,
+                 -cell.ShiftB);
+  Used(cell.PhotoIndex);
+  Mirror(cellBitmap_, cellBitmap_, cell.FlipH, cell.FlipV);
+
+  // How far the shifted photo still is from the cell.
+  const ColorSignature before = ComputeSignature(cellBitmap_);
+  const int dR = PackedR(before[1]) - PackedR(cell.Signature[1]);
+  const int dG = PackedG(before[1]) - PackedG(cell.Signature[1]);
+  const int dB = PackedB(before[1]) - PackedB(cell.Signature[1]);
+  cell.AvgColorError = std::clamp((std::abs(dR) + std::abs(dG) + std::abs(dB)) / 3, 0, 255);
+  cell.MaxColorError = std::clamp(std::max({std::abs(dR), std::abs(dG), std::abs(dB)}), 0, 255);
+  cell.MainAlpha = project_.AlphaCurve[std::size_t(cell.AvgColorError)];
+  cell.ErrorBefore = RmsError(before, cell.Signature);
+
+  // The main image shows through as much as the remaining error asks for.
+  // A constant alpha over the main image is its master alpha.
+  const std::int64_t mw = project_.MosaicWidth, mh = project_.MosaicHeight;
+  const std::int64_t W = mainImage_.Width(), H = mainImage_.Height();
+  const std::int64_t cw = cellBitmap_.Width(), ch = cellBitmap_.Height();
+  if (!cellBitmap_.Empty() && !mainImage_.Empty() && mw > 0 && mh > 0 && project_.CellWidth > 0 &&
+      project_.CellHeight > 0) {
+    const TRect c{std::clamp<std::int32_t>(cell.Rect.Left, 0, std::int32_t(mw)),
+                  std::clamp<std::int32_t>(cell.Rect.Top, 0, std::int32_t(mh)),
+                  std::clamp<std::int32_t>(cell.Rect.Right, 0, std::int32_t(mw)),
+                  std::clamp<std::int32_t>(cell.Rect.Bottom, 0, std::int32_t(mh))};
+    const TRect src{std::int32_t(c.Left * W / mw), std::int32_t(c.Top * H / mh),
+                    std::int32_t(c.Right * W / mw), std::int32_t(c.Bottom * H / mh)};
+    const TRect dst{std::int32_t((c.Left - cell.Rect.Left) * cw / project_.CellWidth),
+                    std::int32_t((c.Top - cell.Rect.Top) * ch / project_.CellHeight),
+                    std::int32_t((c.Right - cell.Rect.Left) * cw / project_.CellWidth),
+                    std::int32_t((c.Bottom - cell.Rect.Top) * ch / project_.CellHeight)};
+    mainImage_.DrawMode = TDrawMode::Blend;
+    mainImage_.StretchFilter = TStretchFilter::Spline;
+    mainImage_.MasterAlpha = std::uint8_t(std::clamp(cell.MainAlpha, 0, 255));
+    cellBitmap_.Draw(dst, src, mainImage_);
+    mainImage_.MasterAlpha = 255;
+  }
+  cell.ErrorAfter = RmsError(ComputeSignature(cellBitmap_), cell.Signature);
+
+  // Opacity, then the cell shape with its border frame.
+  cellBitmap_.SetAlpha(std::uint8_t(std::clamp(project_.AlphaPen, 0, 255)));
+  if (l.LayerPattern.HasMaskImage)
+    ApplyResizedMask(cellBitmap_, ShapeFor(layer, cellBitmap_.Width(), cellBitmap_.Height()),
+                     project_.BorderSize);
+  cellBitmap_.DrawMode = TDrawMode::Blend;
+  cellBitmap_.MasterAlpha = 255;
+  cellBitmap_.StretchFilter = TStretchFilter(std::min<int>(project_.StretchFilter, 6));
+  const TRect r{cell.Rect.Left - originX, cell.Rect.Top - originY, cell.Rect.Right - originX,
+                cell.Rect.Bottom - originY};
+  target.Draw(r, cellBitmap_.BoundsRect(), cellBitmap_);
+}
+
+void TCompositor::DrawLayerCells(int layer, const TRect& rect, TBitmap32& canvas,
+                                 TProgress& progress) {
+  TZBLayer& l = project_.Layer(layer);
+  std::int64_t placed = 0;
+  for (const TLayerCell& c : l.Cells) placed += c.Placed ? 1 : 0;
+  std::int64_t k = 0;
+  for (int i = 0; i < l.CellCount; ++i) {
+    if (!l.Cells[std::size_t(i)].Placed) continue;
+    if (CellMeetsRect(l.Cells[std::size_t(i)].Rect, rect)) DrawCell(layer, i, canvas, rect.Left, rect.Top);
+    ++k;
+    progress.Progress(int(k * 100 / placed));
+    progress.Yield();
+  }
+}
+
+void TCompositor::DrawLayers(const TRect& rect, TBitmap32& canvas, TProgress& progress) {
+  PlanUses(rect);
+  for (int k = 1; k <= kLayerCount; ++k)
+    if (project_.Layer(k).Enabled) DrawLayerCells(k, rect, canvas, progress);
+  prepared_.clear();
+  usesLeft_.clear();
+}
+
+namespace {
+
+// Writes the resolution fields of a saved BMP: pixels per metre at bytes 38
+// and 42; nothing else of the file changes.
+void WriteResolution(const std::string& file, std::int32_t ppm) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(file.c_str(), "r+b"), &std::fclose);
+  unsigned char bytes[4];
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>((std::uint32_t(ppm) >> (8 * i)) & 0xFF);
+  if (!f || std::fseek(f.get(), 38, SEEK_SET) != 0 || std::fwrite(bytes, 1, 4, f.get()) != 4 ||
+      std::fseek(f.get(), 42, SEEK_SET) != 0 || std::fwrite(bytes, 1, 4, f.get()) != 4)
+    throw std::runtime_error("Cannot write file " + file);
+}
+
+}  // namespace
+
+std::string DrawMosaicPages(TzbProject07& project, TCompositor& compositor, TBitmap32& canvas,
+                            TProgress& progress) {
+  const int mw = project.MosaicWidth, mh = project.MosaicHeight;
+  const bool single = project.PageWidth < 1 || project.PageHeight < 1;
+  const int pw = single ? mw : project.PageWidth;
+  const int ph = single ? mh : project.PageHeight;
+  const int nx = pw > 0 ? mw / pw + (mw % pw ? 1 : 0) : 1;
+  const int ny = ph > 0 ? mh / ph + (mh % ph ? 1 : 0) : 1;
+  const TColor32 border = Color32FromColor(project.BorderColor);
+
+  progress.Log("Draw Mosaics");
+  progress.Log("Clearning Main Mosaic Canvas");
+  canvas.Clear(border);
+  progress.Log("drawing tiles");
+  progress.Yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+  std::string last;
+  for (int x = 0; x < nx; ++x)
+    for (int y = 0; y < ny; ++y) {
+      const TRect rect{x * pw, y * ph, std::min((x + 1) * pw, mw), std::min((y + 1) * ph, mh)};
+      canvas.SetSize(pw, ph, border);
+      compositor.DrawLayers(rect, canvas, progress);
+      const fs::path file = fs::path(project.Projectpath) /
+                            (nx * ny == 1 ? std::string("output.bmp")
+                                          : "output_x" + std::to_string(x) + "y" + std::to_string(y) + ".bmp");
+      SaveBitmap32(canvas, file);
+      last = file.string();
+    }
+  WriteResolution(last, PixelsPerMetre(project.Ppi));
+  progress.Log("Draw Mosaics.......................Done");
+  progress.Log("PhotoMosaic Saved to " + last);
+  return last;
+}
+
+}  // namespace zb

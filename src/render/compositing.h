@@ -1,0 +1,74 @@
+// Drawing the mosaic: each placed cell's photo cropped to the cell, shifted
+// in colour toward the cell, mirrored, blended with its part of the main
+// image, shaped by the layer's mask and drawn into its rectangle; pages of
+// the mosaic drawn one by one and saved as BMP files.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "imaging/bitmap32.h"
+#include "model/progress.h"
+#include "model/project.h"
+
+namespace zb {
+
+// True when the two half-open rectangles share a pixel.
+bool CellMeetsRect(const TRect& a, const TRect& r);
+
+// The whole main image stretched opaque over the whole target (Spline).
+void PaintMainImage(TBitmap32& mainImage, TBitmap32& target);
+
+// Pixels per metre for a resolution in pixels per inch, rounded.
+std::int32_t PixelsPerMetre(int ppi);
+
+class TCompositor {
+ public:
+  // `photos` is the project's cell image list: line i is the file of photo i.
+  TCompositor(TzbProject07& project, TBitmap32& mainImage, const std::vector<std::string>& photos);
+
+  // Decode photos at a reduced scale when the cells need far fewer pixels
+  // (on by default); off gives the plain full-size path.
+  bool ReducedDecode = true;
+
+  // Prepares and draws one placed cell into `target`, its rectangle moved by
+  // -(originX, originY); writes the cell's error fields.
+  void DrawCell(int layer, int index, TBitmap32& target, int originX, int originY);
+  // Every placed cell of one enabled layer that meets `rect` (mosaic
+  // coordinates) into `canvas`, whose pixel (0, 0) is rect's top-left.
+  void DrawLayerCells(int layer, const TRect& rect, TBitmap32& canvas, TProgress& progress);
+  // Layers 1..7 in order, the enabled ones only.
+  void DrawLayers(const TRect& rect, TBitmap32& canvas, TProgress& progress);
+
+ private:
+  // The photo decoded, cropped to the cell aspect and made grey as the
+  // project asks; empty when the file is missing or not a picture.
+  const TBitmap32& PreparedPhoto(int photo);
+  // Counts how often each photo will be drawn into `rect`, so a photo is
+  // decoded once and dropped after its last cell.
+  void PlanUses(const TRect& rect);
+  void Used(int photo);
+  const TBitmap32& ShapeFor(int layer, int width, int height);
+
+  TzbProject07& project_;
+  TBitmap32& mainImage_;
+  const std::vector<std::string>& photos_;
+  TBitmap32 cellBitmap_;
+  TBitmap32 scratch_;
+  std::unordered_map<int, TBitmap32> prepared_;
+  std::unordered_map<int, int> usesLeft_;
+  std::map<std::tuple<int, int, int>, TBitmap32> shapes_;  // (layer, w, h) -> resized mask
+};
+
+// Draws every page of the mosaic into `canvas` and saves it as output.bmp
+// (one page) or output_x<column>y<row>.bmp in the project folder; the last
+// page saved carries the print resolution. Returns the path of that page.
+// A page size below 1 counts as a single page of the whole mosaic.
+std::string DrawMosaicPages(TzbProject07& project, TCompositor& compositor, TBitmap32& canvas,
+                            TProgress& progress);
+
+}  // namespace zb

@@ -1,0 +1,104 @@
+// Cell matching: how well a photo's colour signature fits a cell's, which
+// photos a cell may take under the repeat rules, the ranked candidate list
+// with its colour and shape filters, and the random pick among the best.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "library/color_index.h"
+#include "library/signature.h"
+#include "model/mask_catalogue.h"
+#include "model/project.h"
+#include "render/random.h"
+
+namespace zb {
+
+struct MatchResult {
+  std::int32_t Diff = 0;
+  std::uint8_t FlipV = 0;
+  std::uint8_t FlipH = 0;
+  friend bool operator==(const MatchResult&, const MatchResult&) = default;
+};
+
+struct MatchCandidate {
+  std::int32_t Diff = 99999999;
+  std::int32_t Flags = 0;  // byte 0 FlipV, byte 1 FlipH
+  std::int32_t Angle = 0;
+  std::int32_t PhotoIndex = -1;
+  std::int32_t AvgShift = 0;
+  std::int32_t MaxShift = 0;
+  friend bool operator==(const MatchCandidate&, const MatchCandidate&) = default;
+};
+
+constexpr int kCandidateSlots = 100;
+constexpr std::int32_t kNoDiff = 99999999;
+using CandidateList = std::array<MatchCandidate, kCandidateSlots>;
+
+// Position 1..4 of the smallest value; the earliest wins a tie.
+int BestOfFour(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);
+
+// Block difference with a uniform shift of `percent` per cent of the average
+// difference, best allowed orientation.
+MatchResult FlipDifference(const ColorSignature& photo, const ColorSignature& cell, int percent,
+                           bool mono, bool allowH, bool allowV);
+// Block difference of one orientation, no shift, no weights.
+MatchResult OrientedDifference(const ColorSignature& photo, const ColorSignature& cell,
+                               bool flipV, bool flipH, bool mono);
+// Block difference with the curve shift and the mask's block weights, best
+// allowed orientation.
+MatchResult WeightedFlipDifference(const ColorSignature& photo, const ColorSignature& cell,
+                                   const TCurveTable& curve, const LuminanceProfile& weights,
+                                   bool mono, bool allowH, bool allowV);
+
+// A cell by layer number 1..7 and index in that layer.
+struct TCellRef {
+  int Layer = 0;
+  int Index = 0;
+  friend bool operator==(const TCellRef&, const TCellRef&) = default;
+};
+
+// The matching state of one render or cell tool: the project with its
+// layers, the colour index, the mask shapes and the generator.
+class TMatcher {
+ public:
+  TMatcher(TzbProject07& project, TLibInfo& info, const TMaskShapes& shapes, TRandom& random);
+
+  // Global cell index over the enabled layers, layer 1 first.
+  std::int64_t TotalCells() const;
+  std::int64_t PlacedCells() const;
+  std::int64_t OpenCells() const;
+  TCellRef CellAt(std::int64_t g) const;
+  TLayerCell& Cell(const TCellRef& c) { return project_.Layer(c.Layer).Cells[std::size_t(c.Index)]; }
+  TRandom& Random() { return random_; }
+  static bool LayerInUse(const TZBLayer& layer) { return layer.Enabled && layer.CellCount > 0; }
+
+  // Photos a cell may take: 1 unless a placed cell whose centre lies within
+  // the repeat radius shows the photo.
+  void BuildRepeatExclusion(const TLayerCell& cell);
+  const std::vector<std::uint8_t>& PhotoAllowed() const { return allowed_; }
+  bool RepeatLimitOk(int photo) const;
+
+  // The ranked candidates of a cell; returns how many are valid.
+  int ChooseCandidates(int layer, int index, CandidateList& list);
+  // (photo, valid count); (-1, -1) when there is no candidate.
+  std::pair<int, int> PickPhoto(int layer, int index);
+  // Chooses and stores the photo of one cell; returns the valid count.
+  int AssignCellPhoto(int layer, int index);
+  // The free cell whose signature the photo fits best, without colour shift.
+  TCellRef BestCellForPhoto(int photo);
+  // Puts the photo into its best free cell; `mainImage` gives the fresh
+  // signature of the cell's area.
+  void PlacePhoto(int photo, TBitmap32& mainImage);
+
+ private:
+  TzbProject07& project_;
+  TLibInfo& info_;
+  const TMaskShapes& shapes_;
+  TRandom& random_;
+  std::vector<std::uint8_t> allowed_;
+};
+
+}  // namespace zb

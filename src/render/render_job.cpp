@@ -1,0 +1,197 @@
+#include "render_job.h"
+
+#include <chrono>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#include "imaging/image_files.h"
+#include "imaging/pixel_ops.h"
+#include "imaging/resample.h"
+#include "model/project_files.h"
+#include "render/compositing.h"
+#include "render/matcher.h"
+#include "render/procedures.h"
+#include "render/reports.h"
+
+namespace fs = std::filesystem;
+
+namespace zb {
+
+void TRenderEvents::Pause(int milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+namespace {
+
+// A cell that names a photo outside the list (a damaged layout file) is
+// treated as empty.
+void DropUnknownPhotos(TzbProject07& project, std::size_t photoCount) {
+  for (TZBLayer& l : project.Layers)
+    for (TLayerCell& c : l.Cells)
+      if (c.PhotoIndex >= 0 && std::size_t(c.PhotoIndex) >= photoCount) {
+        c.PhotoIndex = -1;
+        c.Placed = 0;
+      }
+}
+
+void LoadSavedLayout(TRenderEngine& engine, TRenderEvents& events) {
+  LoadLayers(engine.Project, engine.Catalogue, engine.MainImageBitmap, events);
+  DropUnknownPhotos(engine.Project, std::min<std::size_t>(engine.RenderCellImgList.size(),
+                                                          std::size_t(std::max(engine.LibInfo.PhotoCount, 0))));
+  PrepareMaskShapes(engine);
+}
+
+void DrawAndSave(TRenderEngine& engine, TRenderEvents& events) {
+  TzbProject07& p = engine.Project;
+  TCompositor compositor(p, engine.MainImageBitmap, engine.RenderCellImgList);
+  compositor.ReducedDecode = engine.ReducedDecode;
+  DrawMosaicPages(p, compositor, engine.MosaicCanvas, events);
+  events.RefreshView(engine.MosaicCanvas);
+  p.ProjectStage = 2;
+  SaveProjectFiles(p);
+}
+
+// Pages, layout, index, statistics and reports: the end of a job that drew.
+void FinishDrawnJob(TRenderEngine& engine, TRenderEvents& events) {
+  TzbProject07& p = engine.Project;
+  DrawAndSave(engine, events);
+  SaveLayers(p);
+  SaveIndex(engine.LibInfo, p.Projectpath);
+
+  std::int64_t cells = 0;
+  for (const TZBLayer& l : p.Layers)
+    if (l.Enabled) cells += l.CellCount;
+  int used = 0;
+  for (int i = 0; i < engine.LibInfo.PhotoCount; ++i) used += engine.LibInfo.UseCount(i) > 0 ? 1 : 0;
+  events.Log("     Pattern cells count: " + std::to_string(cells));
+  events.Log("     Pictures count: " + std::to_string(engine.LibInfo.PhotoCount));
+  events.Log("usedpic " + std::to_string(used));
+
+  WriteRenderReports(p, engine.LibInfo, engine.RenderCellImgList, p.Projectpath);
+  events.Log("Project Rendered");
+  events.Log("All Job Done");
+  events.ShowHideButton(true);
+  events.Pause(1000);
+  events.JobFinished("Mosaic Created");
+  events.OpenProjectFolder(p.Projectpath);
+}
+
+void RunStages(TRenderEngine& engine, TRenderEvents& events) {
+  TzbProject07& p = engine.Project;
+  events.Log("Processing Project: " + p.Projectname);
+  InitRender(engine, events);
+  events.Progress(0);
+  events.Log("Step3 -- Rendering Mosaic ");
+  switch (p.ProjectStage) {
+    case 0:
+      BuildIndex(engine.LibInfo, engine.RenderCellImgList, events, engine.IndexOptions);
+      p.BuildCurves();
+      p.Pattern = engine.Catalogue.LoadPattern(p.MaskIndex, p.PatternIndex);
+      PrepareMaskShapes(engine);
+      p.EnsureMainImageResolution(engine.MainImageBitmap);
+      BuildAndRenderLayout(engine, events);
+      FinishDrawnJob(engine, events);
+      break;
+    case 1:
+      p.EnsureMainImageResolution(engine.MainImageBitmap);
+      BuildIndex(engine.LibInfo, engine.RenderCellImgList, events, engine.IndexOptions);
+      p.BuildCurves();
+      LoadSavedLayout(engine, events);
+      FinishDrawnJob(engine, events);
+      break;
+    case 2: {
+      p.EnsureMainImageResolution(engine.MainImageBitmap);
+      LoadIndex(engine.LibInfo, p.Projectpath);
+      p.BuildCurves();
+      LoadSavedLayout(engine, events);
+      const fs::path output = fs::path(p.Projectpath) / "output.bmp";
+      std::error_code ec;
+      if (fs::is_regular_file(output, ec)) {
+        LoadPicture32(engine.MosaicCanvas, output);
+        events.RefreshView(engine.MosaicCanvas);
+      } else {
+        LoadSavedLayout(engine, events);
+        DrawAndSave(engine, events);
+      }
+      events.Log("Project Loaded");
+      events.Log("All Job Done");
+      events.ShowHideButton(true);
+      events.Pause(1000);
+      events.JobFinished("Mosaic Loaded");
+      break;
+    }
+    default:
+      break;
+  }
+  events.ShowOverview();
+}
+
+}  // namespace
+
+void PrepareMaskShapes(TRenderEngine& engine) {
+  const TZBPattern& pattern = engine.Project.Pattern;
+  for (std::size_t k = 0; k < engine.MaskShapes.size(); ++k) {
+    const TLayerPattern& l = pattern.LayerPatterns[k];
+    std::error_code ec;
+    if (!l.Enabled || !l.HasMaskImage || !fs::is_regular_file(l.MaskImageFile, ec))
+      engine.MaskShapes[k] = LuminanceProfile{};
+  }
+  LoadMaskShapes(pattern, engine.MaskShapes);
+}
+
+void InitRender(TRenderEngine& engine, TRenderEvents& events) {
+  TzbProject07& p = engine.Project;
+  events.Progress(0);
+  LoadImageFile32(engine.MainImageBitmap, p.MainimageFilename);
+  if (p.MonochromeMain) MakeGrey(engine.MainImageBitmap, engine.MainImageBitmap);
+  if (p.CropMainImage)
+    CropToAspect(engine.MainImageBitmap, engine.MainImageBitmap, p.MosaicWidth, p.MosaicHeight);
+  events.Progress(0);
+  events.Log("Init render.............Done");
+  events.Log("Init MainImage.............Done");
+  engine.MosaicCanvas.SetSize(p.MosaicWidth, p.MosaicHeight, Color32(0, 0, 0));
+  events.Log("Step1 -- Init Canvas.............Done");
+  PaintMainImage(engine.MainImageBitmap, engine.MosaicCanvas);
+  events.Log("Step2 -- Background............Done");
+}
+
+void BuildAndRenderLayout(TRenderEngine& engine, TRenderEvents& events) {
+  TzbProject07& p = engine.Project;
+  events.Log("apply pattern");
+  p.BuildLayers(engine.MainImageBitmap, events);
+  events.Log("apply pattern..............DONE");
+  events.Log("============rendering pattern============");
+  TMatcher matcher(p, engine.LibInfo, engine.MaskShapes, *engine.Random);
+  RenderLayers(matcher, p, engine.LibInfo, engine.MainImageBitmap, events);
+  events.Log("============Pattern Rendered============");
+  events.Log("============saving pattern============");
+  p.ProjectStage = 1;
+  SaveProjectFiles(p);
+  SaveLayers(p);
+  events.Log("============Project Saved============");
+}
+
+bool RunRenderJob(TRenderEngine& engine, TRenderEvents& events) {
+  if (engine.Running) return false;
+  engine.Running = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{engine.Running};
+
+  events.JobStarted();
+  events.ShowHideButton(false);
+  events.Progress(0);
+  try {
+    RunStages(engine, events);
+    return true;
+  } catch (const std::exception& e) {
+    events.Log(std::string("Error: ") + e.what());
+  } catch (...) {
+    events.Log("Error: unknown failure");
+  }
+  return false;
+}
+
+}  // namespace zb

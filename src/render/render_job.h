@@ -1,0 +1,66 @@
+// The render job: turns a project into a finished mosaic, or reopens a
+// finished one, according to how far the project has got. It knows no
+// window: what it shows goes through TRenderEvents.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "imaging/bitmap32.h"
+#include "library/color_index.h"
+#include "model/mask_catalogue.h"
+#include "model/progress.h"
+#include "model/project.h"
+#include "render/random.h"
+
+namespace zb {
+
+// What the job reports besides its log and progress.
+class TRenderEvents : public TProgress {
+ public:
+  // The monitor at the start of a job: shown, its log cleared, "Hide" hidden.
+  virtual void JobStarted() {}
+  virtual void ShowHideButton(bool /*visible*/) {}
+  // The mosaic canvas changed.
+  virtual void RefreshView(const TBitmap32& /*canvas*/) {}
+  // The job ended normally: "Mosaic Created" or "Mosaic Loaded".
+  virtual void JobFinished(const std::string& /*message*/) {}
+  virtual void OpenProjectFolder(const std::filesystem::path& /*folder*/) {}
+  virtual void ShowOverview() {}
+  // A pause the monitor makes before its final message; a front end
+  // without a window may skip it.
+  virtual void Pause(int milliseconds);
+};
+
+// The program-wide objects a job works on.
+struct TRenderEngine {
+  TzbProject07 Project;                       // the main project object
+  TLibInfo LibInfo;                           // colour index of the photo list
+  TMaskShapes MaskShapes{};                   // block weights per layer slot
+  TBitmap32 MainImageBitmap;
+  TBitmap32 MosaicCanvas;
+  std::vector<std::string> RenderCellImgList;  // line i is the file of photo i
+  TMaskCatalogue Catalogue;
+  TIndexOptions IndexOptions;
+  TRandom* Random = &RenderRandom();
+  bool ReducedDecode = true;  // cell photos decoded at the size the cells need
+  bool Running = false;
+};
+
+// Runs one job on engine.Project by its stage. Returns false when a step
+// failed: the job then stops at that step after logging "Error: " + the
+// message. A job asked for while one runs is refused (returns false).
+bool RunRenderJob(TRenderEngine& engine, TRenderEvents& events);
+
+// The start of every job: the main image loaded and prepared, the canvas
+// sized and painted with it.
+void InitRender(TRenderEngine& engine, TRenderEvents& events);
+// Stage-0 work: grids, matching, and the layout saved (stage 1).
+void BuildAndRenderLayout(TRenderEngine& engine, TRenderEvents& events);
+
+// Loads the block weights of the project's pattern for the matcher: slots of
+// layers without a usable mask picture are cleared first.
+void PrepareMaskShapes(TRenderEngine& engine);
+
+}  // namespace zb

@@ -1,0 +1,277 @@
+// The file layer: type detection by content, which loader runs, loading by
+// extension, and the BMP writer's files.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+
+#include "image_fixtures.h"
+#include "imaging/bmp_codec.h"
+#include "imaging/jpeg_codec.h"
+
+namespace zb::test {
+namespace {
+
+TBitmap32 Sample(int w, int h) {
+  TBitmap32 b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b.SetPixel(x, y, Color32(40 * x + 5, 60 * y + 7, 90, 30 * x + y));
+  return b;
+}
+
+TBitmap32 Opaque(TBitmap32 b) {
+  b.SetAlpha(255);
+  return b;
+}
+
+Bytes SampleBmp() { return EncodeBmp32(Sample(3, 2)); }
+Bytes SampleJpeg() { return EncodeJpeg(TBitmap32(8, 8, Color32(10, 200, 30)), 90); }
+
+Bytes Concat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// ---------------------------------------------------------------------------
+// Type detection
+
+struct TypeCase {
+  const char* name;
+  const char* fileName;  // nullptr: the file does not exist
+  std::function<Bytes()> content;
+  ImageFileType expected;
+};
+
+void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.name; }
+
+const TypeCase kTypeCases[] = {
+    {"Bmp", "a.bmp", SampleBmp, iftBmp},
+    {"BmpMagicOnly", "a.bmp", [] { return Bytes{'B', 'M'}; }, iftBmp},
+    {"BmpNamedJpg", "a.jpg", SampleBmp, iftBmp},
+    {"Jpeg", "a.jpg", SampleJpeg, iftJpeg},
+    {"JpegNamedBmp", "a.bmp", SampleJpeg, iftJpeg},
+    {"BareStartAndEndMarkers", "a.jpg", [] { return Bytes{0xFF, 0xD8, 0xFF, 0xD9}; }, iftJpeg},
+    {"JpegWithTrailingByte", "a.jpg", [] { return Concat(SampleJpeg(), {0x00}); }, iftOther},
+    {"JpegWithTrailingMarkerAndByte", "a.jpg",
+     [] { return Concat(SampleJpeg(), {0xFF, 0xD9, 0x0A}); }, iftOther},
+    {"JpegWithoutEndMarker", "a.jpg",
+     [] {
+       Bytes b = SampleJpeg();
+       b.resize(b.size() - 2);
+       return b;
+     },
+     iftOther},
+    {"StartMarkerOnly", "a.jpg", [] { return Bytes{0xFF, 0xD8}; }, iftOther},
+    {"Png", "a.png", [] { return Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}; }, iftOther},
+    {"LowercaseBm", "a.bmp", [] { return Bytes{'b', 'm', 0, 0}; }, iftOther},
+    {"Empty", "a.bmp", [] { return Bytes{}; }, iftOther},
+    {"OneByte", "a.bmp", [] { return Bytes{'B'}; }, iftOther},
+    {"Missing", nullptr, nullptr, iftOther},
+};
+
+class TypeDetection : public ::testing::TestWithParam<TypeCase> {};
+
+TEST_P(TypeDetection, ByContent) {
+  const TypeCase& c = GetParam();
+  ScratchDir dir;
+  const auto path = dir / (c.fileName ? c.fileName : "missing.jpg");
+  if (c.fileName) WriteBytes(path, c.content());
+  EXPECT_EQ(DetectImageFileType(path), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TypeDetection, ::testing::ValuesIn(kTypeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Files that exist but cannot be read raise an error naming them; the
+// loaders keep the bitmap.
+void ExpectUnreadable(const std::filesystem::path& path) {
+  ExpectImageFileError([&] { DetectImageFileType(path); }, path.string());
+  TBitmap32 bitmap(1, 1, 0xFF112233u);
+  ExpectImageFileError([&] { LoadImageFile32(bitmap, path); }, path.string());
+  EXPECT_EQ(bitmap.Pixel(0, 0), 0xFF112233u);
+  TBitmap24 bitmap24;
+  ExpectImageFileError([&] { LoadImageFile24(bitmap24, path); }, path.string());
+}
+
+TEST(UnreadableFile, DirectoryRaisesError) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "folder.jpg");
+  ExpectUnreadable(dir / "folder.jpg");
+}
+
+TEST(UnreadableFile, NamedPipeRaisesErrorWithoutWaitingForAWriter) {
+  ScratchDir dir;
+  const auto pipe = dir / "pipe.jpg";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ExpectUnreadable(pipe);
+}
+
+TEST(UnreadableFile, NoReadPermissionRaisesError) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser";
+  ScratchDir dir;
+  const auto locked = dir / "locked.bmp";
+  WriteBytes(locked, SampleBmp());
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  ExpectUnreadable(locked);
+}
+
+// ---------------------------------------------------------------------------
+// Loading by content
+
+TEST(LoadByContent, BmpNamedJpgLoadsAsBmpIntoBothBitmapKinds) {
+  ScratchDir dir;
+  const auto path = dir / "really a bitmap.jpg";
+  WriteBytes(path, SampleBmp());
+  TBitmap32 bitmap;
+  LoadImageFile32(bitmap, path);
+  EXPECT_EQ(bitmap, Opaque(Sample(3, 2)));
+  TBitmap32 scaled;
+  LoadImageFile32Scaled(scaled, path, 8);  // BMP ignores the scale
+  EXPECT_EQ(scaled, bitmap);
+  TBitmap32 atLeast;
+  LoadImageFile32AtLeast(atLeast, path, 1);
+  EXPECT_EQ(atLeast, bitmap);
+  TBitmap24 bitmap24, expected24;
+  LoadImageFile24(bitmap24, path);
+  AssignTo24(bitmap, expected24);
+  EXPECT_EQ(bitmap24, expected24);
+}
+
+TEST(LoadByContent, OtherContentOrMissingFileLeavesBitmapsAlone) {
+  ScratchDir dir;
+  Bytes truncatedJpeg = SampleJpeg();
+  truncatedJpeg.resize(truncatedJpeg.size() / 2);
+  WriteBytes(dir / "cut.jpg", truncatedJpeg);
+  WriteBytes(dir / "text.bmp", Bytes{'h', 'e', 'l', 'l', 'o'});
+  WriteBytes(dir / "empty.jpg", Bytes{});
+  for (const char* name : {"cut.jpg", "text.bmp", "empty.jpg", "missing.bmp"}) {
+    const TBitmap32 original(2, 3, 0xFF445566u);
+    TBitmap32 bitmap = original;
+    LoadImageFile32(bitmap, dir / name);
+    EXPECT_EQ(bitmap, original) << name;
+    LoadImageFile32Scaled(bitmap, dir / name, 2);
+    EXPECT_EQ(bitmap, original) << name;
+    LoadImageFile32AtLeast(bitmap, dir / name, 2);
+    EXPECT_EQ(bitmap, original) << name;
+    TBitmap24 bitmap24(2, 1);
+    bitmap24.SetPixel(1, 0, Color32(1, 2, 3));
+    const TBitmap24 original24 = bitmap24;
+    LoadImageFile24(bitmap24, dir / name);
+    EXPECT_EQ(bitmap24, original24) << name;
+  }
+}
+
+TEST(LoadByContent, KeepsHowTheBitmapIsDrawn) {
+  ScratchDir dir;
+  WriteBytes(dir / "a.bmp", SampleBmp());
+  WriteBytes(dir / "a.jpg", SampleJpeg());
+  for (const char* name : {"a.bmp", "a.jpg"}) {
+    TBitmap32 bitmap;
+    bitmap.DrawMode = TDrawMode::Blend;
+    bitmap.MasterAlpha = 77;
+    bitmap.StretchFilter = TStretchFilter::Lanczos;
+    LoadImageFile32(bitmap, dir / name);
+    EXPECT_FALSE(bitmap.Empty()) << name;
+    EXPECT_EQ(bitmap.DrawMode, TDrawMode::Blend) << name;
+    EXPECT_EQ(bitmap.MasterAlpha, 77) << name;
+    EXPECT_EQ(bitmap.StretchFilter, TStretchFilter::Lanczos) << name;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Loading by extension
+
+struct PictureCase {
+  const char* fileName;
+  std::function<Bytes()> content;  // nullptr: missing file
+  bool loads;
+};
+
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.fileName; }
+
+const PictureCase kPictureCases[] = {
+    {"upper.BMP", SampleBmp, true},
+    {"device.dib", SampleBmp, true},
+    {"mixed.JPeG", SampleJpeg, true},
+    {"plain.jpg", SampleJpeg, true},
+    {"jpeg_inside.bmp", SampleJpeg, false},
+    {"bitmap_inside.jpg", SampleBmp, false},
+    {"other.png", SampleBmp, false},
+    {"no_extension", SampleBmp, false},
+    {"missing.bmp", nullptr, false},
+    {"cut.jpg",
+     [] {
+       Bytes b = SampleJpeg();
+       b.resize(b.size() - 30);
+       return b;
+     },
+     false},
+};
+
+class LoadPicture : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(LoadPicture, ChoosesDecoderByExtension) {
+  const PictureCase& c = GetParam();
+  ScratchDir dir;
+  const auto path = dir / c.fileName;
+  if (c.content) WriteBytes(path, c.content());
+  const TBitmap32 original(1, 1, 0xFF0000FFu);
+  TBitmap32 bitmap = original;
+  if (c.loads) {
+    LoadPicture32(bitmap, path);
+    EXPECT_FALSE(bitmap.Empty());
+    EXPECT_TRUE(AllOpaque(bitmap));
+  } else {
+    ExpectImageFileError([&] { LoadPicture32(bitmap, path); }, path.string());
+    EXPECT_EQ(bitmap, original);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LoadPicture, ::testing::ValuesIn(kPictureCases),
+                         [](const auto& info) {
+                           std::string n = info.param.fileName;
+                           for (char& ch : n)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
+
+// ---------------------------------------------------------------------------
+// Saving
+
+TEST(SaveBitmap32, FileRoundTripsAndKeepsAlphaBytes) {
+  ScratchDir dir;
+  const auto path = dir / "saved.bmp";
+  const TBitmap32 picture = Sample(5, 3);
+  SaveBitmap32(picture, path);
+
+  const Bytes file = ReadBytes(path);
+  ASSERT_EQ(file, EncodeBmp32(picture));  // header and layout: see the writer test
+  EXPECT_EQ(GetU32(file, 10), 54u);
+  EXPECT_EQ(GetU16(file, 28), 32u);
+  EXPECT_EQ(GetU32(file, 34), 5u * 3u * 4u);
+  EXPECT_EQ(file[54 + 3], AlphaOf(picture.Pixel(0, 2)));  // first stored row is the bottom one
+
+  EXPECT_EQ(DetectImageFileType(path), iftBmp);
+  TBitmap32 loaded;
+  LoadImageFile32(loaded, path);
+  EXPECT_EQ(loaded, Opaque(picture));
+  LoadPicture32(loaded, path);
+  EXPECT_EQ(loaded, Opaque(picture));
+}
+
+TEST(SaveBitmap32, FailuresNameTheFile) {
+  ScratchDir dir;
+  const auto unwritable = dir / "no such folder" / "a.bmp";
+  ExpectImageFileError([&] { SaveBitmap32(Sample(2, 2), unwritable); }, unwritable.string());
+  const auto empty = dir / "empty.bmp";
+  ExpectImageFileError([&] { SaveBitmap32(TBitmap32(), empty); }, empty.string());
+  EXPECT_FALSE(std::filesystem::exists(empty));
+  const auto folder = dir / "folder.bmp";
+  std::filesystem::create_directory(folder);
+  ExpectImageFileError([&] { SaveBitmap32(Sample(2, 2), folder); }, folder.string());
+}
+
+}  // namespace
+}  // namespace zb::test

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include "imaging/image_files.h"
+#include "imaging/jpeg_codec.h"
+#include "library/color_index.h"
+#include "library/signature.h"
+#include "temp_dir.h"
+
+namespace zb {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+struct Recorder : TProgress {
+  std::vector<std::string> lines;  // log lines and label texts in order
+  std::vector<int> percents;
+  bool label = false;
+  void Progress(int p) override { percents.push_back(p); }
+  void Log(const std::string& line) override { lines.push_back("log:" + line); }
+  void ShowJobLabel(bool v) override { label = v; }
+  bool JobLabelVisible() const override { return label; }
+  void SetJobLabel(const std::string& t) override { lines.push_back("label:" + t); }
+};
+
+std::string Bmp(const TempDir& dir, const std::string& name, TColor32 color) {
+  const fs::path file = dir / name;
+  SaveBitmap32(TBitmap32(8, 6, color), file);
+  return file.string();
+}
+
+TEST(ColorIndex, BuildFollowsTheListAndKeepsThePreviousPictureForBadFiles) {
+  TempDir dir;
+  const std::string red = Bmp(dir, "red.bmp", Color32(255, 0, 0));
+  const std::string blue = Bmp(dir, "blue.bmp", Color32(0, 0, 255));
+  const std::string text = dir.Write("note.bmp.txt", "not a picture").string();
+  const std::vector<std::string> photos{(dir / "gone.bmp").string(), red, text, blue, red};
+
+  for (int threads : {1, 2, 3}) {
+    TLibInfo info;
+    info.Records.resize(9);
+    info.Records[0].UseCount = 5;  // a count from an earlier project
+    Recorder progress;
+    BuildIndex(info, photos, progress, TIndexOptions{false, threads, true});
+    EXPECT_EQ(info.PhotoCount, 5);
+    const ColorSignature black = ComputeSignature(TBitmap32());
+    const ColorSignature r = ComputeSignature(TBitmap32(1, 1, Color32(255, 0, 0)));
+    const ColorSignature b = ComputeSignature(TBitmap32(1, 1, Color32(0, 0, 255)));
+    EXPECT_EQ(info.Signature(0), black);  // nothing loaded yet
+    EXPECT_EQ(info.Signature(1), r);
+    EXPECT_EQ(info.Signature(2), r);  // the previous picture
+    EXPECT_EQ(info.Signature(3), b);
+    EXPECT_EQ(info.Signature(4), r);
+    EXPECT_EQ(info.UseCount(0), 0);
+    EXPECT_EQ(progress.lines,
+              (std::vector<std::string>{"log:Initalize image lib.............Start",
+                                        "label: Done Images:0/5", "label: Done Images:1/5",
+                                        "label: Done Images:2/5", "label: Done Images:3/5",
+                                        "label: Done Images:4/5",
+                                        "log:Initalize image lib.............Done"}));
+    EXPECT_EQ(progress.percents, (std::vector<int>{0, 25, 50, 75, 100, 0}));
+    EXPECT_FALSE(progress.label);
+  }
+}
+
+TEST(ColorIndex, OnePhotoAndEmptyList) {
+  TempDir dir;
+  TLibInfo info;
+  Recorder progress;
+  BuildIndex(info, {Bmp(dir, "one.bmp", Color32(200, 100, 50))}, progress);
+  EXPECT_EQ(info.PhotoCount, 1);
+  EXPECT_EQ(info.Signature(0)[1], PackColor(124, 200, 100, 50));
+
+  BuildIndex(info, {}, progress);
+  EXPECT_EQ(info.PhotoCount, 1);  // an empty list changes nothing
+  EXPECT_EQ(progress.lines.back(), "log:Initalize image lib.............Done");
+}
+
+TEST(ColorIndex, DamagedJpegEndsTheBuildWithItsError) {
+  TempDir dir;
+  const std::string good = Bmp(dir, "good.bmp", Color32(1, 2, 3));
+  std::vector<std::uint8_t> jpeg = EncodeJpeg(TBitmap32(64, 64, Color32(9, 9, 9)), 90);
+  jpeg.erase(jpeg.begin() + 200, jpeg.end() - 2);  // cut the scan, keep FF D9
+  const fs::path bad = dir / "bad.jpg";
+  std::ofstream(bad, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
+                                             std::streamsize(jpeg.size()));
+  for (int threads : {1, 2}) {
+    TLibInfo info;
+    Recorder progress;
+    EXPECT_THROW(BuildIndex(info, {good, bad.string(), good}, progress,
+                            TIndexOptions{false, threads, true}),
+                 ImageFileError);
+    EXPECT_EQ(progress.lines.size(), 2u);  // the start line and photo 0
+  }
+}
+
+TEST(ColorIndex, SaveAndLoadRoundTrip) {
+  TempDir dir;
+  TLibInfo info;
+  info.PhotoCount = 3;
+  info.Records.resize(4);
+  for (int i = 0; i < 4; ++i) {
+    info.Records[std::size_t(i)].UseCount = 10 * i + 1;
+    info.Records[std::size_t(i)].Signature[85] = -i;
+  }
+  SaveIndex(info, dir.path());
+  EXPECT_EQ(fs::file_size(dir / "LibInfo.cls"), 4u + 3u * 356u);
+  EXPECT_EQ(fs::file_size(dir / "LibInfo_R.cls"), 4u);
+
+  TLibInfo back;
+  LoadIndex(back, dir.path());
+  EXPECT_EQ(back.PhotoCount, 3);
+  ASSERT_EQ(back.Records.size(), 3u);
+  EXPECT_EQ(back.UseCount(2), 21);
+  EXPECT_EQ(back.Signature(2)[85], -2);
+  // Offsets of a record in the file: use count at 8, signature at 12.
+  std::ifstream in(dir / "LibInfo.cls", std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::int32_t use = 0;
+  std::memcpy(&use, bytes.data() + 4 + 356 + 8, 4);
+  EXPECT_EQ(use, 11);
+}
+
+TEST(ColorIndex, LoadRefusesDamagedFiles) {
+  TempDir dir;
+  TLibInfo info;
+  info.PhotoCount = 2;
+  info.Records.resize(2);
+  SaveIndex(info, dir.path());
+  const std::string good = [&] {
+    std::ifstream in(dir / "LibInfo.cls", std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }();
+  const auto count = [](std::int32_t n) { return std::string(reinterpret_cast<char*>(&n), 4); };
+  const std::string cases[] = {"", "\x01\x00", count(3) + good.substr(4), good.substr(0, 100),
+                               count(-1), good + "x"};
+  for (const std::string& bytes : cases) {
+    dir.Write("LibInfo.cls", bytes);
+    TLibInfo target;
+    target.PhotoCount = 7;
+    EXPECT_THROW(LoadIndex(target, dir.path()), std::runtime_error);
+    EXPECT_EQ(target.PhotoCount, 7);
+  }
+  dir.Write("LibInfo.cls", good);
+  dir.Write("LibInfo_R.cls", count(kRotatedRoom + 1));
+  EXPECT_THROW(LoadIndex(info, dir.path()), std::runtime_error);
+  fs::remove(dir / "LibInfo_R.cls");
+  EXPECT_THROW(LoadIndex(info, dir.path()), std::runtime_error);
+}
+
+// A photograph-like test picture: smooth gradients, texture, and hard edges
+// at positions that fall inside decoded blocks.
+TBitmap32 PhotoLike(int w, int h, unsigned seed) {
+  TBitmap32 p(w, h);
+  unsigned s = seed;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      s = s * 1103515245u + 12345u;
+      const int noise = int((s >> 16) % 17) - 8;
+      int r = 40 + 170 * x / w + noise, g = 200 - 150 * y / h + noise,
+          b = 128 + int(60 * std::sin((x + y) / 37.0)) + noise;
+      if (x % 173 > 101) r = 255 - r;                     // vertical bands
+      if ((y - 37) % 211 < 58) g = 30, b = 230 - b / 2;  // horizontal bands
+      if ((x - w / 3) * (x - w / 3) + (y - h / 2) * (y - h / 2) < (h / 5) * (h / 5))
+        r = 250, g = 240, b = 20;  // a disc
+      p.SetPixel(x, y, Color32(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255)));
+    }
+  return p;
+}
+
+TEST(ColorIndex, ReducedDecodingStaysWithinTwoLevelsOfFullDecoding) {
+  TempDir dir;
+  const struct {
+    int w, h;
+  } sizes[] = {{1600, 1200}, {1203, 907}, {4000, 3000}, {517, 389}};
+  unsigned seed = 1;
+  for (const auto& size : sizes) {
+    const fs::path file = dir / ("photo" + std::to_string(size.w) + ".jpg");
+    SaveJpeg(PhotoLike(size.w, size.h, seed++), file, 90);
+    TBitmap32 full, reduced;
+    LoadPhotoForSignature(full, file, false);
+    LoadPhotoForSignature(reduced, file, true);
+    EXPECT_EQ(full.Width(), size.w);
+    EXPECT_GE(std::min(reduced.Width(), reduced.Height()), kSignatureDecodeSide);
+    const ColorSignature a = ComputeSignature(full), b = ComputeSignature(reduced);
+    for (int i = 1; i < kSignatureSize; ++i) {
+      EXPECT_NEAR(PackedR(a[i]), PackedR(b[i]), 2) << size.w << " entry " << i;
+      EXPECT_NEAR(PackedG(a[i]), PackedG(b[i]), 2) << size.w << " entry " << i;
+      EXPECT_NEAR(PackedB(a[i]), PackedB(b[i]), 2) << size.w << " entry " << i;
+      EXPECT_NEAR(PackedY(a[i]), PackedY(b[i]), 2) << size.w << " entry " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zb
