@@ -31,9 +31,10 @@ const TBitmap32& Picture(int w, int h) {
     // Smooth gradients with some noise, like a photograph.
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
-        b.SetPixel(x, y, Color32((x * 255 / w + int(rng() % 16)) & 0xFF,
-                                 (y * 255 / h + int(rng() % 16)) & 0xFF,
-                                 ((x + y) * 127 / (w + h) + int(rng() % 16)) & 0xFF));
+        b.SetPixel(
+            x, y,
+            Color32((x * 255 / w + int(rng() % 16)) & 0xFF, (y * 255 / h + int(rng() % 16)) & 0xFF,
+                    ((x + y) * 127 / (w + h) + int(rng() % 16)) & 0xFF));
   }
   return b;
 }
@@ -178,7 +179,8 @@ class TRatioReporter : public benchmark::ConsoleReporter {
   void Print(const char* what, const TTimes& floor) const {
     if (floor.real < 0) return;
     std::printf("  vs %s (%.2f ms wall, %.2f ms CPU): ratio %.2f wall, %.2f CPU (target <= 3)\n",
-                what, floor.real, floor.cpu, halftone_.real / floor.real, halftone_.cpu / floor.cpu);
+                what, floor.real, floor.cpu, halftone_.real / floor.real,
+                halftone_.cpu / floor.cpu);
   }
   TTimes plain_, sad_, halftone_;
 };

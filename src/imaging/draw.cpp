@@ -226,7 +226,9 @@ TAxisTaps BuildTaps(TStretchFilter filter, int dstLen, int first, int n, int src
 // The two passes. Both compute exact integer sums, so the vector and the
 // plain versions give the same results.
 
-[[maybe_unused]] std::int16_t Saturate16(std::int32_t v) { return std::int16_t(std::clamp(v, -32768, 32767)); }
+[[maybe_unused]] std::int16_t Saturate16(std::int32_t v) {
+  return std::int16_t(std::clamp(v, -32768, 32767));
+}
 
 // One source row into n intermediate pixels (B, G, R, A as int16 each).
 void HorizontalPass(const TColor32* row, const TAxisTaps& tx, int n, std::int16_t* out) {

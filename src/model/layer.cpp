@@ -23,8 +23,8 @@ void TZBLayer::BuildLayer(const TLayerPattern& pattern, int canvasWidth, int can
   CellHeight = cellHeight;
   StepX = LayerStep(cellWidth, pattern.HorzFactor);
   StepY = LayerStep(cellHeight, pattern.VertFactor);
-  OffsetX = std::int32_t(std::trunc(double(cellWidth) * pattern.HorzOffset));
-  OffsetY = std::int32_t(std::trunc(double(cellHeight) * pattern.VertOffset));
+  OffsetX = LayerOffset(cellWidth, pattern.HorzOffset);
+  OffsetY = LayerOffset(cellHeight, pattern.VertOffset);
   const std::int64_t count =
       LayerCellCount(pattern, canvasWidth, canvasHeight, cellWidth, cellHeight);
   Columns = StepX > 0 ? canvasWidth / StepX : 0;

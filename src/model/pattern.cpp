@@ -5,9 +5,15 @@
 namespace zb {
 
 std::int32_t LayerStep(std::int32_t cellSize, double factor) {
-  const double step = std::trunc(double(cellSize) * factor);
+  const long double step = std::trunc((long double)cellSize * factor);
   if (!(step >= 1)) return 0;  // also catches NaN
-  return step >= 2147483647.0 ? 2147483647 : std::int32_t(step);
+  return step >= 2147483647.0L ? 2147483647 : std::int32_t(step);
+}
+
+std::int32_t LayerOffset(std::int32_t cellSize, double factor) {
+  const long double offset = std::trunc((long double)cellSize * factor);
+  if (!(offset > -2147483648.0L && offset < 2147483647.0L)) return 0;
+  return std::int32_t(offset);
 }
 
 std::int64_t LayerCellCount(const TLayerPattern& layer, std::int32_t canvasWidth,

@@ -28,9 +28,12 @@ struct TZBPattern {
   std::array<TLayerPattern, kMaxPatternLayers> LayerPatterns{};
 };
 
-// Pitch of a layer grid in pixels: Trunc(cell size x factor). A step below 1
-// pixel gives a layer without cells.
+// Pitch of a layer grid in pixels: Trunc(cell size x factor), the product
+// formed in extended precision (10 x 0.7 gives 6). A step below 1 pixel gives
+// a layer without cells.
 std::int32_t LayerStep(std::int32_t cellSize, double factor);
+// Shift of a layer grid in pixels, formed the same way (0 when it does not fit).
+std::int32_t LayerOffset(std::int32_t cellSize, double factor);
 
 // Number of cells a layer pattern lays over a canvas; 0 when it is not
 // enabled or its pitch truncates to 0.

@@ -42,6 +42,17 @@ void LoadSavedLayout(TRenderEngine& engine, TRenderEvents& events) {
   PrepareMaskShapes(engine);
 }
 
+// Use counts of a layout that was matched in an earlier run: the cells that
+// show each photo.
+void RecountUses(TRenderEngine& engine) {
+  TLibInfo& info = engine.LibInfo;
+  for (int i = 0; i < info.PhotoCount; ++i) info.UseCount(i) = 0;
+  for (const TZBLayer& l : engine.Project.Layers)
+    if (l.Enabled)
+      for (const TLayerCell& c : l.Cells)
+        if (c.Placed && c.PhotoIndex >= 0 && c.PhotoIndex < info.PhotoCount) ++info.UseCount(c.PhotoIndex);
+}
+
 void DrawAndSave(TRenderEngine& engine, TRenderEvents& events) {
   TzbProject07& p = engine.Project;
   TCompositor compositor(p, engine.MainImageBitmap, engine.RenderCellImgList);
@@ -98,6 +109,7 @@ void RunStages(TRenderEngine& engine, TRenderEvents& events) {
       BuildIndex(engine.LibInfo, engine.RenderCellImgList, events, engine.IndexOptions);
       p.BuildCurves();
       LoadSavedLayout(engine, events);
+      RecountUses(engine);
       FinishDrawnJob(engine, events);
       break;
     case 2: {

@@ -15,13 +15,13 @@
 namespace zb {
 namespace {
 
-constexpr TStretchFilter kAllFilters[] = {
-    TStretchFilter::Nearest, TStretchFilter::Draft,   TStretchFilter::Linear,
-    TStretchFilter::Cosine,  TStretchFilter::Spline,  TStretchFilter::Lanczos,
-    TStretchFilter::Mitchell};
+constexpr TStretchFilter kAllFilters[] = {TStretchFilter::Nearest, TStretchFilter::Draft,
+                                          TStretchFilter::Linear,  TStretchFilter::Cosine,
+                                          TStretchFilter::Spline,  TStretchFilter::Lanczos,
+                                          TStretchFilter::Mitchell};
 
-constexpr TStretchFilter kSmoothFilters[] = {TStretchFilter::Draft,  TStretchFilter::Linear,
-                                             TStretchFilter::Cosine, TStretchFilter::Spline,
+constexpr TStretchFilter kSmoothFilters[] = {TStretchFilter::Draft,   TStretchFilter::Linear,
+                                             TStretchFilter::Cosine,  TStretchFilter::Spline,
                                              TStretchFilter::Lanczos, TStretchFilter::Mitchell};
 
 TBitmap32 RandomBitmap(int w, int h, unsigned seed) {
@@ -34,7 +34,8 @@ TBitmap32 RandomBitmap(int w, int h, unsigned seed) {
 
 int MaxChannelDiff(TColor32 a, TColor32 b) {
   int d = 0;
-  for (int s = 0; s < 32; s += 8) d = std::max(d, std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)));
+  for (int s = 0; s < 32; s += 8)
+    d = std::max(d, std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)));
   return d;
 }
 
@@ -60,7 +61,9 @@ double RefKernel(TStretchFilter f, double x) {
 }
 
 double RefRadius(TStretchFilter f) {
-  return f == TStretchFilter::Lanczos ? 3 : (f == TStretchFilter::Spline || f == TStretchFilter::Mitchell) ? 2 : 1;
+  return f == TStretchFilter::Lanczos                                     ? 3
+         : (f == TStretchFilter::Spline || f == TStretchFilter::Mitchell) ? 2
+                                                                          : 1;
 }
 
 // Normalised weights of destination index i (from the start of the full
@@ -148,7 +151,8 @@ TEST(DrawTest, ClippingKeepsTheMapping) {
       TBitmap32 whole(40, 40, bg);
       whole.Draw(big, src.BoundsRect(), src);
       TBitmap32 part(std::min(12, c.w - 2), std::min(9, c.h - 1), bg);
-      const TRect small{big.Left - ox + 3, big.Top - oy + 3, big.Right - ox + 3, big.Bottom - oy + 3};
+      const TRect small{big.Left - ox + 3, big.Top - oy + 3, big.Right - ox + 3,
+                        big.Bottom - oy + 3};
       part.Draw(small, src.BoundsRect(), src);
       for (int y = 0; y < part.Height(); ++y)
         for (int x = 0; x < part.Width(); ++x) {
@@ -246,8 +250,10 @@ TEST(DrawTest, NearestPicksExactSourcePixels) {
     canvas.Draw(c.dst, c.src, src);
     for (int y = c.dst.Top; y < c.dst.Bottom; ++y)
       for (int x = c.dst.Left; x < c.dst.Right; ++x) {
-        const int sx = c.src.Left + int(std::floor((x - c.dst.Left + 0.5) * c.src.Width() / c.dst.Width()));
-        const int sy = c.src.Top + int(std::floor((y - c.dst.Top + 0.5) * c.src.Height() / c.dst.Height()));
+        const int sx =
+            c.src.Left + int(std::floor((x - c.dst.Left + 0.5) * c.src.Width() / c.dst.Width()));
+        const int sy =
+            c.src.Top + int(std::floor((y - c.dst.Top + 0.5) * c.src.Height() / c.dst.Height()));
         ASSERT_EQ(canvas.Pixel(x, y), src.Pixel(std::clamp(sx, 0, 7), std::clamp(sy, 0, 5)))
             << x << "," << y;
       }
@@ -277,7 +283,8 @@ TEST(DrawTest, ResamplerMatchesPlainDefinition) {
       RefDraw(plain, c.dst, c.src, src);
       int worst = 0;
       for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 48; ++x) worst = std::max(worst, MaxChannelDiff(fast.Pixel(x, y), plain.Pixel(x, y)));
+        for (int x = 0; x < 48; ++x)
+          worst = std::max(worst, MaxChannelDiff(fast.Pixel(x, y), plain.Pixel(x, y)));
       EXPECT_LE(worst, 1) << c.name << ", filter " << int(f);
     }
 }
@@ -288,7 +295,7 @@ TEST(DrawTest, NothingHappensForEmptyInputs) {
   TBitmap32 canvas = before;
   canvas.Draw(MakeRect(0, 0, 0, 5), src.BoundsRect(), src);
   canvas.Draw(MakeRect(0, 0, 5, 5), MakeRect(2, 2, 2, 4), src);
-  canvas.Draw(MakeRect(6, 0, 9, 3), src.BoundsRect(), src);    // beside the canvas
+  canvas.Draw(MakeRect(6, 0, 9, 3), src.BoundsRect(), src);      // beside the canvas
   canvas.Draw(MakeRect(0, 0, 3, 3), MakeRect(4, 0, 8, 4), src);  // beside the source
   canvas.Draw(0, 0, TBitmap32());
   EXPECT_EQ(canvas, before);

@@ -91,6 +91,25 @@ TEST(PixelOpsTest, ApplyMaskBorderFrame) {
   EXPECT_EQ(same, dst);
 }
 
+TEST(PixelOpsTest, ApplyResizedMaskTakesAShrunkMask) {
+  const TBitmap32 src = RandomBitmap(10, 8, 5);
+  TBitmap32 mask = RandomBitmap(7, 7, 6);
+  mask.FillRect(MakeRect(0, 0, 3, 7), Color32(255, 255, 0));
+  TBitmap32 expected, shape;
+  ApplyMask(src, expected, mask, 3);
+  Resize32(mask, shape, 7, 5);
+  TBitmap32 bitmap = src;
+  ApplyResizedMask(bitmap, shape, 3);
+  EXPECT_EQ(bitmap, expected);
+  EXPECT_EQ(bitmap.DrawMode, TDrawMode::Blend);
+
+  Resize32(mask, shape, 7, 6);  // not (w - border) x (h - border)
+  bitmap = src;
+  ApplyResizedMask(bitmap, shape, 3);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 10; ++x) ASSERT_EQ(AlphaOf(bitmap.Pixel(x, y)), 0);
+}
+
 TEST(PixelOpsTest, ApplyMaskReadsTheBlueByte) {
   TBitmap32 mask(2, 1);
   mask.SetPixel(0, 0, Color32(255, 255, 0));  // bright but no blue
@@ -168,7 +187,8 @@ TEST(LevelChartTest, VariantsAndEdgeCases) {
   ASSERT_EQ(dest.Width(), 128);
   ASSERT_EQ(dest.Height(), 48);
   for (int y = 0; y < 48; ++y)
-    for (int x = 0; x < 128; ++x) ASSERT_EQ(dest.Pixel(x, y) & 0xFFFFFFu, expected.Pixel(x, y) & 0xFFFFFFu);
+    for (int x = 0; x < 128; ++x)
+      ASSERT_EQ(dest.Pixel(x, y) & 0xFFFFFFu, expected.Pixel(x, y) & 0xFFFFFFu);
 
   TBitmap32 same = source;
   ColorLevelChart(same, same, 0);

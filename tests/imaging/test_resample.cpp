@@ -69,7 +69,8 @@ int MaxDiff(const TBitmap32& a, const TBitmap32& b) {
   for (int y = 0; y < a.Height(); ++y)
     for (int x = 0; x < a.Width(); ++x)
       for (int s = 0; s < 32; s += 8)
-        d = std::max(d, std::abs(int((a.Pixel(x, y) >> s) & 0xFF) - int((b.Pixel(x, y) >> s) & 0xFF)));
+        d = std::max(d,
+                     std::abs(int((a.Pixel(x, y) >> s) & 0xFF) - int((b.Pixel(x, y) >> s) & 0xFF)));
   return d;
 }
 
@@ -78,8 +79,12 @@ TEST(HalftoneTest, MatchesPlainCoverageAverage) {
     int sw, sh, dw, dh;
     TRect part;  // empty: the whole source
   } cases[] = {
-      {101, 37, 13, 7, {}},  {4000, 3000, 64, 64, {}}, {3, 3, 7, 5, {}},
-      {50, 8, 7, 20, {}},    {9, 40, 25, 6, {}},       {64, 64, 64, 17, {}},
+      {101, 37, 13, 7, {}},
+      {4000, 3000, 64, 64, {}},
+      {3, 3, 7, 5, {}},
+      {50, 8, 7, 20, {}},
+      {9, 40, 25, 6, {}},
+      {64, 64, 64, 17, {}},
       {60, 45, 11, 9, {5, 7, 52, 40}},
       {20000, 2, 5, 500, {}},  // sums beyond 32 bits
   };
@@ -98,7 +103,7 @@ TEST(HalftoneTest, RoundsTheExactMean) {
   TBitmap32 src(8, 4, Color32(0, 0, 0, 0));
   src.FillRect(MakeRect(0, 0, 1, 2), Color32(255, 255, 255, 255));  // 510 / 16 = 31.875
   src.FillRect(MakeRect(4, 0, 8, 4), Color32(10, 11, 12, 13));
-  src.SetPixel(7, 3, Color32(18, 11, 12, 21));                        // 168 / 16 = 10.5
+  src.SetPixel(7, 3, Color32(18, 11, 12, 21));  // 168 / 16 = 10.5
   TBitmap32 dst(2, 1);
   HalftoneStretch(src, src.BoundsRect(), dst);
   EXPECT_EQ(dst.Pixel(0, 0), Color32(32, 32, 32, 32));
@@ -155,9 +160,9 @@ TEST(FitTest, FitSize) {
   struct Case {
     int w, h, rw, rh, ew, eh;
   } cases[] = {
-      {640, 480, 100, 100, 100, 75}, {3264, 2448, 640, 480, 639, 479},
+      {640, 480, 100, 100, 100, 75},   {3264, 2448, 640, 480, 639, 479},
       {1000, 500, 640, 480, 640, 320}, {320, 240, 640, 480, 640, 480},
-      {641, 481, 640, 480, 639, 480}, {0, 480, 640, 480, 0, 0},
+      {641, 481, 640, 480, 639, 480},  {0, 480, 640, 480, 0, 0},
       {640, 0, 640, 480, 0, 0},
   };
   for (const Case& c : cases)
@@ -201,13 +206,17 @@ TEST(CropTest, CropRect) {
     int w, h, aw, ah;
     TRect expected;
   } cases[] = {
-      {640, 480, 1, 1, {80, 0, 560, 480}},  {640, 480, 4, 3, {0, 0, 640, 480}},
-      {480, 640, 3, 2, {0, 160, 480, 480}}, {641, 480, 1, 1, {80, 0, 561, 480}},
-      {640, 480, 0, 1, {0, 0, 640, 480}},   {640, 480, 3, -2, {0, 0, 640, 480}},
+      {640, 480, 1, 1, {80, 0, 560, 480}},
+      {640, 480, 4, 3, {0, 0, 640, 480}},
+      {480, 640, 3, 2, {0, 160, 480, 480}},
+      {641, 480, 1, 1, {80, 0, 561, 480}},
+      {640, 480, 0, 1, {0, 0, 640, 480}},
+      {640, 480, 3, -2, {0, 0, 640, 480}},
       {40000, 30000, 100000, 1, {0, 14999, 40000, 15001}},  // products beyond 32 bits
   };
   for (const Case& c : cases)
-    EXPECT_EQ(CropRect(c.w, c.h, c.aw, c.ah), c.expected) << c.w << "x" << c.h << " " << c.aw << ":" << c.ah;
+    EXPECT_EQ(CropRect(c.w, c.h, c.aw, c.ah), c.expected)
+        << c.w << "x" << c.h << " " << c.aw << ":" << c.ah;
 }
 
 TEST(CropTest, CropToAspectKeepsTheCentre) {

@@ -147,6 +147,13 @@ TEST(Project, CountPatternCells) {
   };
   for (const Case& c : cases) EXPECT_EQ(p.CountPatternCells(c.pattern), c.cells);
 
+  // The pitch is formed in extended precision: 10 x 0.7 truncates to 6.
+  EXPECT_EQ(LayerStep(10, 0.7), 6);
+  EXPECT_EQ(LayerOffset(48, -0.5), -24);
+  TzbProject07 small;
+  small.CellWidth = small.CellHeight = 10;
+  EXPECT_EQ(small.CountPatternCells(PatternOf({{0.7, 1.0}})), (1024 / 6) * (1024 / 10));
+
   TZBPattern disabled = PatternOf({{1.0, 1.0}});
   disabled.LayerPatterns[0].Enabled = 0;
   EXPECT_EQ(p.CountPatternCells(disabled), 0);

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include "imaging/image_files.h"
+#include "imaging/jpeg_codec.h"
+#include "library/signature.h"
+#include "render/compositing.h"
+#include "temp_dir.h"
+
+namespace zb {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+struct Quiet : TProgress {};
+
+// One layer with one cell of 100 x 100 at (0, 0) on a 100 x 100 canvas,
+// showing photo 0.
+struct Scene {
+  TempDir dir;
+  TzbProject07 project;
+  TBitmap32 main{100, 100, Color32(0, 0, 255)};
+  std::vector<std::string> photos;
+  Scene(const TBitmap32& photo) {
+    photos.push_back((dir / "photo.bmp").string());
+    SaveBitmap32(photo, photos[0]);
+    project.Projectpath = dir.path().string();
+    project.MosaicWidth = project.MosaicHeight = 100;
+    project.CellWidth = project.CellHeight = 100;
+    project.BuildCurves();
+    TZBLayer& l = project.Layer(1);
+    l.Enabled = 1;
+    l.CellCount = 1;
+    l.Cells.resize(1);
+    TLayerCell& c = l.Cells[0];
+    c.Rect = TRect{0, 0, 100, 100};
+    c.PhotoIndex = 0;
+    c.Placed = 1;
+    c.Signature = ComputeSignature(photo);
+  }
+  TLayerCell& cell() { return project.Layer(1).Cells[0]; }
+};
+
+TEST(Compositing, CellMeetsRect) {
+  const struct {
+    TRect a, r;
+    bool meets;
+  } cases[] = {{{0, 0, 10, 10}, {9, 9, 20, 20}, true},
+               {{0, 0, 10, 10}, {10, 0, 20, 10}, false},
+               {{0, 0, 10, 10}, {0, 10, 10, 20}, false},
+               {{-5, -5, 1, 1}, {0, 0, 4, 4}, true},
+               {{0, 0, 10, 10}, {3, 3, 3, 9}, false}};
+  for (const auto& c : cases) EXPECT_EQ(CellMeetsRect(c.a, c.r), c.meets);
+}
+
+TEST(Compositing, MatchingPhotoShowsUnchangedWithoutMask) {
+  Scene s(TBitmap32(100, 100, Color32(200, 100, 50)));
+  s.project.BorderSize = 8;  // no effect without a mask
+  TCompositor comp(s.project, s.main, s.photos);
+  TBitmap32 canvas(100, 100, Color32(255, 255, 255));
+  comp.DrawCell(1, 0, canvas, 0, 0);
+  EXPECT_EQ(s.cell().AvgColorError, 0);
+  EXPECT_EQ(s.cell().MainAlpha, 0);  // the main image does not show
+  EXPECT_EQ(s.cell().ErrorBefore, 0);
+  EXPECT_EQ(s.cell().ErrorAfter, 0);
+  for (const auto& [x, y] : {std::pair{0, 0}, {50, 50}, {99, 99}, {2, 97}})
+    EXPECT_EQ(canvas.Pixel(x, y), Color32(200, 100, 50)) << x << "," << y;
+}
+
+TEST(Compositing, ShiftsMirrorAndMainImageBlend) {
+  TBitmap32 photo(100, 100, Color32(100, 100, 100));
+  photo.FillRect(TRect{0, 0, 50, 100}, Color32(0, 0, 0));  // left half black
+  Scene s(photo);
+  s.cell().FlipH = 1;      // black goes right
+  s.cell().ShiftR = -40;   // R + 40
+  s.project.AlphaPoints = {{{0, 128}, {1, 128}, {2, 128}, {3, 128}, {255, 128}}};
+  s.project.BuildCurves();
+  TCompositor comp(s.project, s.main, s.photos);
+  TBitmap32 canvas(100, 100, Color32(255, 255, 255));
+  comp.DrawCell(1, 0, canvas, 0, 0);
+  EXPECT_EQ(s.cell().MainAlpha, 128);
+  // Left: (140, 100, 100) half covered by blue; right: (40, 0, 0) likewise.
+  const TColor32 left = canvas.Pixel(20, 50), right = canvas.Pixel(80, 50);
+  EXPECT_NEAR(RedOf(left), 140 * 127 / 255, 2);
+  EXPECT_NEAR(BlueOf(left), 100 * 127 / 255 + 128, 2);
+  EXPECT_NEAR(RedOf(right), 40 * 127 / 255, 2);
+  EXPECT_NEAR(BlueOf(right), 128, 2);
+  EXPECT_GT(s.cell().ErrorAfter, 0);
+}
+
+TEST(Compositing, MaskWithBorderLeavesAFrame) {
+  Scene s(TBitmap32(100, 100, Color32(10, 200, 10)));
+  s.project.BorderSize = 8;
+  TZBLayer& l = s.project.Layer(1);
+  l.LayerPattern.HasMaskImage = 1;
+  l.MaskBitmap.SetSize(16, 16, Color32(255, 255, 255));
+  TCompositor comp(s.project, s.main, s.photos);
+  TBitmap32 canvas(100, 100, Color32(255, 0, 0));
+  comp.DrawCell(1, 0, canvas, 0, 0);
+  EXPECT_EQ(canvas.Pixel(1, 50), Color32(255, 0, 0));   // frame of 4 pixels
+  EXPECT_EQ(canvas.Pixel(50, 98), Color32(255, 0, 0));
+  EXPECT_EQ(canvas.Pixel(50, 50), Color32(10, 200, 10));
+  EXPECT_EQ(canvas.Pixel(10, 10), Color32(10, 200, 10));
+
+  // An empty mask hides the whole cell.
+  l.MaskBitmap.SetSize(0, 0);
+  TBitmap32 again(100, 100, Color32(255, 0, 0));
+  TCompositor comp2(s.project, s.main, s.photos);
+  comp2.DrawCell(1, 0, again, 0, 0);
+  EXPECT_EQ(again.Pixel(50, 50), Color32(255, 0, 0));
+}
+
+TEST(Compositing, MissingPhotoDrawsNothing) {
+  Scene s(TBitmap32(100, 100, Color32(10, 200, 10)));
+  fs::remove(s.photos[0]);
+  TCompositor comp(s.project, s.main, s.photos);
+  TBitmap32 canvas(100, 100, Color32(1, 2, 3));
+  comp.DrawCell(1, 0, canvas, 0, 0);
+  EXPECT_EQ(canvas.Pixel(50, 50), Color32(1, 2, 3));
+}
+
+std::int32_t Int32At(const fs::path& file, int offset) {
+  std::ifstream in(file, std::ios::binary);
+  in.seekg(offset);
+  std::int32_t v = 0;
+  in.read(reinterpret_cast<char*>(&v), 4);
+  return v;
+}
+
+TEST(Compositing, PagesAndResolution) {
+  EXPECT_EQ(PixelsPerMetre(300), 11811);
+  EXPECT_EQ(PixelsPerMetre(72), 2835);
+
+  Scene s(TBitmap32(100, 100, Color32(10, 200, 10)));
+  s.project.MosaicWidth = 250;
+  s.project.PageWidth = 100;
+  s.project.PageHeight = 100;
+  s.project.Ppi = 300;
+  s.project.BorderColor = 0x0000FF;  // red in settings order
+  TCompositor comp(s.project, s.main, s.photos);
+  TBitmap32 canvas;
+  struct LogRecorder : TProgress {
+    std::vector<std::string> lines;
+    void Log(const std::string& l) override { lines.push_back(l); }
+  } log;
+  const std::string last = DrawMosaicPages(s.project, comp, canvas, log);
+  for (int x = 0; x < 3; ++x)
+    EXPECT_TRUE(fs::exists(s.dir / ("output_x" + std::to_string(x) + "y0.bmp"))) << x;
+  EXPECT_FALSE(fs::exists(s.dir / "output.bmp"));
+  EXPECT_EQ(last, (s.dir / "output_x2y0.bmp").string());
+  EXPECT_EQ(Int32At(last, 38), 11811);
+  EXPECT_EQ(Int32At(last, 42), 11811);
+  EXPECT_EQ(Int32At(s.dir / "output_x0y0.bmp", 38), 0);
+  TBitmap32 third;
+  LoadImageFile32(third, last);
+  EXPECT_EQ(third.Width(), 100);  // a full page, right half in the border colour
+  EXPECT_EQ(third.Pixel(70, 50), Color32(255, 0, 0));
+  TBitmap32 first;
+  LoadImageFile32(first, s.dir / "output_x0y0.bmp");
+  EXPECT_EQ(first.Pixel(50, 50), Color32(10, 200, 10));
+  EXPECT_EQ(log.lines.front(), "Draw Mosaics");
+  EXPECT_EQ(log.lines.back(), "PhotoMosaic Saved to " + last);
+
+  // A single page, also for a page size below 1.
+  s.project.PageWidth = 0;
+  DrawMosaicPages(s.project, comp, canvas, log);
+  EXPECT_TRUE(fs::exists(s.dir / "output.bmp"));
+  EXPECT_EQ(Int32At(s.dir / "output.bmp", 38), 11811);
+  EXPECT_EQ(canvas.Width(), 250);
+}
+
+double Psnr(const TBitmap32& a, const TBitmap32& b) {
+  double se = 0;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x) {
+      const TColor32 p = a.Pixel(x, y), q = b.Pixel(x, y);
+      for (int d : {RedOf(p) - RedOf(q), GreenOf(p) - GreenOf(q), BlueOf(p) - BlueOf(q)}) se += d * d;
+    }
+  const double mse = se / (3.0 * a.Width() * a.Height());
+  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+TEST(Compositing, ReducedDecodingDrawsLikeTheFullPicture) {
+  TempDir dir;
+  // A detailed 1600 x 1200 photo drawn into 48 x 48 cells.
+  TBitmap32 photo(1600, 1200);
+  for (int y = 0; y < 1200; ++y)
+    for (int x = 0; x < 1600; ++x)
+      photo.SetPixel(x, y, Color32((x * 7 + y) % 256, int(128 + 100 * std::sin(x / 40.0 + y / 90.0)),
+                                   (x / 53 + y / 41) % 2 ? 230 : 20));
+  const fs::path file = dir / "photo.jpg";
+  SaveJpeg(photo, file, 90);
+  TzbProject07 project;
+  project.MosaicWidth = 96;
+  project.MosaicHeight = 48;
+  project.CellWidth = project.CellHeight = 48;
+  project.BuildCurves();
+  TZBLayer& l = project.Layer(1);
+  l.Enabled = 1;
+  l.CellCount = 2;
+  l.Cells.resize(2);
+  TBitmap32 main(96, 48, Color32(90, 120, 200));
+  for (int i = 0; i < 2; ++i) {
+    TLayerCell& c = l.Cells[std::size_t(i)];
+    c.Rect = TRect{48 * i, 0, 48 * i + 48, 48};
+    c.PhotoIndex = 0;
+    c.Placed = 1;
+    c.Signature = RegionSignature(c.Rect, main, 96, 48);
+    c.ShiftR = 20 * i;
+    c.FlipV = std::uint8_t(i);
+  }
+  const std::vector<std::string> photos{file.string()};
+  TBitmap32 plain(96, 48), fast(96, 48);
+  TzbProject07 plainProject = project;
+  TCompositor a(plainProject, main, photos);
+  a.ReducedDecode = false;
+  a.DrawLayers(TRect{0, 0, 96, 48}, plain, NoProgress());
+  TCompositor b(project, main, photos);
+  b.DrawLayers(TRect{0, 0, 96, 48}, fast, NoProgress());
+  EXPECT_GE(Psnr(plain, fast), 40.0);
+  for (int i = 0; i < 2; ++i) {
+    const TLayerCell &p = plainProject.Layer(1).Cells[std::size_t(i)], &f = l.Cells[std::size_t(i)];
+    EXPECT_NEAR(p.AvgColorError, f.AvgColorError, 2);
+    EXPECT_NEAR(p.MaxColorError, f.MaxColorError, 2);
+    EXPECT_NEAR(p.ErrorBefore, f.ErrorBefore, 2);
+    EXPECT_NEAR(p.ErrorAfter, f.ErrorAfter, 2);
+    EXPECT_NEAR(p.MainAlpha, f.MainAlpha, 4);
+  }
+}
+
+}  // namespace
+}  // namespace zb

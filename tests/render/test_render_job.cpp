@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "imaging/image_files.h"
+#include "imaging/jpeg_codec.h"
+#include "model/project_files.h"
+#include "render/render_job.h"
+#include "temp_dir.h"
+
+namespace zb {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+struct Events : TRenderEvents {
+  std::vector<std::string> lines;
+  std::vector<std::string> finished;
+  int refreshes = 0;
+  void Log(const std::string& l) override { lines.push_back(l); }
+  void Pause(int) override {}
+  void RefreshView(const TBitmap32&) override { ++refreshes; }
+  void JobFinished(const std::string& m) override { finished.push_back(m); }
+};
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Photos, a main image and a catalogue with a round mask and a two-layer
+// pattern, all in a temporary folder; projects are created below it.
+struct Studio {
+  TempDir dir;
+  std::vector<std::string> photos;
+  fs::path mainImage;
+
+  Studio() {
+    for (int i = 0; i < 36; ++i) {
+      TBitmap32 p(60, 45, Color32(i * 7 % 256, (i * 53) % 256, 255 - i * 7));
+      p.FillRect(TRect{10, 10, 30 + i % 20, 35}, Color32((i * 90) % 256, 255 - i * 5, i * 3));
+      const fs::path f = dir / ("photos/p" + std::to_string(i) + (i % 2 ? ".jpg" : ".bmp"));
+      fs::create_directories(f.parent_path());
+      if (i % 2)
+        SaveJpeg(p, f, 90);
+      else
+        SaveBitmap32(p, f);
+      photos.push_back(f.string());
+    }
+    TBitmap32 main(200, 150, Color32(30, 90, 200));
+    main.FillRect(TRect{0, 100, 200, 150}, Color32(40, 160, 40));
+    main.FillRect(TRect{120, 20, 160, 60}, Color32(250, 230, 40));
+    mainImage = dir / "beach.bmp";
+    SaveBitmap32(main, mainImage);
+
+    TBitmap32 mask(32, 32, Color32(0, 0, 0));
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x)
+        if ((x - 16) * (x - 16) + (y - 16) * (y - 16) < 256) mask.SetPixel(x, y, Color32(255, 255, 255));
+    fs::create_directories(dir / "masks");
+    SaveBitmap32(mask, dir / "masks/round.bmp");
+    SaveBitmap32(TBitmap32(8, 8, Color32(255, 255, 255)), dir / "masks/square.bmp");
+    dir.Write("masks/patterndefine.ini",
+              "[brief]\nmaskcount=1\n[mask1]\nmaskname=Round\npatterncount=1\n"
+              "[mask1,pat1]\npatternname=Gaps filled\nlayercount=2\n"
+              "[mask1,pat1,layer1]\nmaskimage=square.bmp\n"
+              "[mask1,pat1,layer2]\nmaskimage=round.bmp\nHorzOffset=0.5\nVertOffset=0.5\n");
+    fs::create_directories(dir / "projects");
+  }
+
+  // A new project of 20 x 15 cells of 16 x 16 per layer on 320 x 240.
+  fs::path Create(TRenderEngine& engine, int pageWidth = 0, int pageHeight = 0) {
+    TzbProject07 working;
+    working.OrgMainimageFilename = working.MainimageFilename = mainImage.string();
+    working.MainImageLoaded = 1;
+    working.MosaicWidth = 320;
+    working.MosaicHeight = 240;
+    working.CellWidth = working.CellHeight = 16;
+    working.PageWidth = pageWidth ? pageWidth : 320;
+    working.PageHeight = pageHeight ? pageHeight : 240;
+    working.Ppi = 150;
+    working.BorderSize = 2;
+    working.RandomLevel = 3;
+    engine.Catalogue = TMaskCatalogue(dir / "masks");
+    engine.IndexOptions.Threads = 2;
+    return CreateProjectOnDisk(working, engine.Project, dir / "projects", {}, photos,
+                               engine.RenderCellImgList);
+  }
+};
+
+TEST(RenderJob, FreshProjectRendersEverything) {
+  Studio studio;
+  TRenderEngine engine;
+  TRandom random(1);
+  engine.Random = &random;
+  const fs::path zb8 = studio.Create(engine);
+  const fs::path folder = zb8.parent_path();
+  EXPECT_EQ(folder.filename().string().rfind("beach-", 0), 0u);
+  Events events;
+  ASSERT_TRUE(RunRenderJob(engine, events)) << events.lines.back();
+
+  const std::vector<std::string> head(events.lines.begin(), events.lines.begin() + 8);
+  EXPECT_EQ(head, (std::vector<std::string>{
+                      "Processing Project: " + engine.Project.Projectname, "Init render.............Done",
+                      "Init MainImage.............Done", "Step1 -- Init Canvas.............Done",
+                      "Step2 -- Background............Done", "Step3 -- Rendering Mosaic ",
+                      "Initalize image lib.............Start", "Initalize image lib.............Done"}));
+  const auto pos = [&](const std::string& line) {
+    return std::find(events.lines.begin(), events.lines.end(), line) - events.lines.begin();
+  };
+  EXPECT_LT(pos("apply pattern"), pos("============Project Saved============"));
+  EXPECT_LT(pos("============Project Saved============"), pos("Draw Mosaics"));
+  EXPECT_LT(pos("Draw Mosaics.......................Done"), pos("     Pattern cells count: 600"));
+  EXPECT_EQ(events.lines[std::size_t(pos("     Pattern cells count: 600")) + 1], "     Pictures count: 36");
+  EXPECT_EQ(events.lines[events.lines.size() - 2], "Project Rendered");
+  EXPECT_EQ(events.lines.back(), "All Job Done");
+  EXPECT_EQ(events.finished, (std::vector<std::string>{"Mosaic Created"}));
+
+  EXPECT_EQ(engine.Project.ProjectStage, 2);
+  for (const char* f : {"mainimage.bmp", "imglist.lst", "project.ini", "project.ZB8", "project.LYS",
+                        "output.bmp", "LibInfo.cls", "LibInfo_R.cls", "PositionTable.txt",
+                        "FileUsageCounter.txt", "FinalDiff.txt", "stat.bmp", "TilePlan.txt"})
+    EXPECT_TRUE(fs::exists(folder / f)) << f;
+  EXPECT_EQ(fs::file_size(folder / "project.LYS"), 28u + 600u * 576u);
+  EXPECT_EQ(fs::file_size(folder / "output.bmp"), 54u + 320u * 240u * 4u);
+  EXPECT_EQ(fs::file_size(folder / "LibInfo.cls"), 4u + 36u * 356u);
+  TBitmap32 output;
+  LoadImageFile32(output, folder / "output.bmp");
+  EXPECT_EQ(output.Width(), 320);
+
+  // Every cell got a photo; the reports agree with the layout.
+  const std::string positions = ReadAll(folder / "PositionTable.txt");
+  EXPECT_EQ(std::count(positions.begin(), positions.end(), '\n'), 600);
+  EXPECT_EQ(positions.find("fid-1"), std::string::npos);
+  EXPECT_NE(ReadAll(folder / "FileUsageCounter.txt").find("total use time 600\r\n"), std::string::npos);
+  EXPECT_EQ(ReadAll(folder / "TilePlan.txt").find("Total Used Tile count: "), 0u);
+
+  // The stage on disk is the last one reached.
+  TzbProject07 reread;
+  std::vector<std::string> list;
+  ASSERT_TRUE(LoadProjectFiles(reread, zb8, list));
+  EXPECT_EQ(reread.ProjectStage, 2);
+  EXPECT_EQ(list, engine.RenderCellImgList);
+}
+
+TEST(RenderJob, SameSeedSameMosaic) {
+  Studio studio;
+  std::string lys[2], bmp[2];
+  for (int run = 0; run < 2; ++run) {
+    TRenderEngine engine;
+    TRandom random(77);
+    engine.Random = &random;
+    const fs::path folder = studio.Create(engine).parent_path();
+    Events events;
+    ASSERT_TRUE(RunRenderJob(engine, events));
+    lys[run] = ReadAll(folder / "project.LYS");
+    bmp[run] = ReadAll(folder / "output.bmp");
+  }
+  EXPECT_EQ(lys[0], lys[1]);
+  EXPECT_EQ(bmp[0], bmp[1]);
+}
+
+TEST(RenderJob, ReopeningFollowsTheStage) {
+  Studio studio;
+  fs::path zb8;
+  {
+    TRenderEngine engine;
+    zb8 = studio.Create(engine);
+    Events events;
+    ASSERT_TRUE(RunRenderJob(engine, events));
+  }
+  const fs::path folder = zb8.parent_path();
+  const auto stamp = [&] {
+    std::vector<std::pair<std::string, fs::file_time_type>> t;
+    for (const auto& e : fs::directory_iterator(folder)) t.emplace_back(e.path().string(), e.last_write_time());
+    std::sort(t.begin(), t.end());
+    return t;
+  };
+
+  // Stage 2: the saved picture is shown, nothing is written.
+  const auto before = stamp();
+  TRenderEngine engine;
+  engine.Catalogue = TMaskCatalogue(studio.dir / "masks");
+  ASSERT_TRUE(LoadProjectFiles(engine.Project, zb8, engine.RenderCellImgList));
+  Events events;
+  ASSERT_TRUE(RunRenderJob(engine, events));
+  EXPECT_EQ(events.lines, (std::vector<std::string>{
+                              "Processing Project: " + engine.Project.Projectname,
+                              "Init render.............Done", "Init MainImage.............Done",
+                              "Step1 -- Init Canvas.............Done", "Step2 -- Background............Done",
+                              "Step3 -- Rendering Mosaic ", "Project Loaded", "All Job Done"}));
+  EXPECT_EQ(events.finished, (std::vector<std::string>{"Mosaic Loaded"}));
+  EXPECT_EQ(engine.MosaicCanvas.Width(), 320);
+  EXPECT_EQ(stamp(), before);
+  // The cell tools match by shape after a reopen.
+  EXPECT_GT(engine.MaskShapes[1][0], 0.0f);
+
+  // Stage 1: drawn again from the saved layout, without matching.
+  const std::string layout = ReadAll(folder / "project.LYS");
+  fs::remove(folder / "output.bmp");
+  TzbProject07 stage1 = engine.Project;
+  stage1.ProjectStage = 1;
+  SaveProjectFiles(stage1);
+  TRenderEngine again;
+  again.Catalogue = TMaskCatalogue(studio.dir / "masks");
+  ASSERT_TRUE(LoadProjectFiles(again.Project, zb8, again.RenderCellImgList));
+  Events events1;
+  ASSERT_TRUE(RunRenderJob(again, events1));
+  EXPECT_EQ(std::find(events1.lines.begin(), events1.lines.end(), "apply pattern"), events1.lines.end());
+  EXPECT_TRUE(fs::exists(folder / "output.bmp"));
+  EXPECT_EQ(again.Project.ProjectStage, 2);
+  // The saved layout is written back as it was (cells keep their photos).
+  const std::string rewritten = ReadAll(folder / "project.LYS");
+  EXPECT_EQ(rewritten.substr(0, 28), layout.substr(0, 28));
+  for (std::size_t cell = 0; cell < 600; ++cell)
+    ASSERT_EQ(rewritten.substr(28 + cell * 576 + 364, 4), layout.substr(28 + cell * 576 + 364, 4)) << cell;
+  EXPECT_NE(ReadAll(folder / "FileUsageCounter.txt").find("total use time 600\r\n"), std::string::npos);
+}
+
+TEST(RenderJob, DamagedLayoutCellsAreDrawnEmpty) {
+  Studio studio;
+  fs::path zb8;
+  {
+    TRenderEngine engine;
+    zb8 = studio.Create(engine);
+    Events events;
+    ASSERT_TRUE(RunRenderJob(engine, events));
+  }
+  const fs::path folder = zb8.parent_path();
+  // Point the first cell at photo 5000 and reopen at stage 1.
+  std::string layout = ReadAll(folder / "project.LYS");
+  const std::int32_t bad = 5000;
+  layout.replace(28 + 364, 4, reinterpret_cast<const char*>(&bad), 4);
+  std::ofstream(folder / "project.LYS", std::ios::binary) << layout;
+  TRenderEngine engine;
+  engine.Catalogue = TMaskCatalogue(studio.dir / "masks");
+  ASSERT_TRUE(LoadProjectFiles(engine.Project, zb8, engine.RenderCellImgList));
+  engine.Project.ProjectStage = 1;
+  Events events;
+  ASSERT_TRUE(RunRenderJob(engine, events)) << events.lines.back();
+  EXPECT_EQ(engine.Project.Layer(1).Cells[0].PhotoIndex, -1);
+  EXPECT_EQ(ReadAll(folder / "PositionTable.txt").rfind("x0y0fid-1\r\n", 0), 0u);
+}
+
+TEST(RenderJob, MultipageAndErrors) {
+  Studio studio;
+  TRenderEngine engine;
+  const fs::path folder = studio.Create(engine, 200, 100).parent_path();
+  Events events;
+  ASSERT_TRUE(RunRenderJob(engine, events));
+  for (const char* f : {"output_x0y0.bmp", "output_x0y1.bmp", "output_x0y2.bmp", "output_x1y0.bmp",
+                        "output_x1y1.bmp", "output_x1y2.bmp"})
+    EXPECT_TRUE(fs::exists(folder / f)) << f;
+  EXPECT_FALSE(fs::exists(folder / "output.bmp"));
+
+  // A step that fails ends the job with a log line.
+  TRenderEngine broken;
+  const fs::path zb8 = studio.Create(broken);
+  fs::remove_all(zb8.parent_path());
+  Events failed;
+  EXPECT_FALSE(RunRenderJob(broken, failed));
+  EXPECT_EQ(failed.lines.back().rfind("Error: ", 0), 0u);
+  EXPECT_TRUE(failed.finished.empty());
+}
+
+}  // namespace
+}  // namespace zb
