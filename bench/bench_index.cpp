@@ -17,35 +17,15 @@
 
 #include <jpeglib.h>
 
+#include "bench_photos.h"
 #include "imaging/jpeg_codec.h"
 #include "library/color_index.h"
 
 namespace fs = std::filesystem;
 using namespace zb;
+using zb::bench::DetailedPhotoFolder;
 
 namespace {
-
-// Texture, noise, edges and gradients: decodes like a real photograph.
-TBitmap32 DetailedPhoto(int w, int h, unsigned seed) {
-  TBitmap32 p(w, h);
-  unsigned s = seed * 2654435761u + 1;
-  const double fx = 0.01 + (seed % 7) * 0.004, fy = 0.013 + (seed % 5) * 0.003;
-  const int base = int(seed * 37 % 200);
-  for (int y = 0; y < h; ++y) {
-    TColor32* line = p.ScanLine(y);
-    for (int x = 0; x < w; ++x) {
-      s = s * 1664525u + 1013904223u;
-      const int noise = int((s >> 24) % 41) - 20;
-      const double wave = std::sin(x * fx + std::cos(y * fy) * 3) * 60;
-      int r = base + int(wave) + noise + (x * 50 / w);
-      int g = 255 - base / 2 + int(wave / 2) + noise - (y * 80 / h);
-      int b = (x ^ y) % 97 + noise + int(std::cos((x + seed) * 0.05) * 40) + 60;
-      if (((x / 61) + (y / 47)) % 5 == 0) r = 255 - r, b = b / 2;
-      line[x] = Color32(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
-    }
-  }
-  return p;
-}
 
 double Seconds(auto&& f) {
   const auto t0 = std::chrono::steady_clock::now();
@@ -82,13 +62,7 @@ void CodecDecode(const std::string& file, int scale, std::vector<unsigned char>&
 int main(int argc, char** argv) {
   const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "zb_bench_photos";
   const int count = argc > 2 ? std::atoi(argv[2]) : 1000;
-  fs::create_directories(dir);
-  std::vector<std::string> photos;
-  for (int i = 0; i < count; ++i) {
-    const fs::path file = dir / ("photo" + std::to_string(i) + ".jpg");
-    if (!fs::exists(file)) SaveJpeg(DetailedPhoto(1600, 1200, unsigned(i)), file, 90);
-    photos.push_back(file.string());
-  }
+  const std::vector<std::string> photos = bench::DetailedPhotoFolder(dir, count);
   std::printf("%d photos of 1600 x 1200 in %s\n", count, dir.string().c_str());
 
   // Which scale the reduced decoding picks for these photos.

@@ -11,6 +11,7 @@
 #include "demo_pictures.h"
 #include "imaging/jpeg_codec.h"
 #include "library/catalogue.h"
+#include "model/curve_file.h"
 #include "model/ini_file.h"
 #include "model/project.h"
 
@@ -41,16 +42,6 @@ void WriteText(const fs::path& file, const std::string& text) {
 }
 
 // ---- curve files ----------------------------------------------------------
-
-// Five points, x then y of each as little-endian int32: 40 bytes.
-void WriteCurveFile(const fs::path& file, const TCurvePoints& points) {
-  std::string bytes;
-  for (const TCurvePoint& p : points)
-    for (std::int32_t v : {p.x, p.y})
-      for (int shift = 0; shift < 32; shift += 8)
-        bytes.push_back(char((std::uint32_t(v) >> shift) & 0xFF));
-  WriteText(file, bytes);
-}
 
 struct TNamedCurve {
   std::string File;

@@ -15,8 +15,13 @@ class TempDir {
   TempDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = "zb_";
-    if (info) name += std::string(info->test_suite_name()) + "_" + info->name();
-    name += "_" + std::to_string(std::random_device{}());
+    if (info) {
+      name += info->test_suite_name();
+      name += '_';
+      name += info->name();
+    }
+    name += '_';
+    name += std::to_string(std::random_device{}());
     for (char& c : name)
       if (c == '/') c = '_';
     path_ = std::filesystem::temp_directory_path() / name;

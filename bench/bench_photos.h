@@ -1,0 +1,51 @@
+// Photographs for the benchmarks: texture, noise, edges and gradients, so
+// they decode like real photos (flat pictures decode unrealistically fast).
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "imaging/bitmap32.h"
+#include "imaging/jpeg_codec.h"
+
+namespace zb::bench {
+
+// Texture, noise, edges and gradients: decodes like a real photograph.
+inline TBitmap32 DetailedPhoto(int w, int h, unsigned seed) {
+  TBitmap32 p(w, h);
+  unsigned s = seed * 2654435761u + 1;
+  const double fx = 0.01 + (seed % 7) * 0.004, fy = 0.013 + (seed % 5) * 0.003;
+  const int base = int(seed * 37 % 200);
+  for (int y = 0; y < h; ++y) {
+    TColor32* line = p.ScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      s = s * 1664525u + 1013904223u;
+      const int noise = int((s >> 24) % 41) - 20;
+      const double wave = std::sin(x * fx + std::cos(y * fy) * 3) * 60;
+      int r = base + int(wave) + noise + (x * 50 / w);
+      int g = 255 - base / 2 + int(wave / 2) + noise - (y * 80 / h);
+      int b = (x ^ y) % 97 + noise + int(std::cos((x + seed) * 0.05) * 40) + 60;
+      if (((x / 61) + (y / 47)) % 5 == 0) r = 255 - r, b = b / 2;
+      line[x] = Color32(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
+    }
+  }
+  return p;
+}
+
+// `count` photos of 1600 x 1200 at JPEG quality 90 in `dir`, made on the first
+// run and kept for later ones.
+inline std::vector<std::string> DetailedPhotoFolder(const std::filesystem::path& dir, int count) {
+  std::filesystem::create_directories(dir);
+  std::vector<std::string> photos;
+  for (int i = 0; i < count; ++i) {
+    const std::filesystem::path file = dir / ("photo" + std::to_string(i) + ".jpg");
+    if (!std::filesystem::exists(file)) SaveJpeg(DetailedPhoto(1600, 1200, unsigned(i)), file, 90);
+    photos.push_back(file.string());
+  }
+  return photos;
+}
+
+}  // namespace zb::bench

@@ -1,0 +1,146 @@
+// The command line of zorbel-cli: its commands, the options of "create"
+// (one for every setting of the three mode windows) and the checks that
+// need nothing but the command line itself. Names that need the program's
+// configuration (photo libraries, cell shapes) are checked when the working
+// project is built (cli_project.h).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "imaging/bitmap32.h"
+#include "model/project.h"
+#include "setup/core/size_calculator.h"
+
+namespace zb::cli {
+
+// Exit statuses: 1 for a request that fails while it is carried out (a
+// missing file, no photos, a failed render), 2 for a command line that is
+// wrong in itself (unknown command or option, a value out of range, an
+// unknown name).
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+// Ends a command: a one-line message and the exit status to leave with.
+class TCliError : public std::runtime_error {
+ public:
+  TCliError(const std::string& message, int exitCode)
+      : std::runtime_error(message), exitCode_(exitCode) {}
+  int ExitCode() const { return exitCode_; }
+
+ private:
+  int exitCode_;
+};
+
+// Whose defaults and settings a new project gets: the Beginner window, the
+// Intermediate ("advanced") window or the Tile mosaic plan window.
+enum class TCreateMode { Beginner, Advanced, Tile };
+
+// The choices of the Beginner window's "Cell Image Color Enhance" and "Main
+// Image Alpha Blend" groups, in their order: none, 10 %, 25 % (the
+// default), 50 %.
+constexpr int kPresetCount = 4;
+constexpr int kDefaultPreset = 2;
+const TCurvePoints& EnhancePreset(int preset);
+const TCurvePoints& AlphaPreset(int preset);
+// "none" (also "0"), "10", "25", "50" (a trailing "%" allowed); -1 otherwise.
+int FindPreset(const std::string& name);
+
+// Own photos in the order given: a picture file, a folder (scanned as "Add
+// Folder" does) or a photo list file (one path per line).
+struct TPhotoSource {
+  enum class TKind { Path, List };
+  TKind Kind = TKind::Path;
+  std::string Path;
+};
+
+struct TIntPair {
+  int Width = 0, Height = 0;
+};
+struct TTextPair {
+  std::string Width, Height;
+};
+
+struct TCreateOptions {
+  TCreateMode Mode = TCreateMode::Beginner;
+  std::string MainImage;
+  std::string ProjectsDir;  // empty: ProjectsRoot()
+
+  // Cell photos.
+  std::vector<std::string> Libraries;  // folder names below PhotoLibs
+  std::vector<TPhotoSource> Photos;
+  bool Recursive = false;
+
+  // Size (the calculator's controls); unset values keep the window's.
+  std::string Paper;  // a FindPaper name; empty: the window's default
+  std::optional<TTextPair> Custom;
+  TLengthUnit Unit = TLengthUnit::Inch;
+  std::optional<int> Ppi;
+  bool Portrait = false;
+  TFitMode Fit = TFitMode::BestFit;
+  std::optional<TIntPair> Cell;   // Beginner, Advanced
+  std::optional<TTextPair> Tile;  // Tile
+  TTileUnit TileUnit = TTileUnit::Inch;
+  std::optional<TIntPair> Pages;  // Advanced: multipage output
+
+  // Cell shape, 1-based.
+  int Mask = 1;
+  int Pattern = 1;
+
+  // Options.
+  bool MonoMain = false;
+  bool MonoCells = false;
+  bool CropCells = true;
+  bool UseAll = false;  // Beginner
+  int Border = 0;
+  TColor BorderColor = 0xFFFFFF;  // 0x00BBGGRR
+  int Random = 20;
+  int Enhance = kDefaultPreset;  // Beginner presets
+  int Alpha = kDefaultPreset;
+
+  // Render options of the Advanced and Tile windows; unset: the window's.
+  bool HFlip = false, VFlip = false;  // Advanced
+  bool LimitRepeat = false;
+  std::optional<int> RepeatRadius;
+  std::optional<int> MaxRepeat;
+  std::optional<int> MinRepeat;
+  std::optional<int> MaxShapeDiff;
+  std::optional<int> MaxColorDiff;    // RGB average
+  std::optional<int> MaxChannelDiff;  // highest channel
+  // Advanced: the enhance and alpha curves, from a curve file or as five
+  // points; unset: config/enhance/default.ehc and default.amc.
+  std::string EnhanceCurveFile, AlphaCurveFile;
+  std::optional<TCurvePoints> EnhancePoints, AlphaPoints;
+
+  // After creating: render at once, as "Create Photo Mosaic" does.
+  bool Render = false;
+  bool SafeMode = false;
+  std::optional<std::uint32_t> Seed;
+};
+
+struct TCliCommand {
+  enum class TKind { Help, Create, Render, Demo };
+  TKind Kind = TKind::Help;
+  TCreateOptions Create;
+  std::string Target;  // render: the project; demo: the output folder
+  std::optional<std::uint32_t> Seed;
+  bool SafeMode = false;
+};
+
+// Parses the arguments after the program name. Raises TCliError with
+// kExitUsage for anything wrong on the command line; no arguments at all
+// also raise it (with the hint to ask for --help).
+TCliCommand ParseCommandLine(const std::vector<std::string>& args);
+
+// The text of --help.
+std::string UsageText();
+
+// "1024x768" (also "1024X768", "1024,768") into two texts; false when the
+// text is not two parts.
+bool SplitPair(const std::string& text, std::string& first, std::string& second);
+
+}  // namespace zb::cli

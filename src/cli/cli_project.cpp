@@ -1,0 +1,443 @@
+#include "cli/cli_project.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <ostream>
+#include <system_error>
+
+#include "imaging/image_files.h"
+#include "model/mask_catalogue.h"
+#include "model/curve_file.h"
+#include "model/project_files.h"
+#include "render/random.h"
+#include "render/render_job.h"
+
+namespace fs = std::filesystem;
+
+namespace zb::cli {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& message, int exitCode = kExitFailure) {
+  throw TCliError(message, exitCode);
+}
+
+fs::path Absolute(const std::string& path) {
+  std::error_code ec;
+  fs::path p = fs::absolute(path, ec);
+  return ec ? fs::path(path) : p.lexically_normal();
+}
+
+TSizeWindow WindowOf(TCreateMode mode) {
+  switch (mode) {
+    case TCreateMode::Beginner: return TSizeWindow::Beginner;
+    case TCreateMode::Advanced: return TSizeWindow::Intermediate;
+    case TCreateMode::Tile: return TSizeWindow::Tile;
+  }
+  return TSizeWindow::Beginner;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out.empty() ? "none" : out;
+}
+
+std::vector<std::string> FolderNames(const std::vector<std::string>& paths) {
+  std::vector<std::string> names;
+  for (const std::string& p : paths) names.push_back(fs::path(p).filename().string());
+  return names;
+}
+
+// The libraries named on the command line, as the window's list holds them
+// (full paths) and in its order.
+std::vector<std::string> CheckedLibraries(const TCreateOptions& o, const fs::path& programDir) {
+  const fs::path root = InitLibraryRoot(programDir);
+  const bool tile = o.Mode == TCreateMode::Tile;
+  const std::vector<std::string> listed = ListLibraries(root, tile ? kTileLibraryType : -1);
+  const std::vector<std::string> names = FolderNames(listed);
+  for (const std::string& wanted : o.Libraries) {
+    if (std::find(names.begin(), names.end(), wanted) != names.end()) continue;
+    const std::vector<std::string> all = FolderNames(ListLibraries(root, -1));
+    if (tile && std::find(all.begin(), all.end(), wanted) != all.end())
+      Fail("--library: '" + wanted + "' is not a tile library (tile libraries: " + Joined(names) +
+               ")",
+           kExitUsage);
+    Fail("--library: unknown photo library '" + wanted + "' (available: " + Joined(names) + ")",
+         kExitUsage);
+  }
+  std::vector<std::string> checked;
+  for (std::size_t i = 0; i < listed.size(); ++i)
+    if (std::find(o.Libraries.begin(), o.Libraries.end(), names[i]) != o.Libraries.end())
+      checked.push_back(listed[i]);
+  return checked;
+}
+
+std::vector<std::string> OwnPhotos(const TCreateOptions& o) {
+  std::vector<std::string> photos;
+  for (const TPhotoSource& source : o.Photos) {
+    const fs::path path = Absolute(source.Path);
+    std::error_code ec;
+    if (source.Kind == TPhotoSource::TKind::List) {
+      if (!fs::is_regular_file(path, ec)) Fail("--photo-list: no such file " + path.string());
+      try {
+        for (std::string& line : ReadPhotoList(path)) photos.push_back(std::move(line));
+      } catch (const std::exception& e) {
+        Fail(e.what());
+      }
+    } else if (fs::is_directory(path, ec)) {
+      ScanFolder(path, photos, o.Recursive);
+    } else if (fs::is_regular_file(path, ec)) {
+      photos.push_back(path.string());
+    } else {
+      Fail("--photos: no such file or folder " + path.string());
+    }
+  }
+  return photos;
+}
+
+// The curve a curve option names: a file as given, or a bare name looked up
+// in config/enhance (with the extension of the curve added when missing).
+TCurvePoints CurveFromFile(const std::string& option, const std::string& name,
+                           const std::string& extension, const fs::path& programDir,
+                           const TCurvePoints& start) {
+  std::vector<fs::path> candidates = {Absolute(name)};
+  const fs::path bare(name);
+  if (!bare.has_parent_path()) {
+    const fs::path folder = programDir / "config" / "enhance";
+    candidates.push_back(folder / bare);
+    if (bare.extension().empty()) candidates.push_back(folder / (name + extension));
+  }
+  for (const fs::path& file : candidates) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) continue;
+    TCurvePoints points = start;
+    if (!ReadCurveFile(file, points)) Fail(option + ": cannot read " + file.string());
+    for (const TCurvePoint& p : points)
+      if (p.x < 0 || p.x > 255 || p.y < 0 || p.y > 255)
+        Fail(option + ": a point of " + file.string() + " lies outside 0..255", kExitUsage);
+    return points;
+  }
+  Fail(option + ": no such curve file '" + name + "'");
+}
+
+// The Advanced window's curves: the program-wide point sets loaded from
+// the default curve files at start (five points (0, 0) without them),
+// unless a file or points are given.
+TCurvePoints AdvancedCurve(const std::string& option, const std::string& file,
+                           const std::optional<TCurvePoints>& points, const std::string& extension,
+                           const fs::path& programDir) {
+  TCurvePoints start{};
+  ReadCurveFile(programDir / "config" / "enhance" / ("default" + extension), start);
+  if (points) return *points;
+  if (!file.empty()) return CurveFromFile(option, file, extension, programDir, start);
+  return start;
+}
+
+void LoadMainImage(const fs::path& path, TSize& size) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) Fail("Main image not found: " + path.string());
+  try {
+    if (DetectImageFileType(path) == iftOther)
+      Fail("Main image is neither a BMP nor a JPEG picture: " + path.string());
+    TBitmap32 bitmap;
+    LoadImageFile32(bitmap, path);
+    size = TSize{bitmap.Width(), bitmap.Height()};
+  } catch (const ImageFileError& e) {
+    Fail(e.what());
+  }
+  if (size.Width < 1 || size.Height < 1) Fail("Main image has no pixels: " + path.string());
+}
+
+// Sizes from the options into the calculator's controls.
+void SetSizeControls(const TCreateOptions& o, TSizeControls& c) {
+  const TSizeWindow window = c.Window;
+  if (!o.Paper.empty())
+    c.PaperIndex = FindPaper(window, o.Paper);
+  else if (o.Custom)
+    c.PaperIndex = int(PaperList(window).size()) - 1;  // the custom entry
+  if (o.Custom) {
+    c.CustomWidth = o.Custom->Width;
+    c.CustomHeight = o.Custom->Height;
+  }
+  c.CustomUnit = o.Unit;
+  if (o.Ppi) c.PpiIndex = FindPpi(*o.Ppi);
+  c.Fit = o.Fit;
+  c.Portrait = o.Portrait;
+  if (o.Pages) {
+    c.Multipage = true;
+    c.PageWidthPixels = o.Pages->Width;
+    c.PageHeightPixels = o.Pages->Height;
+  }
+  if (o.Cell) {
+    c.CellWidthPixels = o.Cell->Width;
+    c.CellHeightPixels = o.Cell->Height;
+  }
+  if (o.Tile) {
+    c.TileWidth = o.Tile->Width;
+    c.TileHeight = o.Tile->Height;
+  }
+  c.TileUnit = o.TileUnit;
+}
+
+}  // namespace
+
+fs::path ProgramDir() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return fs::current_path(ec);
+  return exe.parent_path();
+}
+
+TWorkingProject BuildWorkingProject(const TCreateOptions& o, const fs::path& programDir) {
+  TWorkingProject w;
+  TzbProject07& p = w.Project;
+
+  // Photos first: without any, nothing else matters.
+  w.CheckedLibraries = CheckedLibraries(o, programDir);
+  w.OwnPhotos = OwnPhotos(o);
+  w.Selection = CountSelection(w.CheckedLibraries, w.OwnPhotos.size());
+  if (w.Selection.Total <= 0) Fail("You have not load any images for cells");
+
+  const fs::path mainImage = Absolute(o.MainImage);
+  LoadMainImage(mainImage, w.MainImageSize);
+
+  const TMaskCatalogue catalogue(programDir / "masks");
+  if (!catalogue.IsOpen())
+    Fail("No cell shapes: " + (programDir / "masks" / "patterndefine.ini").string() + " is missing");
+  if (o.Mask > catalogue.MaskCount())
+    Fail("--mask: choose 1.." + std::to_string(catalogue.MaskCount()) + ", got " +
+             std::to_string(o.Mask),
+         kExitUsage);
+  if (o.Pattern > catalogue.PatternCount(o.Mask))
+    Fail("--pattern: mask " + std::to_string(o.Mask) + " has patterns 1.." +
+             std::to_string(catalogue.PatternCount(o.Mask)) + ", got " + std::to_string(o.Pattern),
+         kExitUsage);
+  const TZBPattern pattern = catalogue.LoadPattern(o.Mask, o.Pattern);
+
+  // Apply settings: the defaults, then the main image.
+  p.SetDefaults();
+  p.OrgMainimageFilename = mainImage.string();
+  p.MainimageFilename = mainImage.string();
+  p.MainImageLoaded = 1;
+  p.MonochromeMain = o.MonoMain ? 1 : 0;
+
+  w.Controls = TSizeControls::Defaults(WindowOf(o.Mode));
+  SetSizeControls(o, w.Controls);
+  try {
+    RecomputeSize(p, w.Controls, w.MainImageSize, pattern);
+  } catch (const std::exception& e) {
+    Fail(e.what(), kExitUsage);
+  }
+  // The pattern change.
+  p.MaskIndex = o.Mask;
+  p.PatternIndex = o.Pattern;
+
+  switch (o.Mode) {
+    case TCreateMode::Beginner:
+      p.MonochromeCells = o.MonoCells ? 1 : 0;
+      p.CropCellImage = o.CropCells ? 1 : 0;
+      if (o.UseAll) {
+        p.LimitRepeat = 1;
+        p.MaxRepeatTimes = 999;
+        p.MinRepeatTimes = 1;
+      }
+      p.BorderSize = o.Border;
+      p.BorderColor = o.BorderColor;
+      p.RandomLevel = o.Random;
+      p.EnhancePoints = EnhancePreset(o.Enhance);
+      p.AlphaPoints = AlphaPreset(o.Alpha);
+      break;
+    case TCreateMode::Advanced:
+      p.BorderSize = o.Border;
+      p.BorderColor = o.BorderColor;
+      p.CropCellImage = o.CropCells ? 1 : 0;
+      p.MonochromeCells = o.MonoCells ? 1 : 0;
+      p.AllowHFlip = o.HFlip ? 1 : 0;
+      p.AllowVFlip = o.VFlip ? 1 : 0;
+      p.MinRepeatRadius = o.RepeatRadius.value_or(1);
+      p.LimitRepeat = o.LimitRepeat ? 1 : 0;
+      p.MaxRepeatTimes = o.MaxRepeat.value_or(20);
+      p.MinRepeatTimes = o.MinRepeat.value_or(1);
+      p.MaxShapeDiff = o.MaxShapeDiff.value_or(30);
+      p.MaxAvgColorDiff = o.MaxColorDiff.value_or(40);
+      p.MaxSingleColorDiff = o.MaxChannelDiff.value_or(50);
+      p.RandomLevel = o.Random;
+      p.ColorEnhance = 50;
+      p.AlphaMain = 50;
+      p.AlphaPen = 255;
+      p.EnhancePoints =
+          AdvancedCurve("--enhance-curve", o.EnhanceCurveFile, o.EnhancePoints, ".ehc", programDir);
+      p.AlphaPoints =
+          AdvancedCurve("--alpha-curve", o.AlphaCurveFile, o.AlphaPoints, ".amc", programDir);
+      break;
+    case TCreateMode::Tile:
+      p.CropCellImage = 1;
+      p.MonochromeCells = 0;
+      p.AllowHFlip = 0;
+      p.AllowVFlip = 0;
+      p.MinRepeatRadius = o.RepeatRadius.value_or(1);
+      p.LimitRepeat = o.LimitRepeat ? 1 : 0;
+      p.MaxRepeatTimes = o.MaxRepeat.value_or(20);
+      p.MinRepeatTimes = o.MinRepeat.value_or(1);
+      p.RandomLevel = o.Random;
+      p.ColorEnhance = 50;
+      p.AlphaMain = 50;
+      p.AlphaPen = 255;
+      p.MaxAvgColorDiff = o.MaxColorDiff.value_or(50);
+      p.MaxSingleColorDiff = o.MaxChannelDiff.value_or(60);
+      p.MaxShapeDiff = o.MaxShapeDiff.value_or(40);
+      p.EnhancePoints.fill(TCurvePoint{0, 5});
+      p.AlphaPoints.fill(TCurvePoint{0, 5});
+      break;
+  }
+
+  w.CellCount = p.CountPatternCells(pattern);
+  if (p.MosaicWidth < 1 || p.MosaicHeight < 1 || w.CellCount < 1)
+    Fail("No cell fits: cells of " + std::to_string(p.CellWidth) + " x " +
+             std::to_string(p.CellHeight) + " on a mosaic of " + std::to_string(p.MosaicWidth) +
+             " x " + std::to_string(p.MosaicHeight) + " pixels",
+         kExitUsage);
+  return w;
+}
+
+TCreatedProject CreateProject(const TCreateOptions& options, const fs::path& programDir,
+                              std::chrono::system_clock::time_point now) {
+  TCreatedProject made;
+  made.Working = BuildWorkingProject(options, programDir);
+  fs::path parent;
+  try {
+    parent = options.ProjectsDir.empty() ? ProjectsRoot() : Absolute(options.ProjectsDir);
+    made.ProjectFile = CreateProjectOnDisk(made.Working.Project, made.Project, parent,
+                                           made.Working.CheckedLibraries, made.Working.OwnPhotos,
+                                           made.CellImageList, now);
+  } catch (const TCliError&) {
+    throw;
+  } catch (const std::exception& e) {
+    Fail(e.what());
+  }
+  return made;
+}
+
+namespace {
+
+// The render job's window-less face: the log on one stream, the progress
+// as one line kept up to date on another.
+class TConsoleEvents : public TRenderEvents {
+ public:
+  TConsoleEvents(std::ostream& log, std::ostream& progress, bool progressIsTerminal)
+      : log_(log), progress_(progress), terminal_(progressIsTerminal) {}
+
+  void Progress(int percent) override {
+    percent = std::clamp(percent, 0, 100);
+    if (percent == shown_) return;
+    shown_ = percent;
+    char text[16];
+    std::snprintf(text, sizeof text, "\r%3d%%", percent);
+    progress_ << text << std::flush;
+    lineOpen_ = true;
+  }
+  void Log(const std::string& line) override {
+    // On a terminal the progress line is cleared before a log line, so the
+    // two never share a line.
+    if (lineOpen_ && terminal_) {
+      progress_ << "\r     \r" << std::flush;
+      shown_ = -1;
+      lineOpen_ = false;
+    }
+    log_ << line << '\n' << std::flush;
+    if (line.rfind("Error: ", 0) == 0) lastError_ = line.substr(7);
+  }
+  void JobFinished(const std::string& message) override { Log(message); }
+  void Pause(int) override {}
+
+  void EndProgressLine() {
+    if (lineOpen_) progress_ << '\n' << std::flush;
+    lineOpen_ = false;
+  }
+  const std::string& LastError() const { return lastError_; }
+
+ private:
+  std::ostream& log_;
+  std::ostream& progress_;
+  bool terminal_;
+  int shown_ = -1;
+  bool lineOpen_ = false;
+  std::string lastError_;
+};
+
+std::vector<fs::path> OutputFiles(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  if (fs::is_regular_file(folder / "output.bmp", ec)) return {folder / "output.bmp"};
+  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("output_x", 0) == 0 && e.path().extension() == ".bmp") files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace
+
+TRenderOutcome RenderProject(const fs::path& project, const fs::path& programDir,
+                             std::optional<std::uint32_t> seed, bool safeMode, std::ostream& log,
+                             std::ostream& progress) {
+  std::error_code ec;
+  fs::path file = Absolute(project.string());
+  if (fs::is_directory(file, ec)) file /= "project.ZB8";
+  if (!fs::is_regular_file(file, ec)) Fail("No project at " + project.string());
+
+  const int version = ReadProjectVersion(file);
+  if (version < 0 || version > 100)
+    Fail("Project format version " + std::to_string(version) + " is not supported: " +
+         file.string());
+
+  TRenderEngine engine;
+  try {
+    if (!LoadProjectFiles(engine.Project, file, engine.RenderCellImgList))
+      Fail("No project at " + project.string());
+  } catch (const TCliError&) {
+    throw;
+  } catch (const std::exception& e) {
+    Fail(e.what());
+  }
+  engine.Catalogue = TMaskCatalogue(programDir / "masks");
+  engine.IndexOptions.SafeMode = safeMode;
+  TRandom random;
+  if (seed) {
+    random.Seed(*seed);
+    engine.Random = &random;
+  }
+
+  const bool terminal = (&progress == &std::cerr || &progress == &std::clog) && isatty(2);
+  TConsoleEvents events(log, progress, terminal);
+  const bool ok = RunRenderJob(engine, events);
+  events.EndProgressLine();
+  if (!ok)
+    Fail("render failed: " + (events.LastError().empty() ? std::string("unknown error")
+                                                         : events.LastError()));
+  TRenderOutcome outcome;
+  outcome.ProjectFolder = engine.Project.Projectpath;
+  outcome.OutputFiles = OutputFiles(outcome.ProjectFolder);
+  return outcome;
+}
+
+TCreateOptions DemoOptions(const fs::path& programDir, const fs::path& outDir) {
+  TCreateOptions o;
+  o.Mode = TCreateMode::Beginner;
+  o.MainImage = (programDir / "demo" / "mainimage.jpg").string();
+  o.ProjectsDir = outDir.string();
+  o.Libraries = {"Demo Colours", "Demo Shapes"};
+  o.Paper = "A3";
+  o.Ppi = 72;
+  o.Cell = TIntPair{32, 24};
+  return o;
+}
+
+}  // namespace zb::cli

@@ -1,0 +1,81 @@
+// What zorbel-cli does with a parsed command: builds a mode window's
+// working project from the options (the window's defaults, then its "Apply
+// settings" with the same calculator), creates the project on disk, renders
+// a project and runs the demo. Everything raises TCliError with a one-line
+// message on failure.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "imaging/resample.h"
+#include "library/catalogue.h"
+#include "model/project.h"
+#include "setup/core/size_calculator.h"
+
+namespace zb::cli {
+
+// The folder of the running program (where masks, PhotoLibs, config and
+// demo are).
+std::filesystem::path ProgramDir();
+
+// The working project of a mode window after "Apply settings".
+struct TWorkingProject {
+  TzbProject07 Project;
+  TSizeControls Controls;  // the calculator's controls as they ended
+  TSize MainImageSize;
+  std::vector<std::string> CheckedLibraries;  // full paths, in the window's list order
+  std::vector<std::string> OwnPhotos;
+  TSelectionCount Selection;
+  std::int64_t CellCount = 0;
+};
+
+// Builds the working project that the window of options.Mode would create
+// from these choices, with the configuration below `programDir`: unknown
+// libraries, masks or patterns and sizes that leave no cell are refused
+// (kExitUsage); a missing or unreadable main image or photo, or no photo
+// selected at all ("You have not load any images for cells"), fail with
+// kExitFailure.
+TWorkingProject BuildWorkingProject(const TCreateOptions& options,
+                                    const std::filesystem::path& programDir);
+
+struct TCreatedProject {
+  std::filesystem::path ProjectFile;  // project.ZB8
+  TzbProject07 Project;               // the settings written
+  std::vector<std::string> CellImageList;
+  TWorkingProject Working;
+};
+
+// Builds the working project and creates it on disk below
+// options.ProjectsDir (the default projects folder when empty), as "Create
+// Photo Mosaic" does.
+TCreatedProject CreateProject(const TCreateOptions& options, const std::filesystem::path& programDir,
+                              std::chrono::system_clock::time_point now =
+                                  std::chrono::system_clock::now());
+
+struct TRenderOutcome {
+  std::filesystem::path ProjectFolder;
+  std::vector<std::filesystem::path> OutputFiles;  // output.bmp or the page files
+};
+
+// Renders the project at `project` (its folder or its project.ZB8) by its
+// stage: every log line goes to `log`, the progress to `progress` (a line
+// overwritten in place, ended by a newline). A job that fails raises
+// TCliError with its error.
+TRenderOutcome RenderProject(const std::filesystem::path& project,
+                             const std::filesystem::path& programDir,
+                             std::optional<std::uint32_t> seed, bool safeMode, std::ostream& log,
+                             std::ostream& progress);
+
+// The options of the demo project: Beginner defaults, the two demo photo
+// libraries, the demo main image, A3 at 72 PPI with 32 x 24 cells.
+TCreateOptions DemoOptions(const std::filesystem::path& programDir,
+                           const std::filesystem::path& outDir);
+
+}  // namespace zb::cli

@@ -1,0 +1,37 @@
+#include "curve_file.h"
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <stdexcept>
+
+namespace zb {
+
+bool ReadCurveFile(const std::filesystem::path& file, TCurvePoints& points) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::array<unsigned char, 40> bytes{};
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  const std::size_t got = std::size_t(in.gcount());
+  const auto int32At = [&](std::size_t at) {
+    return std::int32_t(std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
+                        std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24);
+  };
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (got >= 8 * i + 4) points[i].x = int32At(8 * i);
+    if (got >= 8 * i + 8) points[i].y = int32At(8 * i + 4);
+  }
+  return true;
+}
+
+void WriteCurveFile(const std::filesystem::path& file, const TCurvePoints& points) {
+  std::string bytes;
+  for (const TCurvePoint& p : points)
+    for (std::int32_t v : {p.x, p.y})
+      for (int shift = 0; shift < 32; shift += 8) bytes.push_back(char((std::uint32_t(v) >> shift) & 0xFF));
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out || !out.write(bytes.data(), std::streamsize(bytes.size())) || !out.flush())
+    throw std::runtime_error("Cannot write file " + file.string());
+}
+
+}  // namespace zb
