@@ -1,8 +1,39 @@
 #include "bitmap32.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 namespace zb {
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+// Below this a buffer comes from the ordinary heap.
+constexpr std::size_t kHugeThreshold = std::size_t(4) << 20;
+
+std::size_t HugeSize(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+}  // namespace
+
+void* AllocatePixels(std::size_t bytes) {
+  if (bytes < kHugeThreshold) return ::operator new(bytes);
+  void* p = std::aligned_alloc(kHugePage, HugeSize(bytes));
+  if (!p) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  madvise(p, HugeSize(bytes), MADV_HUGEPAGE);  // a hint; failure changes nothing
+#endif
+  return p;
+}
+
+void FreePixels(void* p, std::size_t bytes) noexcept {
+  if (bytes < kHugeThreshold)
+    ::operator delete(p);
+  else
+    std::free(p);
+}
 
 TBitmap32::TBitmap32(int width, int height, TColor32 fill) { SetSize(width, height, fill); }
 

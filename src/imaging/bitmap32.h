@@ -3,6 +3,7 @@
 // alpha-blended, with a choice of stretch filters.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -39,6 +40,26 @@ struct TRect {
 constexpr TRect MakeRect(int left, int top, int right, int bottom) {
   return TRect{left, top, right, bottom};
 }
+
+// Pixel buffers. Large ones are placed in huge pages where the system
+// offers them: a 12-megapixel picture then costs a few dozen page faults
+// instead of twelve thousand when it is first written.
+void* AllocatePixels(std::size_t bytes);
+void FreePixels(void* p, std::size_t bytes) noexcept;
+
+template <class T>
+struct TPixelAllocator {
+  using value_type = T;
+  TPixelAllocator() = default;
+  template <class U>
+  TPixelAllocator(const TPixelAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(AllocatePixels(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { FreePixels(p, n * sizeof(T)); }
+  template <class U>
+  friend bool operator==(const TPixelAllocator&, const TPixelAllocator<U>&) noexcept {
+    return true;
+  }
+};
 
 enum class TDrawMode : std::uint8_t { Opaque, Blend };
 
@@ -99,7 +120,7 @@ class TBitmap32 {
  private:
   int width_ = 0;
   int height_ = 0;
-  std::vector<TColor32> bits_;
+  std::vector<TColor32, TPixelAllocator<TColor32>> bits_;
 };
 
 // Blends `fg` over `bg` with opacity alpha(fg) * master / 255; the result is opaque.

@@ -58,8 +58,13 @@ TReportLines PositionTableLines(const TzbProject07& project,
                                 const std::vector<std::string>& photos) {
   TReportLines lines;
   ForEachReportedCell(project, [&](int, const TLayerCell& cell) {
-    lines.push_back("x" + std::to_string(cell.Rect.Left) + "y" + std::to_string(cell.Rect.Top) +
-                    "fid" + std::to_string(ReportedPhoto(cell, photos)));
+    std::string line = "x";
+    line += std::to_string(cell.Rect.Left);
+    line += "y";
+    line += std::to_string(cell.Rect.Top);
+    line += "fid";
+    line += std::to_string(ReportedPhoto(cell, photos));
+    lines.push_back(std::move(line));
   });
   return lines;
 }

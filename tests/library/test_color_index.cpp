@@ -7,6 +7,8 @@
 #include "imaging/image_files.h"
 #include "imaging/jpeg_codec.h"
 #include "library/color_index.h"
+#include "imaging/resample.h"
+#include "library/photo_info.h"
 #include "library/signature.h"
 #include "temp_dir.h"
 
@@ -194,6 +196,43 @@ TEST(ColorIndex, ReducedDecodingStaysWithinTwoLevelsOfFullDecoding) {
       EXPECT_NEAR(PackedY(a[i]), PackedY(b[i]), 2) << size.w << " entry " << i;
     }
   }
+}
+
+}  // namespace
+}  // namespace zb
+
+namespace zb {
+namespace {
+
+TEST(PhotoInfo, WhatTheWindowShows) {
+  testing::TempDir dir;
+  TBitmap32 photo(640, 480, Color32(200, 100, 50));
+  photo.FillRect(TRect{0, 0, 320, 480}, Color32(0, 0, 0));
+  SaveBitmap32(photo, dir / "p.bmp");
+
+  const TPhotoInfo info = ShowPhotoInfo(dir / "p.bmp", false, true, 201, 201);
+  EXPECT_EQ(info.SizeText, "640x480 pixels");
+  EXPECT_EQ(info.AspectText, "1.3333");
+  ASSERT_TRUE(info.Preview.has_value());
+  const TSize fit = FitSize(640, 480, TRect{0, 0, 201, 201});
+  EXPECT_EQ(info.Preview->Width(), fit.Width);
+  EXPECT_EQ(info.Preview->Height(), fit.Height);
+  EXPECT_TRUE(info.MoreVisible);
+  EXPECT_EQ(info.LevelChart.Width(), 128);
+  EXPECT_EQ(info.LevelChart.Height(), 48);
+  EXPECT_EQ(info.Blocks[1].Pixel(40, 10), Color32(200, 100, 50));  // 2 x 2 level, top right
+  EXPECT_EQ(info.Blocks[3].Width(), 64);
+
+  const TPhotoInfo grey = ShowPhotoInfo(dir / "p.bmp", true, false, 201, 201);
+  EXPECT_EQ(PackedR(grey.Signature[3]), PackedB(grey.Signature[3]));
+  EXPECT_FALSE(grey.MoreVisible);
+
+  // A photo that cannot be loaded is an empty picture.
+  dir.Write("bad.jpg", "not a picture");
+  const TPhotoInfo none = ShowPhotoInfo(dir / "bad.jpg", false, false, 201, 201);
+  EXPECT_EQ(none.SizeText, "0x0 pixels");
+  EXPECT_FALSE(none.AspectText.has_value());
+  EXPECT_FALSE(none.Preview.has_value());
 }
 
 }  // namespace

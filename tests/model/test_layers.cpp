@@ -50,9 +50,10 @@ TEST(Layers, GridsOnA1024Canvas) {
     std::int32_t raw = 0;
     std::memcpy(&raw, reinterpret_cast<const char*>(&last) + 464, 4);
     EXPECT_EQ(raw, 9);
-    if (c.offsetX >= 0)  // the first cell lies wholly inside the canvas
+    if (c.offsetX >= 0) {  // the first cell lies wholly inside the canvas
       EXPECT_EQ(layer.Cells[0].Signature,
                 ComputeSignature(TBitmap32(1, 1, Color32(100, 150, 200))));
+    }
   }
 }
 

@@ -131,3 +131,50 @@ TEST(Procedures, SameSeedSameLayout) {
 
 }  // namespace
 }  // namespace zb
+
+namespace zb {
+namespace {
+
+// CycleTile as a plain walk over every cell for each pick, to compare with
+// the open-cell list of the real one.
+void PlainCycleTile(TMatcher& m) {
+  const std::int64_t total = m.TotalCells();
+  const std::int64_t n = m.OpenCells();
+  for (std::int64_t attempt = 0; attempt < n; ++attempt) {
+    const std::int64_t r = m.Random().Random(std::uint32_t(m.OpenCells()));
+    std::int64_t seen = 0;
+    for (std::int64_t g = 0; g < total; ++g) {
+      const TCellRef ref = m.CellAt(g);
+      const TLayerCell& c = m.Cell(ref);
+      if (c.Placed || c.Priority != 1) continue;
+      if (seen++ == r) {
+        m.AssignCellPhoto(ref.Layer, ref.Index);
+        break;
+      }
+    }
+  }
+}
+
+TEST(Procedures, CycleTileEqualsThePlainWalk) {
+  const auto layout = [](bool plain) {
+    Scene s(60, 7);
+    s.project.LimitRepeat = 1;
+    s.project.MaxRepeatTimes = 8;  // some cells stay empty and are drawn again
+    s.project.RandomLevel = 3;
+    s.project.Layer(1).Cells[5].Placed = 1;
+    s.project.Layer(1).Cells[5].PhotoIndex = 2;
+    TMatcher m(s.project, s.info, s.shapes, s.random);
+    LogRecorder log;
+    if (plain)
+      PlainCycleTile(m);
+    else
+      CycleTile(m, log);
+    std::vector<int> photos;
+    for (const TLayerCell& c : s.project.Layer(1).Cells) photos.push_back(c.PhotoIndex);
+    return photos;
+  };
+  EXPECT_EQ(layout(false), layout(true));
+}
+
+}  // namespace
+}  // namespace zb

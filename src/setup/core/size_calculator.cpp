@@ -106,7 +106,8 @@ void Increment(std::string& digits) {
 std::string Hundredths(int pixels, int factor, int ppi) {
   const std::int64_t q = std::int64_t(pixels) * factor / ppi;
   const std::int64_t a = q < 0 ? -q : q;
-  std::string text = (q < 0 ? "-" : "") + std::to_string(a / 100);
+  std::string text = q < 0 ? "-" : "";
+  text += std::to_string(a / 100);
   const int frac = int(a % 100);
   if (frac != 0) {
     text += '.';
