@@ -35,8 +35,10 @@ double Seconds(auto&& f) {
 
 // libjpeg alone: read the file, decode at 1/scale into one RGB buffer.
 void CodecDecode(const std::string& file, int scale, std::vector<unsigned char>& buf) {
-  std::ifstream in(file, std::ios::binary);
-  const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  std::string data(std::size_t(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(data.data(), std::streamsize(data.size()));
   jpeg_decompress_struct cinfo;
   jpeg_error_mgr jerr;
   cinfo.err = jpeg_std_error(&jerr);
