@@ -143,7 +143,7 @@ struct TOptionSpec {
 
 const std::vector<TOptionSpec>& OptionSpecs() {
   using C = TCliCommand;
-  static const std::vector<TOptionSpec> specs = {
+  static const std::vector<TOptionSpec> known = {
       {"--mode", true, kCreate, kAllModes,
        [](C& c, const std::string& v) {
          c.Create.Mode = Choose<TCreateMode>("--mode", v,
@@ -275,12 +275,12 @@ const std::vector<TOptionSpec>& OptionSpecs() {
          c.Seed = c.Create.Seed;
        }},
   };
-  return specs;
+  return known;
 }
 
 const TOptionSpec* FindOption(const std::string& name) {
-  for (const TOptionSpec& spec : OptionSpecs())
-    if (name == spec.Name) return &spec;
+  for (const TOptionSpec& def : OptionSpecs())
+    if (name == def.Name) return &def;
   return nullptr;
 }
 
@@ -289,8 +289,8 @@ const TOptionSpec* FindOption(const std::string& name) {
 void CheckCreate(const TCliCommand& command, const std::set<std::string>& given) {
   const TCreateOptions& o = command.Create;
   for (const std::string& name : given) {
-    const TOptionSpec* spec = FindOption(name);
-    if (spec && !(spec->Modes & ModeBit(o.Mode)))
+    const TOptionSpec* def = FindOption(name);
+    if (def && !(def->Modes & ModeBit(o.Mode)))
       Fail(name + " is not a setting of " + ModeName(o.Mode) + " mode");
   }
 
@@ -399,16 +399,16 @@ TCliCommand ParseCommandLine(const std::vector<std::string>& args) {
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
     }
-    const TOptionSpec* spec = FindOption(name);
-    if (!spec || !(spec->Commands & commandBit))
+    const TOptionSpec* def = FindOption(name);
+    if (!def || !(def->Commands & commandBit))
       Fail("unknown option '" + name + "' for " + verb + " (try --help)");
-    if (spec->TakesValue && !inlineValue) {
+    if (def->TakesValue && !inlineValue) {
       if (i + 1 >= args.size()) Fail(name + " needs a value");
       value = args[++i];
-    } else if (!spec->TakesValue && inlineValue) {
+    } else if (!def->TakesValue && inlineValue) {
       Fail(name + " takes no value");
     }
-    spec->Apply(command, value);
+    def->Apply(command, value);
     given.insert(name);
   }
 
