@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "imaging/bitmap32.h"
+#include "imaging/random_bitmap.h"
 
 namespace zb {
 namespace {
@@ -24,13 +25,7 @@ constexpr TStretchFilter kSmoothFilters[] = {TStretchFilter::Draft,   TStretchFi
                                              TStretchFilter::Cosine,  TStretchFilter::Spline,
                                              TStretchFilter::Lanczos, TStretchFilter::Mitchell};
 
-TBitmap32 RandomBitmap(int w, int h, unsigned seed) {
-  std::mt19937 rng(seed);
-  TBitmap32 b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b.SetPixel(x, y, TColor32(rng()));
-  return b;
-}
+using testing::RandomBitmap;
 
 int MaxChannelDiff(TColor32 a, TColor32 b) {
   int d = 0;

@@ -7,17 +7,12 @@
 
 #include "imaging/pixel_ops.h"
 #include "imaging/resample.h"
+#include "imaging/random_bitmap.h"
 
 namespace zb {
 namespace {
 
-TBitmap32 RandomBitmap(int w, int h, unsigned seed) {
-  std::mt19937 rng(seed);
-  TBitmap32 b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b.SetPixel(x, y, TColor32(rng()));
-  return b;
-}
+using testing::RandomBitmap;
 
 constexpr TColor32 kWhite = 0xFFFFFFFFu, kBlack = 0xFF000000u;
 

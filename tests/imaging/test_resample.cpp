@@ -9,17 +9,12 @@
 #include <vector>
 
 #include "imaging/resample.h"
+#include "imaging/random_bitmap.h"
 
 namespace zb {
 namespace {
 
-TBitmap32 RandomBitmap(int w, int h, unsigned seed) {
-  std::mt19937 rng(seed);
-  TBitmap32 b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b.SetPixel(x, y, TColor32(rng()));
-  return b;
-}
+using testing::RandomBitmap;
 
 // Weights of destination index i over the source indices of one axis:
 // coverage of the destination pixel's footprint when reducing, linear

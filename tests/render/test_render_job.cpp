@@ -88,6 +88,15 @@ struct Studio {
     return CreateProjectOnDisk(working, engine.Project, dir / "projects", {}, photos,
                                engine.RenderCellImgList);
   }
+
+  // A new project rendered to the end; returns its project.ZB8.
+  fs::path Rendered() {
+    TRenderEngine engine;
+    const fs::path zb8 = Create(engine);
+    Events events;
+    EXPECT_TRUE(RunRenderJob(engine, events));
+    return zb8;
+  }
 };
 
 TEST(RenderJob, FreshProjectRendersEverything) {
@@ -164,13 +173,7 @@ TEST(RenderJob, SameSeedSameMosaic) {
 
 TEST(RenderJob, ReopeningFollowsTheStage) {
   Studio studio;
-  fs::path zb8;
-  {
-    TRenderEngine engine;
-    zb8 = studio.Create(engine);
-    Events events;
-    ASSERT_TRUE(RunRenderJob(engine, events));
-  }
+  const fs::path zb8 = studio.Rendered();
   const fs::path folder = zb8.parent_path();
   const auto stamp = [&] {
     std::vector<std::pair<std::string, fs::file_time_type>> t;
@@ -221,13 +224,7 @@ TEST(RenderJob, ReopeningFollowsTheStage) {
 
 TEST(RenderJob, DamagedLayoutCellsAreDrawnEmpty) {
   Studio studio;
-  fs::path zb8;
-  {
-    TRenderEngine engine;
-    zb8 = studio.Create(engine);
-    Events events;
-    ASSERT_TRUE(RunRenderJob(engine, events));
-  }
+  const fs::path zb8 = studio.Rendered();
   const fs::path folder = zb8.parent_path();
   // Point the first cell at photo 5000 and reopen at stage 1.
   std::string layout = ReadAll(folder / "project.LYS");
