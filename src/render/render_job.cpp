@@ -88,6 +88,14 @@ void FinishDrawnJob(TRenderEngine& engine, TRenderEvents& events) {
   events.OpenProjectFolder(p.Projectpath);
 }
 
+// The colour index of the photo list. An empty list leaves the index as it
+// was, which after an earlier project of the same run would be that
+// project's photos: start from an empty index then.
+void BuildPhotoIndex(TRenderEngine& engine, TRenderEvents& events) {
+  if (engine.RenderCellImgList.empty()) engine.LibInfo = TLibInfo{};
+  BuildIndex(engine.LibInfo, engine.RenderCellImgList, events, engine.IndexOptions);
+}
+
 void RunStages(TRenderEngine& engine, TRenderEvents& events) {
   TzbProject07& p = engine.Project;
   events.Log("Processing Project: " + p.Projectname);
@@ -96,7 +104,7 @@ void RunStages(TRenderEngine& engine, TRenderEvents& events) {
   events.Log("Step3 -- Rendering Mosaic ");
   switch (p.ProjectStage) {
     case 0:
-      BuildIndex(engine.LibInfo, engine.RenderCellImgList, events, engine.IndexOptions);
+      BuildPhotoIndex(engine, events);
       p.BuildCurves();
       p.Pattern = engine.Catalogue.LoadPattern(p.MaskIndex, p.PatternIndex);
       PrepareMaskShapes(engine);
@@ -106,7 +114,7 @@ void RunStages(TRenderEngine& engine, TRenderEvents& events) {
       break;
     case 1:
       p.EnsureMainImageResolution(engine.MainImageBitmap);
-      BuildIndex(engine.LibInfo, engine.RenderCellImgList, events, engine.IndexOptions);
+      BuildPhotoIndex(engine, events);
       p.BuildCurves();
       LoadSavedLayout(engine, events);
       RecountUses(engine);

@@ -241,6 +241,22 @@ TEST(RenderJob, DamagedLayoutCellsAreDrawnEmpty) {
   EXPECT_EQ(ReadAll(folder / "PositionTable.txt").rfind("x0y0fid-1\r\n", 0), 0u);
 }
 
+TEST(RenderJob, NoPhotosLeavesEveryCellEmpty) {
+  Studio studio;
+  TRenderEngine engine;
+  // The index of an earlier project of this run.
+  engine.LibInfo.PhotoCount = 5;
+  engine.LibInfo.Records.resize(5);
+  studio.photos.clear();
+  const fs::path folder = studio.Create(engine).parent_path();
+  Events events;
+  ASSERT_TRUE(RunRenderJob(engine, events)) << events.lines.back();
+  EXPECT_NE(std::find(events.lines.begin(), events.lines.end(), "     Pictures count: 0"), events.lines.end());
+  for (const TZBLayer& l : engine.Project.Layers)
+    for (const TLayerCell& c : l.Cells) ASSERT_EQ(c.Placed, 0);
+  EXPECT_NE(ReadAll(folder / "TilePlan.txt").find("Total Used Tile count: 0 from 0 Tiles"), std::string::npos);
+}
+
 TEST(RenderJob, MultipageAndErrors) {
   Studio studio;
   TRenderEngine engine;
