@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QThread>
+#include <QWidget>
 
 #include "imaging/resample.h"
 #include "tools/common/picture_folder.h"
@@ -45,6 +46,19 @@ void ShowPreview(QLabel& view, const TBitmap24& picture) {
 }
 
 void Pause(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
+
+bool OutputFolderChosen(ToolDialogs& dialogs, QWidget* parent, const QString& folder) {
+  if (!folder.isEmpty()) return true;
+  dialogs.ShowMessage(parent, QStringLiteral("Please choose an output folder first."),
+                      QStringLiteral("Caution"));
+  return false;
+}
+
+void ShowModeless(QWidget& window) {
+  window.show();
+  window.raise();
+  window.activateWindow();
+}
 
 void ReportError(ToolDialogs& dialogs, QWidget* parent, const std::exception& error) {
   dialogs.ShowMessage(parent, QString::fromLocal8Bit(error.what()), QStringLiteral("Error"));

@@ -36,6 +36,13 @@ void ShowPreview(QLabel& view, const TBitmap24& picture);
 // Waits `ms` milliseconds without processing events.
 void Pause(int ms);
 
+// False, after telling the user, while no output folder has been chosen:
+// a run then must not start.
+bool OutputFolderChosen(ToolDialogs& dialogs, QWidget* parent, const QString& folder);
+
+// Shows a window modeless and brings it to the front.
+void ShowModeless(QWidget& window);
+
 // Shows the text of an exception that ended a handler, as an "Error" message.
 void ReportError(ToolDialogs& dialogs, QWidget* parent, const std::exception& error);
 

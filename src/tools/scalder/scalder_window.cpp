@@ -109,11 +109,7 @@ void TForm1::Button6Click() {
 }
 
 void TForm1::RunBatch() {
-  if (OutputFolder.isEmpty()) {
-    dialogs_.ShowMessage(this, QStringLiteral("Please choose an output folder first."),
-                         QStringLiteral("Caution"));
-    return;
-  }
+  if (!OutputFolderChosen(dialogs_, this, OutputFolder)) return;
   const std::optional<int> width = ParseTargetSide(Edit2->text().toStdString());
   const std::optional<int> height = ParseTargetSide(Edit3->text().toStdString());
   if (!width || !height) {
@@ -147,11 +143,7 @@ void TForm1::RunBatch() {
 }
 
 // "About": shown modeless.
-void TForm1::Button8Click() {
-  AboutBox->show();
-  AboutBox->raise();
-  AboutBox->activateWindow();
-}
+void TForm1::Button8Click() { ShowModeless(*AboutBox); }
 
 // "Exit".
 void TForm1::Button9Click() { close(); }

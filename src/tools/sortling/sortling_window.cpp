@@ -109,11 +109,7 @@ void TForm1::Button6Click() {
 }
 
 void TForm1::RunSort() {
-  if (OutputFolder.isEmpty()) {
-    dialogs_.ShowMessage(this, QStringLiteral("Please choose an output folder first."),
-                         QStringLiteral("Caution"));
-    return;
-  }
+  if (!OutputFolderChosen(dialogs_, this, OutputFolder)) return;
 
   RunGuard guard{Button1, Button12, Button4, Button6, Button10, Button11};
   const std::filesystem::path output = ToPath(OutputFolder);
@@ -144,11 +140,7 @@ void TForm1::RunSort() {
 }
 
 // "About": shown modeless.
-void TForm1::Button10Click() {
-  AboutBox->show();
-  AboutBox->raise();
-  AboutBox->activateWindow();
-}
+void TForm1::Button10Click() { ShowModeless(*AboutBox); }
 
 // "Exit".
 void TForm1::Button11Click() { close(); }
