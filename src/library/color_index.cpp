@@ -5,14 +5,13 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <thread>
 
 #include "imaging/image_files.h"
 #include "library/signature.h"
+#include "model/file_io.h"
 
 namespace fs = std::filesystem;
 
@@ -40,18 +39,6 @@ PhotoResult SignPhoto(const std::string& path, bool reduced) {
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-std::string ReadWholeFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("Cannot open file " + file.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteWholeFile(const fs::path& file, const std::string& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out || !out.write(bytes.data(), std::streamsize(bytes.size())) || !out.flush())
-    throw std::runtime_error("Cannot write file " + file.string());
-}
-
 template <class Record>
 std::string Table(std::int32_t count, const std::vector<Record>& records) {
   std::string bytes(4 + std::size_t(count) * sizeof(Record), '\0');
@@ -64,7 +51,7 @@ std::string Table(std::int32_t count, const std::vector<Record>& records) {
 // file's size or exceeds `room`.
 template <class Record>
 std::int32_t ReadTable(const fs::path& file, std::vector<Record>& records, std::int64_t room) {
-  const std::string bytes = ReadWholeFile(file);
+  const std::string bytes = ReadFileBytes(file);
   std::int32_t count = 0;
   if (bytes.size() >= 4) std::memcpy(&count, bytes.data(), 4);
   if (bytes.size() < 4 || count < 0 || count > room ||
@@ -147,8 +134,8 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
 }
 
 void SaveIndex(const TLibInfo& info, const fs::path& projectPath) {
-  WriteWholeFile(projectPath / "LibInfo.cls", Table(info.PhotoCount, info.Records));
-  WriteWholeFile(projectPath / "LibInfo_R.cls", Table(info.RotatedCount, info.Rotated));
+  WriteFileBytes(projectPath / "LibInfo.cls", Table(info.PhotoCount, info.Records));
+  WriteFileBytes(projectPath / "LibInfo_R.cls", Table(info.RotatedCount, info.Rotated));
 }
 
 void LoadIndex(TLibInfo& info, const fs::path& projectPath) {

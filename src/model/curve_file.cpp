@@ -1,9 +1,9 @@
 #include "curve_file.h"
+#include "model/file_io.h"
 
 #include <array>
 #include <cstdint>
 #include <fstream>
-#include <stdexcept>
 
 namespace zb {
 
@@ -29,9 +29,7 @@ void WriteCurveFile(const std::filesystem::path& file, const TCurvePoints& point
   for (const TCurvePoint& p : points)
     for (std::int32_t v : {p.x, p.y})
       for (int shift = 0; shift < 32; shift += 8) bytes.push_back(char((std::uint32_t(v) >> shift) & 0xFF));
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out || !out.write(bytes.data(), std::streamsize(bytes.size())) || !out.flush())
-    throw std::runtime_error("Cannot write file " + file.string());
+  WriteFileBytes(file, bytes);
 }
 
 }  // namespace zb

@@ -1,4 +1,5 @@
 #include "ini_file.h"
+#include "model/file_io.h"
 
 #include <algorithm>
 #include <cctype>
@@ -217,10 +218,7 @@ std::string IniFile::ToText() const {
 }
 
 void IniFile::Save(const std::filesystem::path& path) const {
-  const std::string text = ToText();
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out || !out.write(text.data(), std::streamsize(text.size())) || !out.flush())
-    throw std::runtime_error("Cannot write file " + path.string());
+  WriteFileBytes(path, ToText());
 }
 
 }  // namespace zb

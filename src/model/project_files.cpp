@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "library/catalogue.h"
+#include "model/file_io.h"
 #include "model/ini_file.h"
 
 namespace fs = std::filesystem;
@@ -205,12 +206,6 @@ void DecodeZb8(const Zb8Read& read, TzbProject07& p) {
       if (read.present[range.offset + i]) p.ReservedBytes[r] = read.bytes[range.offset + i];
 }
 
-void WriteWholeFile(const fs::path& file, const void* data, std::size_t size) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out || !out.write(static_cast<const char*>(data), std::streamsize(size)) || !out.flush())
-    throw std::runtime_error("Cannot write file " + file.string());
-}
-
 // The extension of a stored file name, from its last dot after the last
 // separator; names written on another system may use backslashes.
 std::string ExtensionOf(const std::string& name) {
@@ -326,7 +321,8 @@ void SaveProjectFiles(const TzbProject07& project) {
   ini.Save();
 
   const Zb8Image image = EncodeZb8(project);
-  WriteWholeFile(dir / kProjectZb8, image.data(), image.size());
+  WriteFileBytes(dir / kProjectZb8,
+                 std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
 }
 
 int ReadProjectVersion(const fs::path& file) {

@@ -102,6 +102,16 @@ std::uint32_t RawPixel(const BmpVariant& v, int x, int y) {
 
 class BmpVariants : public ::testing::TestWithParam<BmpVariant> {};
 
+// Writes the BMP the layout describes and loads it back through the file loader.
+TBitmap32 LoadFromFile(const BmpLayout& layout) {
+  ScratchDir dir;
+  const auto path = dir / "picture.bmp";
+  WriteBytes(path, BuildBmp(layout));
+  TBitmap32 bitmap;
+  LoadImageFile32(bitmap, path);
+  return bitmap;
+}
+
 TEST_P(BmpVariants, DecodesEveryPixel) {
   const BmpVariant& v = GetParam();
   BmpLayout layout;
@@ -116,11 +126,7 @@ TEST_P(BmpVariants, DecodesEveryPixel) {
   layout.pixels = PackRows(kW, kH, v.bitCount, v.topDown,
                          [&](int x, int y) { return RawPixel(v, x, y); });
 
-  ScratchDir dir;
-  const auto path = dir / "variant.bmp";
-  WriteBytes(path, BuildBmp(layout));
-  TBitmap32 bitmap;
-  LoadImageFile32(bitmap, path);
+  const TBitmap32 bitmap = LoadFromFile(layout);
   ASSERT_EQ(bitmap.Width(), kW);
   ASSERT_EQ(bitmap.Height(), kH);
   for (int y = 0; y < kH; ++y) {
@@ -201,11 +207,7 @@ TEST_P(RleStreams, DecodeToExpectedPicture) {
   layout.colorsUsed = 16;
   layout.pixels = c.stream;
 
-  ScratchDir dir;
-  const auto path = dir / "rle.bmp";
-  WriteBytes(path, BuildBmp(layout));
-  TBitmap32 bitmap;
-  LoadImageFile32(bitmap, path);
+  const TBitmap32 bitmap = LoadFromFile(layout);
   ASSERT_EQ(bitmap.Width(), kW);
   ASSERT_EQ(bitmap.Height(), kH);
   for (int y = 0; y < kH; ++y) {

@@ -8,6 +8,11 @@
 
 namespace zb {
 
+// A fixed-size main window with system menu and minimize button.
+inline constexpr Qt::WindowFlags kToolWindowFlags =
+    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+
 template <typename W>
 W* MakeControl(QWidget* parent, const char* name, int x, int y, int w, int h) {
   auto* widget = new W(parent);
@@ -28,6 +33,21 @@ inline QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption,
   auto* label = MakeControl<QLabel>(parent, name, x, y, w, 17);
   label->setText(QString::fromLatin1(caption));
   return label;
+}
+
+// The preview `cellpicov` (321 x 201) at height y, and at blankY below it
+// the two image areas that stay blank.
+struct TPreviewArea {
+  QLabel* Preview;
+  QLabel* Blank1;
+  QLabel* Blank2;
+};
+inline TPreviewArea MakePreviewArea(QWidget* parent, int y, int blankY) {
+  TPreviewArea area{MakeControl<QLabel>(parent, "cellpicov", 7, y, 321, 201),
+                    MakeControl<QLabel>(parent, "BlankImage1", 7, blankY, 129, 65),
+                    MakeControl<QLabel>(parent, "BlankImage2", 140, blankY, 65, 65)};
+  area.Preview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return area;
 }
 
 }  // namespace zb

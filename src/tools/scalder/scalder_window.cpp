@@ -23,9 +23,7 @@
 namespace zb::scalder {
 
 TForm1::TForm1(ToolDialogs& dialogs, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint),
+    : QWidget(parent, kToolWindowFlags),
       dialogs_(dialogs),
       result_(kClickBoxWidth, kClickBoxHeight) {
   setObjectName(QStringLiteral("Form1"));
@@ -57,10 +55,10 @@ TForm1::TForm1(ToolDialogs& dialogs, QWidget* parent)
   lbcurrent = MakeLabel(this, "lbcurrent", "Finshed = 0", 226, 100, 102);
 
   flist1 = MakeControl<QListWidget>(this, "flist1", 7, 126, 321, 257);
-  cellpicov = MakeControl<QLabel>(this, "cellpicov", 7, 386, 321, 201);
-  cellpicov->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  BlankImage1 = MakeControl<QLabel>(this, "BlankImage1", 7, 590, 129, 65);
-  BlankImage2 = MakeControl<QLabel>(this, "BlankImage2", 140, 590, 65, 65);
+  const TPreviewArea preview = MakePreviewArea(this, 386, 590);
+  cellpicov = preview.Preview;
+  BlankImage1 = preview.Blank1;
+  BlankImage2 = preview.Blank2;
 
   AboutBox = new TAboutBox(QStringLiteral("scalder"),
                            QStringLiteral("This tool is designed to resize large number of images."),

@@ -22,9 +22,7 @@
 namespace zb::sortling {
 
 TForm1::TForm1(ToolDialogs& dialogs, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint),
+    : QWidget(parent, kToolWindowFlags),
       dialogs_(dialogs) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("sortling - Quenrow"));
@@ -50,10 +48,10 @@ TForm1::TForm1(ToolDialogs& dialogs, QWidget* parent)
   Label7 = MakeLabel(this, "Label7", "File Path :", 7, 136, 321);
 
   flist1 = MakeControl<QListWidget>(this, "flist1", 7, 157, 321, 273);
-  cellpicov = MakeControl<QLabel>(this, "cellpicov", 7, 434, 321, 201);
-  cellpicov->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  BlankImage1 = MakeControl<QLabel>(this, "BlankImage1", 7, 636, 129, 65);
-  BlankImage2 = MakeControl<QLabel>(this, "BlankImage2", 140, 636, 65, 65);
+  const TPreviewArea preview = MakePreviewArea(this, 434, 636);
+  cellpicov = preview.Preview;
+  BlankImage1 = preview.Blank1;
+  BlankImage2 = preview.Blank2;
 
   AboutBox = new TAboutBox(
       QStringLiteral("sortling"),
