@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 namespace zb {
-namespace {
 
 // The 8 x 8 blocks and the average of a signature, split into channels.
 // Channel order B, G, R, the order in which differences are summed.
@@ -16,6 +15,8 @@ struct TBlocks {
   std::array<std::int32_t, 3> avg;  // B, G, R
   std::int32_t avgY;
 };
+
+namespace {
 
 TBlocks Unpack(const ColorSignature& s) {
   TBlocks b;
@@ -156,6 +157,16 @@ TMatcher::TMatcher(TzbProject07& project, TLibInfo& info, const TMaskShapes& sha
                    TRandom& random)
     : project_(project), info_(info), shapes_(shapes), random_(random) {}
 
+TMatcher::~TMatcher() = default;
+
+const TBlocks& TMatcher::PhotoBlocks(int photo) {
+  if (photoBlocks_.size() != std::size_t(std::max(info_.PhotoCount, 0))) {
+    photoBlocks_.clear();
+    for (int p = 0; p < info_.PhotoCount; ++p) photoBlocks_.push_back(Unpack(info_.Signature(p)));
+  }
+  return photoBlocks_[std::size_t(photo)];
+}
+
 std::int64_t TMatcher::TotalCells() const {
   std::int64_t n = 0;
   for (const TZBLayer& l : project_.Layers)
@@ -230,7 +241,7 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
   for (int k = 0; k < n; ++k) {
     const int p = int((start + std::uint32_t(k)) % std::uint32_t(n));
     if (!allowed_[std::size_t(p)] || !RepeatLimitOk(p)) continue;
-    const TBlocks photo = Unpack(info_.Signature(p));
+    const TBlocks& photo = PhotoBlocks(p);
     const MatchResult r = Weighted(photo, target, project_.EnhanceCurve, weights, mono, allowH, allowV);
     if (r.Diff >= list[worst].Diff) continue;
     int sum = 0, most = 0;
@@ -315,7 +326,7 @@ int TMatcher::AssignCellPhoto(int layer, int index) {
 TCellRef TMatcher::BestCellForPhoto(int photo) {
   const std::int64_t total = TotalCells();
   const std::int64_t start = random_.Random(std::uint32_t(total));
-  const TBlocks p = Unpack(info_.Signature(photo));
+  const TBlocks& p = PhotoBlocks(photo);
   std::int32_t best = kNoDiff;
   std::int64_t bestIndex = 0;
   for (std::int64_t k = 0; k < total; ++k) {

@@ -60,11 +60,14 @@ struct TCellRef {
   friend bool operator==(const TCellRef&, const TCellRef&) = default;
 };
 
+struct TBlocks;
+
 // The matching state of one render or cell tool: the project with its
 // layers, the colour index, the mask shapes and the generator.
 class TMatcher {
  public:
   TMatcher(TzbProject07& project, TLibInfo& info, const TMaskShapes& shapes, TRandom& random);
+  ~TMatcher();
 
   // Global cell index over the enabled layers, layer 1 first.
   std::int64_t TotalCells() const;
@@ -99,6 +102,10 @@ class TMatcher {
   const TMaskShapes& shapes_;
   TRandom& random_;
   std::vector<std::uint8_t> allowed_;
+  // The photos' signatures split into channels, made once per matcher: the
+  // candidate scan compares every photo with every cell.
+  const TBlocks& PhotoBlocks(int photo);
+  std::vector<TBlocks> photoBlocks_;
 };
 
 }  // namespace zb
