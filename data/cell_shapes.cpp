@@ -10,7 +10,7 @@
 
 #include "imaging/image_files.h"
 #include "imaging/resample.h"
-#include "model/ini_file.h"
+#include "foundation/ini_file.h"
 #include "model/mask_catalogue.h"
 #include "model/pattern.h"
 #include "paint.h"

@@ -12,7 +12,7 @@
 #include "imaging/jpeg_codec.h"
 #include "library/catalogue.h"
 #include "model/curve_file.h"
-#include "model/ini_file.h"
+#include "foundation/ini_file.h"
 #include "model/project.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "imaging/image_files.h"
-#include "model/ini_file.h"
+#include "foundation/ini_file.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 
 #include "imaging/image_files.h"
 #include "library/signature.h"
-#include "model/file_io.h"
+#include "foundation/file_io.h"
 
 namespace fs = std::filesystem;
 

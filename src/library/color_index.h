@@ -10,7 +10,7 @@
 
 #include "imaging/bitmap32.h"
 #include "library/color_signature.h"
-#include "model/progress.h"
+#include "foundation/progress.h"
 
 namespace zb {
 

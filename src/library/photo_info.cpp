@@ -4,7 +4,7 @@
 #include "imaging/pixel_ops.h"
 #include "imaging/resample.h"
 #include "library/signature.h"
-#include "setup/core/size_calculator.h"
+#include "foundation/number_format.h"
 
 namespace zb {
 

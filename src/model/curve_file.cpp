@@ -1,5 +1,5 @@
 #include "curve_file.h"
-#include "model/file_io.h"
+#include "foundation/file_io.h"
 
 #include <array>
 #include <cstdint>

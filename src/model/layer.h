@@ -9,7 +9,7 @@
 #include "imaging/bitmap32.h"
 #include "library/color_signature.h"
 #include "model/pattern.h"
-#include "model/progress.h"
+#include "foundation/progress.h"
 
 namespace zb {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "library/signature.h"
-#include "model/ini_file.h"
+#include "foundation/ini_file.h"
 #include "model/pattern.h"
 
 namespace zb {

@@ -2,7 +2,7 @@
 // cell records, cell shapes and ini files.
 #pragma once
 
-#include "model/ini_file.h"
+#include "foundation/ini_file.h"
 #include "model/layer.h"
 #include "model/pattern.h"
 #include "model/project.h"

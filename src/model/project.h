@@ -10,7 +10,7 @@
 #include "imaging/bitmap32.h"
 #include "model/layer.h"
 #include "model/pattern.h"
-#include "model/progress.h"
+#include "foundation/progress.h"
 
 namespace zb {
 

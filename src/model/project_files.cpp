@@ -14,8 +14,8 @@
 #include <type_traits>
 
 #include "library/catalogue.h"
-#include "model/file_io.h"
-#include "model/ini_file.h"
+#include "foundation/file_io.h"
+#include "foundation/ini_file.h"
 
 namespace fs = std::filesystem;
 

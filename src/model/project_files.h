@@ -13,7 +13,7 @@
 
 #include "imaging/bitmap32.h"
 #include "model/mask_catalogue.h"
-#include "model/progress.h"
+#include "foundation/progress.h"
 #include "model/project.h"
 
 namespace zb {

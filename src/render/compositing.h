@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "imaging/bitmap32.h"
-#include "model/progress.h"
+#include "foundation/progress.h"
 #include "model/project.h"
 
 namespace zb {

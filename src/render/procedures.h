@@ -4,7 +4,7 @@
 #pragma once
 
 #include "imaging/bitmap32.h"
-#include "model/progress.h"
+#include "foundation/progress.h"
 #include "render/matcher.h"
 
 namespace zb {

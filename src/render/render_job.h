@@ -10,7 +10,7 @@
 #include "imaging/bitmap32.h"
 #include "library/color_index.h"
 #include "model/mask_catalogue.h"
-#include "model/progress.h"
+#include "foundation/progress.h"
 #include "model/project.h"
 #include "render/random.h"
 

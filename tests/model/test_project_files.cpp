@@ -8,7 +8,7 @@
 
 #include "imaging/image_files.h"
 #include "library/catalogue.h"
-#include "model/ini_file.h"
+#include "foundation/ini_file.h"
 #include "model/project_files.h"
 #include "temp_dir.h"
 

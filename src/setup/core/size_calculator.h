@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/number_format.h"
 #include "imaging/bitmap32.h"
 #include "imaging/resample.h"  // TSize
 #include "model/pattern.h"
@@ -97,10 +98,6 @@ double DecimalOf(std::string_view text);
 // not finite or does not fit an int32.
 std::int32_t TruncPixels(long double value);
 
-// FormatFloat with a fixed number of decimals ("0.00": 2, "0.0000": 4):
-// the value rounded half away from zero on its 18 significant decimal
-// digits ("1.33", "0.13" for 0.125).
-std::string FormatFixed(long double value, int decimals);
 
 // ---------------------------------------------------------------- paper
 

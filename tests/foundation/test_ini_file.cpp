@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "model/ini_file.h"
+#include "foundation/ini_file.h"
 
 namespace zb {
 namespace {

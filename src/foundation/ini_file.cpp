@@ -1,5 +1,5 @@
 #include "ini_file.h"
-#include "model/file_io.h"
+#include "foundation/file_io.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,0 +1,62 @@
+// The program-wide objects of zorbel, made once at start-up and handed to
+// every window: the render engine (main project, colour index, main image,
+// mosaic canvas, catalogue of masks), the program-wide curve point sets, the
+// render request flag, the dialogs, and the windows themselves.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+#include "model/project.h"
+#include "render/render_job.h"
+
+namespace zb {
+
+class ZorbelDialogs;
+
+class TForm1;
+class Tfrendermonitor;
+class Tfselectnew;
+class Tfbeginner;
+class Tfoverview;
+class Tfinter;
+class Tfpedit;
+class Tftileimgpicker;
+class Tfabout;
+class Tftilemode;
+
+struct TZorbelApp {
+  std::filesystem::path ProgramDir;  // the folder of the program file
+  ZorbelDialogs* Dialogs = nullptr;  // never null once the program runs
+
+  TRenderEngine Engine;              // Engine.Project is the main project object
+
+  // The point editor's program-wide point sets, filled from default.ehc and
+  // default.amc at start.
+  TCurvePoints EnhancePoints{};
+  TCurvePoints AlphaPoints{};
+
+  // Set by a render request; the monitor's timer starts the job and clears it.
+  bool RenderRequested = false;
+  // Called after RenderRequested is set (the monitor enables its timer).
+  std::function<void()> OnRenderRequested;
+  void RequestRender() {
+    RenderRequested = true;
+    if (OnRenderRequested) OnRenderRequested();
+  }
+
+  // The windows, created at start-up in this order after the main window and
+  // kept until exit. Null only while the program starts.
+  TForm1* MainWindow = nullptr;
+  Tfrendermonitor* RenderMonitor = nullptr;
+  Tfselectnew* SelectNew = nullptr;
+  Tfbeginner* Beginner = nullptr;
+  Tfoverview* Overview = nullptr;
+  Tfinter* Inter = nullptr;
+  Tfpedit* PointEditor = nullptr;
+  Tftileimgpicker* TileImgPicker = nullptr;
+  Tfabout* About = nullptr;
+  Tftilemode* TileMode = nullptr;
+};
+
+}  // namespace zb

@@ -1,0 +1,2 @@
+// Shared helpers of the window tests live in gui_test_support.h.
+#include "gui_test_support.h"
