@@ -231,4 +231,22 @@ std::string DrawMosaicPages(TzbProject07& project, TCompositor& compositor, TBit
   return last;
 }
 
+TPageGrid MosaicPageGrid(const TzbProject07& project) {
+  const int mw = project.MosaicWidth, mh = project.MosaicHeight;
+  const bool single = project.PageWidth < 1 || project.PageHeight < 1;
+  TPageGrid g;
+  g.Width = single ? mw : project.PageWidth;
+  g.Height = single ? mh : project.PageHeight;
+  g.Columns = g.Width > 0 ? mw / g.Width + (mw % g.Width ? 1 : 0) : 1;
+  g.Rows = g.Height > 0 ? mh / g.Height + (mh % g.Height ? 1 : 0) : 1;
+  return g;
+}
+
+fs::path PageFilePath(const TzbProject07& project, const TPageGrid& grid, int x, int y) {
+  return fs::path(project.Projectpath) /
+         (grid.Columns * grid.Rows == 1
+              ? std::string("output.bmp")
+              : "output_x" + std::to_string(x) + "y" + std::to_string(y) + ".bmp");
+}
+
 }  // namespace zb

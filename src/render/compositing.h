@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <tuple>
@@ -63,6 +64,17 @@ class TCompositor {
   std::unordered_map<int, int> usesLeft_;
   std::map<std::tuple<int, int, int>, TBitmap32> shapes_;  // (layer, w, h) -> resized mask
 };
+
+// The pages of the mosaic: Columns x Rows pages of Width x Height pixels,
+// page (x, y) starting at mosaic point (x * Width, y * Height). A page size
+// below 1 counts as one page of the whole mosaic.
+struct TPageGrid {
+  int Columns = 1, Rows = 1, Width = 0, Height = 0;
+};
+TPageGrid MosaicPageGrid(const TzbProject07& project);
+// The file of page (x, y) in the project folder: output.bmp when the grid
+// has one page, else output_x<x>y<y>.bmp.
+std::filesystem::path PageFilePath(const TzbProject07& project, const TPageGrid& grid, int x, int y);
 
 // Draws every page of the mosaic into `canvas` and saves it as output.bmp
 // (one page) or output_x<column>y<row>.bmp in the project folder; the last
