@@ -3,10 +3,10 @@
 // over the first, rendered into a project below a temporary folder.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,7 +15,6 @@
 #include "model/project_files.h"
 #include "render/compositing.h"
 #include "render/render_job.h"
-#include "temp_dir.h"
 
 namespace zb::testing {
 
@@ -25,12 +24,19 @@ struct QuietEvents : TRenderEvents {
   void Pause(int) override {}
 };
 
+// Runs a job; a failing one raises its last log line.
+inline void RunJob(TRenderEngine& engine) {
+  QuietEvents events;
+  if (!RunRenderJob(engine, events))
+    throw std::runtime_error(events.lines.empty() ? "render job refused" : events.lines.back());
+}
+
 struct CellStudio {
-  TempDir dir;
+  std::filesystem::path dir;  // photos, masks and projects below it
   std::vector<std::string> photos;
   std::filesystem::path mainImage;
 
-  CellStudio() {
+  explicit CellStudio(const std::filesystem::path& folder) : dir(folder) {
     namespace fs = std::filesystem;
     for (int i = 0; i < 36; ++i) {
       // Twelve photos near each colour of the main image, each with a patch.
@@ -60,8 +66,8 @@ struct CellStudio {
     fs::create_directories(dir / "masks");
     SaveBitmap32(mask, dir / "masks/round.bmp");
     SaveBitmap32(TBitmap32(8, 8, Color32(255, 255, 255)), dir / "masks/square.bmp");
-    dir.Write("masks/patterndefine.ini",
-              "[brief]\nmaskcount=1\n[mask1]\nmaskname=Round\npatterncount=1\n"
+    std::ofstream(dir / "masks/patterndefine.ini", std::ios::binary)
+        << ("[brief]\nmaskcount=1\n[mask1]\nmaskname=Round\npatterncount=1\n"
               "[mask1,pat1]\npatternname=Gaps filled\nlayercount=2\n"
               "[mask1,pat1,layer1]\nmaskimage=square.bmp\n"
               "[mask1,pat1,layer2]\nmaskimage=round.bmp\nHorzOffset=0.5\nVertOffset=0.5\n");
@@ -94,8 +100,7 @@ struct CellStudio {
     engine.Random = &random;
     const auto zb8 = CreateProjectOnDisk(working, engine.Project, dir / "projects", {}, photos,
                                          engine.RenderCellImgList);
-    QuietEvents events;
-    EXPECT_TRUE(RunRenderJob(engine, events)) << (events.lines.empty() ? "" : events.lines.back());
+    RunJob(engine);
     return zb8;
   }
 
@@ -104,9 +109,9 @@ struct CellStudio {
                    const std::filesystem::path& masks) {
     engine.Catalogue = TMaskCatalogue(masks);
     engine.Random = &random;
-    ASSERT_TRUE(LoadProjectFiles(engine.Project, zb8, engine.RenderCellImgList));
-    QuietEvents events;
-    EXPECT_TRUE(RunRenderJob(engine, events)) << (events.lines.empty() ? "" : events.lines.back());
+    if (!LoadProjectFiles(engine.Project, zb8, engine.RenderCellImgList))
+      throw std::runtime_error("no project " + zb8.string());
+    RunJob(engine);
   }
 };
 

@@ -249,7 +249,8 @@ TEST(CellPicker, PreviewIsThePhotoCorrectedTowardTheCell) {
 class RenderedCells : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    studio_ = new CellStudio;
+    dir_ = new TempDir;
+    studio_ = new CellStudio(dir_->path());
     engine_ = new TRenderEngine;
     random_ = new TRandom(5);
     zb8_ = studio_->Render(*engine_, *random_);
@@ -258,6 +259,7 @@ class RenderedCells : public ::testing::Test {
     delete engine_;
     delete random_;
     delete studio_;
+    delete dir_;
   }
   // The centre of a placed cell of `layer` that a cell of a higher layer
   // overlaps, and that cell's index.
@@ -273,6 +275,7 @@ class RenderedCells : public ::testing::Test {
     }
     return {-1, TCellRef{}};
   }
+  static inline TempDir* dir_ = nullptr;
   static inline CellStudio* studio_ = nullptr;
   static inline TRenderEngine* engine_ = nullptr;
   static inline TRandom* random_ = nullptr;
@@ -346,7 +349,8 @@ TEST_F(RenderedCells, OpeningThePickerLeavesCellAndUseCountsAsTheyWere) {
 // Changes and picks on a freshly rendered project.
 class EditedCells : public ::testing::Test {
  protected:
-  CellStudio studio;
+  TempDir dir;
+  CellStudio studio{dir.path()};
   TRenderEngine engine;
   TRandom random{11};
 };
@@ -439,9 +443,8 @@ TEST_F(EditedCells, PickerRefusesAListOfRebuiltLayersOrAMissingCell) {
 
   // Opening the project again rebuilds the layers: the old list is refused.
   ASSERT_TRUE(picker.OpenCell(TCellRef{1, 3}));
-  testing::QuietEvents events;
   ASSERT_TRUE(LoadProjectFiles(engine.Project, zb8, engine.RenderCellImgList));
-  ASSERT_TRUE(RunRenderJob(engine, events));
+  testing::RunJob(engine);
   const TLayerCell before = engine.Project.Layer(1).Cells[3];
   EXPECT_FALSE(picker.Valid());
   EXPECT_FALSE(picker.ApplyCandidate(0));

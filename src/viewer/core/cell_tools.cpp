@@ -264,16 +264,16 @@ void TCellTools::SaveProject() {
 // ---------------------------------------------------------------------------
 
 bool TCellPicker::Open(int px, int py) {
-  TRenderEngine& e = tools_.Engine();
+  TRenderEngine& e = tools_->Engine();
   if (e.Running) return false;
   ClearSelected(e.Project);
-  const auto ref = tools_.FindCellAt(px, py);
+  const auto ref = tools_->FindCellAt(px, py);
   return ref && OpenCell(*ref);
 }
 
 bool TCellPicker::OpenCell(const TCellRef& ref) {
-  TRenderEngine& e = tools_.Engine();
-  if (e.Running || !tools_.CellExists(ref)) return false;
+  TRenderEngine& e = tools_->Engine();
+  if (e.Running || !tools_->CellExists(ref)) return false;
   TLayerCell& cell = CellOf(e, ref);
   const TLayerCell kept = cell;
   // The search runs as if the cell were empty and its photo free again.
@@ -294,14 +294,14 @@ bool TCellPicker::OpenCell(const TCellRef& ref) {
 }
 
 bool TCellPicker::Valid() const {
-  return open_ && generation_ == tools_.Engine().LayoutGeneration &&
-         tools_.CellExists(TCellRef{PickerLayer, PickerCell});
+  return open_ && generation_ == tools_->Engine().LayoutGeneration &&
+         tools_->CellExists(TCellRef{PickerLayer, PickerCell});
 }
 
 void TCellPicker::CandidatePreview(int c, TBitmap32& picture) const {
   picture = TBitmap32();
   if (c < 0 || c >= PickerCount || !Valid()) return;
-  TRenderEngine& e = tools_.Engine();
+  TRenderEngine& e = tools_->Engine();
   const TzbProject07& p = e.Project;
   const MatchCandidate& cand = PickerCandidates[std::size_t(c)];
   if (!PhotoKnown(e, cand.PhotoIndex)) return;
@@ -344,7 +344,7 @@ std::optional<TStatusTexts> TCellPicker::ApplySlot(int slot) {
 }
 
 std::optional<TStatusTexts> TCellPicker::ApplyCandidate(int c) {
-  TRenderEngine& e = tools_.Engine();
+  TRenderEngine& e = tools_->Engine();
   if (e.Running || c < 0 || c >= PickerCount || !Valid()) return std::nullopt;
   const MatchCandidate& cand = PickerCandidates[std::size_t(c)];
   const int photo = cand.PhotoIndex;
@@ -374,7 +374,7 @@ std::optional<TStatusTexts> TCellPicker::ApplyCandidate(int c) {
   cell.RotationAngle = 0;
   cell.Placed = 1;
   ++e.LibInfo.UseCount(photo);
-  tools_.RedrawArea(cell.Rect);
+  tools_->RedrawArea(cell.Rect);
 
   TStatusTexts t;
   t.Panels[2] = FinalDifferenceText(cell);

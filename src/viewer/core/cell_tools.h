@@ -99,7 +99,8 @@ class TCellPicker {
   static constexpr int kSlots = 4;
   static constexpr int kPreviewSize = 128;
 
-  explicit TCellPicker(TCellTools& tools) : tools_(tools) {}
+  explicit TCellPicker(TCellTools& tools) : tools_(&tools) {}
+  TCellTools& Tools() const { return *tools_; }
 
   int PickerLayer = 0, PickerCell = 0;
   int PickerCount = 0;
@@ -130,7 +131,7 @@ class TCellPicker {
   std::optional<TStatusTexts> ApplyCandidate(int c);
 
  private:
-  TCellTools& tools_;
+  TCellTools* tools_;
   std::uint64_t generation_ = 0;
   bool open_ = false;
 };
