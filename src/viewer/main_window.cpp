@@ -79,6 +79,9 @@ QToolButton* TForm1::ToolButton(const char* name, const char* caption, int x, in
   b->setIconSize(QSize(32, 32));
   b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   b->setAutoRaise(true);  // flat
+  QFont small = b->font();
+  small.setPixelSize(10);  // the longest caption fits the button
+  b->setFont(small);
   return b;
 }
 
