@@ -1,14 +1,12 @@
 #include "viewer/cell_picker.h"
 
-#include <QGuiApplication>
-#include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <exception>
 
+#include "gui/gui_support.h"
 #include "gui/zorbel_app.h"
 #include "gui/zorbel_dialogs.h"
 
@@ -18,24 +16,6 @@ namespace {
 constexpr int kClientWidth = 601, kClientHeight = 214;
 constexpr int kSlotLeft[TCellPicker::kSlots] = {16, 160, 304, 448};
 constexpr int kSlotTop = 32;
-
-template <typename W>
-W* Named(QWidget* parent, const char* name, int x, int y, int w, int h) {
-  auto* widget = new W(parent);
-  widget->setObjectName(QString::fromLatin1(name));
-  widget->setGeometry(x, y, w, h);
-  return widget;
-}
-
-QPixmap ToPixmap(const TBitmap32& bitmap) {
-  QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    const TColor32* src = bitmap.ScanLine(y);
-    for (int x = 0; x < bitmap.Width(); ++x) line[x] = src[x] | 0xFF000000u;
-  }
-  return QPixmap::fromImage(image);
-}
 
 }  // namespace
 
@@ -53,23 +33,23 @@ Tftileimgpicker::Tftileimgpicker(TZorbelApp& app, QWidget* parent)
   setModal(false);
   setFixedSize(kClientWidth, kClientHeight);
 
-  Label1 = Named<QLabel>(this, "Label1", 16, 8, 220, 18);
+  Label1 = MakeNamed<QLabel>(this, "Label1", 16, 8, 220, 18);
   Label1->setText(QStringLiteral("Compatible Images for selected tile:"));
-  lbtotalcount = Named<QLabel>(this, "lbtotalcount", 240, 8, 200, 18);
+  lbtotalcount = MakeNamed<QLabel>(this, "lbtotalcount", 240, 8, 200, 18);
   const char* imageNames[] = {"Image0", "Image1", "Image2", "Image3"};
   const char* labelNames[] = {"Label3", "Label4", "Label5", "Label6"};
   for (int s = 0; s < TCellPicker::kSlots; ++s) {
-    Images[s] = Named<TPreviewImage>(this, imageNames[s], kSlotLeft[s], kSlotTop, TCellPicker::kPreviewSize,
+    Images[s] = MakeNamed<TPreviewImage>(this, imageNames[s], kSlotLeft[s], kSlotTop, TCellPicker::kPreviewSize,
                                      TCellPicker::kPreviewSize);
     Images[s]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Images[s]->OnClick = [this, s] { ImageClick(s); };
-    DiffLabels[s] = Named<QLabel>(this, labelNames[s], kSlotLeft[s], kSlotTop + TCellPicker::kPreviewSize + 4,
+    DiffLabels[s] = MakeNamed<QLabel>(this, labelNames[s], kSlotLeft[s], kSlotTop + TCellPicker::kPreviewSize + 4,
                                   TCellPicker::kPreviewSize + 12, 18);
   }
   Image0 = Images[0], Image1 = Images[1], Image2 = Images[2], Image3 = Images[3];
   Label3 = DiffLabels[0], Label4 = DiffLabels[1], Label5 = DiffLabels[2], Label6 = DiffLabels[3];
 
-  ScrollBar1 = Named<QScrollBar>(this, "ScrollBar1", 0, kClientHeight - 17, kClientWidth, 17);
+  ScrollBar1 = MakeNamed<QScrollBar>(this, "ScrollBar1", 0, kClientHeight - 17, kClientWidth, 17);
   ScrollBar1->setOrientation(Qt::Horizontal);
   ScrollBar1->setRange(0, 0);
   ScrollBar1->setPageStep(0);
@@ -85,6 +65,7 @@ Tftileimgpicker::Tftileimgpicker(TZorbelApp& app, QWidget* parent)
       LayersRebuilt();
   });
   ShowPreviews();
+  CentreOnScreen(*this);
 }
 
 bool Tftileimgpicker::OpenCellPicker(int px, int py) {
@@ -119,7 +100,7 @@ void Tftileimgpicker::ShowPreviews() {
       picture.SetSize(TCellPicker::kPreviewSize, TCellPicker::kPreviewSize, Color32(128, 128, 128));
       label.clear();
     }
-    Images[s]->setPixmap(ToPixmap(picture));
+    Images[s]->setPixmap(QPixmap::fromImage(ToScreenImage(picture)));
     DiffLabels[s]->setText(QString::fromStdString(label));
   }
 }
@@ -155,16 +136,6 @@ void Tftileimgpicker::LayersRebuilt() {
   }
   ShowPreviews();
   close();
-}
-
-void Tftileimgpicker::showEvent(QShowEvent* e) {
-  QDialog::showEvent(e);
-  if (centred_) return;
-  centred_ = true;
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
-  }
 }
 
 }  // namespace zb

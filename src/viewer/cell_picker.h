@@ -64,15 +64,11 @@ class Tftileimgpicker : public QDialog {
   std::function<void(const TStatusTexts&)> OnStatus;
   std::function<void()> OnCanvasChanged;
 
- protected:
-  void showEvent(QShowEvent* e) override;
-
  private:
   TPreviewImage* Images[TCellPicker::kSlots];
   QLabel* DiffLabels[TCellPicker::kSlots];
   TZorbelApp& app_;
   QTimer* watch_;  // closes the window once the layers are rebuilt
-  bool centred_ = false;
 };
 
 }  // namespace zb
