@@ -75,8 +75,8 @@ struct CellStudio {
   }
 
   // A new project of 16 x 16 cells on 320 x 240 (pages of pageWidth x
-  // pageHeight when given), rendered to the end with a fixed seed.
-  std::filesystem::path Render(TRenderEngine& engine, TRandom& random, int pageWidth = 0,
+  // pageHeight when given), not rendered yet; `list` receives its photos.
+  std::filesystem::path Create(TzbProject07& project, std::vector<std::string>& list, int pageWidth = 0,
                                int pageHeight = 0) {
     TzbProject07 working;
     working.OrgMainimageFilename = working.MainimageFilename = mainImage.string();
@@ -91,15 +91,18 @@ struct CellStudio {
     working.BorderColor = 0x00302010;
     working.RandomLevel = 3;
     working.AllowHFlip = working.AllowVFlip = 1;
-    working.MaxAvgColorDiff = 50;
-    working.MaxSingleColorDiff = 60;
-    working.MaxShapeDiff = 40;
     working.CropCellImage = 1;
+    working.MaskIndex = working.PatternIndex = 1;
+    return CreateProjectOnDisk(working, project, dir / "projects", {}, photos, list);
+  }
+
+  // The same project rendered to the end with a fixed generator.
+  std::filesystem::path Render(TRenderEngine& engine, TRandom& random, int pageWidth = 0,
+                               int pageHeight = 0) {
     engine.Catalogue = TMaskCatalogue(dir / "masks");
     engine.IndexOptions.Threads = 2;
     engine.Random = &random;
-    const auto zb8 = CreateProjectOnDisk(working, engine.Project, dir / "projects", {}, photos,
-                                         engine.RenderCellImgList);
+    const auto zb8 = Create(engine.Project, engine.RenderCellImgList, pageWidth, pageHeight);
     RunJob(engine);
     return zb8;
   }

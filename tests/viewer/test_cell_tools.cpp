@@ -154,7 +154,7 @@ struct FivePhotos {
     for (int i = 0; i < 5; ++i) {
       TBitmap32 photo(60, 30, Color32(100 + 5 * i, 100, 100));
       photo.FillRect(TRect{0, 0, 10, 30}, Color32(100 + 5 * i, 90, 100));  // a darker left edge
-      const fs::path f = dir / ("p" + std::to_string(i) + ".bmp");
+      const fs::path f = dir / (std::to_string(i) + ".bmp");
       SaveBitmap32(photo, f);
       engine.RenderCellImgList.push_back(f.string());
     }
