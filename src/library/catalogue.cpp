@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "imaging/image_files.h"
+#include "foundation/file_io.h"
 #include "foundation/ini_file.h"
 
 namespace fs = std::filesystem;
@@ -172,9 +173,11 @@ std::vector<std::string> ReadPhotoList(const fs::path& file) {
 void WritePhotoList(const fs::path& file, const std::vector<std::string>& list) {
   std::string text;
   for (const std::string& p : list) text += p + "\r\n";
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out || !out.write(text.data(), std::streamsize(text.size())) || !out.flush())
-    throw LibraryError("Cannot write file " + file.string());
+  try {
+    WriteFileBytes(file, text);
+  } catch (const std::runtime_error& e) {
+    throw LibraryError(e.what());
+  }
 }
 
 TSelectionCount CountSelection(const std::vector<std::string>& checkedLibraries,

@@ -366,14 +366,13 @@ void SaveLayers(const TzbProject07& project) {
       throw std::runtime_error("Too many cells to write " + file.string());
     PutLE(&header[4 * std::size_t(k - 1)], std::int32_t(bytes));
   }
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  bool ok = bool(out.write(reinterpret_cast<const char*>(header), sizeof header));
-  for (int k = 1; ok && k <= kLayerCount; ++k) {
+  TSafeFileWriter out(file);
+  out.Write(header, sizeof header);
+  for (int k = 1; k <= kLayerCount; ++k) {
     const std::vector<TLayerCell>& cells = project.Layer(k).Cells;
-    ok = bool(out.write(reinterpret_cast<const char*>(cells.data()),
-                        std::streamsize(cells.size() * sizeof(TLayerCell))));
+    out.Write(cells.data(), cells.size() * sizeof(TLayerCell));
   }
-  if (!ok || !out.flush()) throw std::runtime_error("Cannot write file " + file.string());
+  out.Commit();
 }
 
 bool LoadLayers(TzbProject07& project, const TMaskCatalogue& catalogue, TBitmap32& mainImage,
