@@ -52,13 +52,19 @@ const TBitmap32& TCompositor::PreparedPhoto(int photo) {
   TBitmap32 picture;
   if (photo >= 0 && std::size_t(photo) < photos_.size()) {
     const std::string& file = photos_[std::size_t(photo)];
-    if (ReducedDecode) {
-      // Twice the cell size on the short side keeps the drawn cell as sharp
-      // as one drawn from the full picture.
-      const int side = 2 * std::max(project_.CellWidth, project_.CellHeight);
-      LoadImageFile32AtLeast(picture, file, side);
-    } else {
-      LoadImageFile32(picture, file);
+    // A photo that fails now (changed since it was indexed) is drawn as
+    // nothing: the cell shows the canvas, as for a missing file.
+    try {
+      if (ReducedDecode) {
+        // Twice the cell size on the short side keeps the drawn cell as sharp
+        // as one drawn from the full picture.
+        const int side = 2 * std::max(project_.CellWidth, project_.CellHeight);
+        LoadImageFile32AtLeast(picture, file, side);
+      } else {
+        LoadImageFile32(picture, file);
+      }
+    } catch (const ImageFileError&) {
+      picture = TBitmap32();
     }
   }
   if (project_.CropCellImage) CropToAspect(picture, picture, project_.CellWidth, project_.CellHeight);

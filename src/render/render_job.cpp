@@ -24,12 +24,12 @@ void TRenderEvents::Pause(int milliseconds) {
 
 namespace {
 
-// A cell that names a photo outside the list (a damaged layout file) is
-// treated as empty.
-void DropUnknownPhotos(TzbProject07& project, std::size_t photoCount) {
+// A cell that names a photo outside the list (a damaged layout file), or a
+// photo that can no longer be read, is treated as empty.
+void DropUnknownPhotos(TzbProject07& project, std::size_t photoCount, const TLibInfo& info) {
   for (TZBLayer& l : project.Layers)
     for (TLayerCell& c : l.Cells)
-      if (c.PhotoIndex >= 0 && std::size_t(c.PhotoIndex) >= photoCount) {
+      if (c.PhotoIndex >= 0 && (std::size_t(c.PhotoIndex) >= photoCount || !info.Usable(c.PhotoIndex))) {
         c.PhotoIndex = -1;
         c.Placed = 0;
       }
@@ -38,7 +38,8 @@ void DropUnknownPhotos(TzbProject07& project, std::size_t photoCount) {
 void LoadSavedLayout(TRenderEngine& engine, TRenderEvents& events) {
   LoadLayers(engine.Project, engine.Catalogue, engine.MainImageBitmap, events);
   DropUnknownPhotos(engine.Project, std::min<std::size_t>(engine.RenderCellImgList.size(),
-                                                          std::size_t(std::max(engine.LibInfo.PhotoCount, 0))));
+                                                          std::size_t(std::max(engine.LibInfo.PhotoCount, 0))),
+                    engine.LibInfo);
   PrepareMaskShapes(engine);
 }
 
@@ -78,6 +79,8 @@ void FinishDrawnJob(TRenderEngine& engine, TRenderEvents& events) {
   events.Log("     Pattern cells count: " + std::to_string(cells));
   events.Log("     Pictures count: " + std::to_string(engine.LibInfo.PhotoCount));
   events.Log("usedpic " + std::to_string(used));
+  if (const int skipped = engine.LibInfo.SkippedCount(); skipped > 0)
+    events.Log("Skipped photos: " + std::to_string(skipped));
 
   WriteRenderReports(p, engine.LibInfo, engine.RenderCellImgList, p.Projectpath);
   events.Log("Project Rendered");
