@@ -111,8 +111,10 @@ void TCompositor::DrawCell(int layer, int index, TBitmap32& target, int originX,
   if (!cell.Placed) return;
 
   // Crop, grey, colour shift toward the cell, mirror.
-  OffsetChannels(PreparedPhoto(cell.PhotoIndex), cellBitmap_, -cell.ShiftR, -cell.ShiftG,
-                 -cell.ShiftB);
+  // A shift beyond 255 saturates every channel just as 255 does.
+  const auto shift = [](std::int32_t v) { return -std::clamp(v, -255, 255); };
+  OffsetChannels(PreparedPhoto(cell.PhotoIndex), cellBitmap_, shift(cell.ShiftR),
+                 shift(cell.ShiftG), shift(cell.ShiftB));
   Used(cell.PhotoIndex);
   Mirror(cellBitmap_, cellBitmap_, cell.FlipH, cell.FlipV);
 

@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <exception>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
+#include "foundation/file_io.h"
 #include "imaging/image_files.h"
 #include "imaging/pixel_ops.h"
 #include "imaging/resample.h"
@@ -99,9 +101,25 @@ void BuildPhotoIndex(TRenderEngine& engine, TRenderEvents& events) {
   BuildIndex(engine.LibInfo, engine.RenderCellImgList, events, engine.IndexOptions);
 }
 
+// Settings no project can have, and a project folder that cannot take the
+// files the job will write, are found before any work is done.
+void CheckBeforeWork(const TRenderEngine& engine) {
+  const TzbProject07& p = engine.Project;
+  const fs::path zb8 = fs::path(p.Projectpath) / "project.ZB8";
+  if (const std::string problem = p.SettingsProblem(); !problem.empty())
+    throw std::runtime_error("Cannot render " + zb8.string() + ": " + problem);
+  std::error_code ec;
+  const bool writes = p.ProjectStage == 0 || p.ProjectStage == 1 ||
+                      (p.ProjectStage == 2 &&
+                       !fs::is_regular_file(fs::path(p.Projectpath) / "output.bmp", ec));
+  if (writes && !FolderIsWritable(p.Projectpath))
+    throw std::runtime_error("Cannot write into the project folder " + p.Projectpath);
+}
+
 void RunStages(TRenderEngine& engine, TRenderEvents& events) {
   TzbProject07& p = engine.Project;
   events.Log("Processing Project: " + p.Projectname);
+  CheckBeforeWork(engine);
   InitRender(engine, events);
   events.Progress(0);
   events.Log("Step3 -- Rendering Mosaic ");
