@@ -111,6 +111,13 @@ TEST(CliProgram, CreatesRendersAndReopensAProject) {
   EXPECT_EQ(fs::last_write_time(output), written);
 }
 
+std::string JpegName(int i) {
+  std::string name(1, 'p');
+  name += std::to_string(i);
+  name += ".jpg";
+  return name;
+}
+
 TEST(CliProgram, MakesAPhotoLibraryAndRendersFromIt) {
   TempDir dir;
   const std::string oldData = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
@@ -118,7 +125,7 @@ TEST(CliProgram, MakesAPhotoLibraryAndRendersFromIt) {
   fs::create_directories(dir / "photos" / "more");
   fs::create_directories(dir / "projects");
   for (int i = 0; i < 6; ++i)
-    SaveJpeg(Photo(64, 48, i), dir / "photos" / ("p" + std::to_string(i) + ".jpg"), 90);
+    SaveJpeg(Photo(64, 48, i), dir / "photos" / JpegName(i), 90);
   SaveBitmap32(Photo(64, 48, 7), dir / "photos" / "more" / "q.bmp");
   std::ofstream(dir / "photos" / "list.txt") << "not a picture";
   const fs::path mainImage = dir / "main.jpg";
@@ -146,7 +153,7 @@ TEST(CliProgram, MakesAPhotoLibraryAndRendersFromIt) {
   EXPECT_NE(create.Out.find("\nAll Job Done\n"), std::string::npos) << create.Out;
   // Sorted by name: the sub-folder "more" comes before "p0.jpg".
   std::vector<fs::path> expected = {dir / "photos" / "more" / "q.bmp"};
-  for (int i = 0; i < 6; ++i) expected.push_back(dir / "photos" / ("p" + std::to_string(i) + ".jpg"));
+  for (int i = 0; i < 6; ++i) expected.push_back(dir / "photos" / JpegName(i));
   std::string list;
   for (const fs::path& p : expected) list.append(p.string()).append("\r\n");
   EXPECT_EQ(ReadText(projectFile.parent_path() / "imglist.lst"), list);
