@@ -86,7 +86,7 @@ class SampleDialogs final : public zb::ToolDialogs {
 };
 
 // A few demo photos in a folder of their own, for the tool windows to load.
-fs::path SamplePhotos(const fs::path& programDir, const fs::path& work) {
+fs::path SamplePhotos(const fs::path& programDir) {
   // The windows show the folder's path: a short one reads better than the build's.
   const fs::path folder =
       fs::temp_directory_path() / ("zorbel-manual-" + std::to_string(QCoreApplication::applicationPid())) /
@@ -130,7 +130,7 @@ QImage ToolWindow(const fs::path& samples) {
 std::vector<TPicture> MakePictures(const fs::path& programDir, const fs::path& work) {
   std::vector<TPicture> pictures;
   pictures.push_back({"mosaic.png", DemoMosaic(programDir, work)});
-  const fs::path samples = SamplePhotos(programDir, work);
+  const fs::path samples = SamplePhotos(programDir);
   pictures.push_back({"scalder.png", ToolWindow<zb::scalder::TForm1>(samples)});
   pictures.push_back({"sortling.png", ToolWindow<zb::sortling::TForm1>(samples)});
   fs::remove_all(samples.parent_path());
