@@ -67,7 +67,8 @@ class TCompositor {
 
 // The pages of the mosaic: Columns x Rows pages of Width x Height pixels,
 // page (x, y) starting at mosaic point (x * Width, y * Height). A page size
-// below 1 counts as one page of the whole mosaic.
+// below 1 counts as one page of the whole mosaic; a page larger than the
+// mosaic is cut to it.
 struct TPageGrid {
   int Columns = 1, Rows = 1, Width = 0, Height = 0;
 };

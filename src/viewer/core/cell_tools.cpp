@@ -4,8 +4,6 @@
 #include <cmath>
 #include <system_error>
 
-#include "foundation/file_io.h"
-#include "imaging/bmp_codec.h"
 #include "imaging/image_files.h"
 #include "imaging/pixel_ops.h"
 #include "imaging/resample.h"
@@ -239,16 +237,9 @@ void TCellTools::WritePage(int x, int y) {
     }
   }
 
-  std::vector<std::uint8_t> bytes = EncodeBmp32(page);
-  if (x == g.Columns - 1 && y == g.Rows - 1 && bytes.size() >= 46) {
-    // The last page carries the print resolution.
-    const std::uint32_t ppm = std::uint32_t(PixelsPerMetre(p.Ppi));
-    for (int i = 0; i < 4; ++i) {
-      bytes[std::size_t(38 + i)] = std::uint8_t(ppm >> (8 * i));
-      bytes[std::size_t(42 + i)] = std::uint8_t(ppm >> (8 * i));
-    }
-  }
-  WriteFileBytes(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  // The last page carries the print resolution.
+  const bool lastPage = x == g.Columns - 1 && y == g.Rows - 1;
+  SaveBitmap32(page, file, lastPage ? PixelsPerMetre(p.Ppi) : 0);
 }
 
 void TCellTools::SaveProject() {
