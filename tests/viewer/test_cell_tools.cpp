@@ -497,8 +497,9 @@ TEST_F(EditedCells, SavedEditsComeBackWhenTheProjectIsOpenedAgain) {
 TEST_F(EditedCells, SaveRewritesOnlyThePagesTheChangedCellsTouch) {
   studio.Render(engine, random, 160, 120);  // 2 x 2 pages
   const fs::path folder = engine.Project.Projectpath;
-  // The view shows the whole mosaic.
-  engine.MosaicCanvas.SetSize(320, 240);
+  // The canvas holds the whole mosaic.
+  ASSERT_EQ(engine.MosaicCanvas.Width(), 320);
+  ASSERT_EQ(engine.MosaicCanvas.Height(), 240);
   TCellTools tools(engine);
   std::map<std::string, std::string> before;
   for (const char* f : {"output_x0y0.bmp", "output_x1y0.bmp", "output_x0y1.bmp", "output_x1y1.bmp"})
@@ -547,6 +548,10 @@ TEST_F(EditedCells, SaveRewritesOnlyThePagesTheChangedCellsTouch) {
       page = TBitmap32();
       LoadImageFile32(page, folder / ("output_x" + std::to_string(x) + "y" + std::to_string(y) + ".bmp"));
       EXPECT_TRUE(page == FreshPage(engine, x, y)) << x << "," << y;
+      // The canvas shows the same mosaic as the pages.
+      TBitmap32 part(160, 120);
+      part.Draw(TRect{0, 0, 160, 120}, TRect{x * 160, y * 120, x * 160 + 160, y * 120 + 120}, engine.MosaicCanvas);
+      EXPECT_TRUE(part == page) << x << "," << y;
     }
 }
 
