@@ -259,7 +259,7 @@ QString TForm1::StatusText(int panel) const {
 
 // ---- the view
 
-void TForm1::RefreshView() {
+void TForm1::RefreshView(bool canvasChanged) {
   const TBitmap32& canvas = app_.Engine.MosaicCanvas;
   if (std::int64_t(canvas.Width()) * canvas.Height() <= 0) return;
   TRect visible = VisibleCanvasRect(View, PanelSize(), CanvasSize());
@@ -270,7 +270,7 @@ void TForm1::RefreshView() {
   dd1->Fill(Qt::black);
   dd1->DrawImage(0, 0, ViewBuffer);
   dd1->Flip();
-  if (app_.Overview && app_.Overview->isVisible()) app_.Overview->UpdateOverview();
+  if (app_.Overview && app_.Overview->isVisible()) app_.Overview->UpdateOverview(canvasChanged);
 }
 
 void TForm1::ClampViewOrigin() { zb::ClampViewOrigin(View, PanelSize(), CanvasSize()); }
@@ -296,12 +296,12 @@ void TForm1::interfacetimerTimer() {
 
 void TForm1::MMHScrollChange() {
   HorizontalScrolled(View, MMHScroll->value(), PanelSize().Width, CanvasSize().Width);
-  RefreshView();
+  RefreshView(false);
 }
 
 void TForm1::MMVScrollChange() {
   VerticalScrolled(View, MMVScroll->value(), PanelSize().Height, CanvasSize().Height);
-  RefreshView();
+  RefreshView(false);
 }
 
 void TForm1::FormResize() {
@@ -318,7 +318,7 @@ void TForm1::dd1MouseUp(Qt::MouseButton button, int x, int y) {
     PanView(View, x, y, PanelSize(), CanvasSize());
     MMHScroll->setValue(View.ViewOriginX);
     MMVScroll->setValue(View.ViewOriginY);
-    RefreshView();
+    RefreshView(false);
     return;
   }
   RefreshView();

@@ -90,7 +90,9 @@ class TForm1 : public QMainWindow {
   QImage ViewBuffer;
 
   // Redraws the view from the mosaic canvas; updates a visible overview.
-  void RefreshView();
+  // Scrolling, panning and resizing pass `canvasChanged` false: only the
+  // view moved, so the overview keeps its scaled picture.
+  void RefreshView(bool canvasChanged = true);
   // Keeps the view origin inside the canvas (both rules).
   void ClampViewOrigin();
   // A job sized the canvas: both scroll bars range over it at position 0.
