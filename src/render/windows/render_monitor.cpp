@@ -84,9 +84,11 @@ void Tfrendermonitor::JobStarted() {
   ShowAndRaise(*this);
   rendermemo->clear();
   lbjob->hide();
+  QStringList files;
+  files.reserve(qsizetype(app_.Engine.RenderCellImgList.size()));
+  for (const std::string& file : app_.Engine.RenderCellImgList) files << QString::fromLocal8Bit(file);
   RenderCellImgList->clear();
-  for (const std::string& file : app_.Engine.RenderCellImgList)
-    RenderCellImgList->addItem(QString::fromLocal8Bit(file));
+  RenderCellImgList->addItems(files);
 }
 
 void Tfrendermonitor::ShowHideButton(bool visible) { btclose->setVisible(visible); }
