@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "gui/gui_support.h"
 #include "gui/toolbar_pictures.h"
@@ -258,6 +259,9 @@ void TForm1::RefreshView(bool canvasChanged) {
   const TBitmap32& canvas = app_.Engine.MosaicCanvas;
   if (std::int64_t(canvas.Width()) * canvas.Height() <= 0) return;
   TRect visible = VisibleCanvasRect(View, PanelSize(), CanvasSize());
+  // An origin left beyond a canvas that became smaller shows nothing.
+  visible.Left = std::clamp(visible.Left, 0, canvas.Width());
+  visible.Top = std::clamp(visible.Top, 0, canvas.Height());
   visible.Right = std::max(visible.Right, visible.Left);
   visible.Bottom = std::max(visible.Bottom, visible.Top);
   ViewBuffer = ToScreenImage(canvas, visible);
