@@ -29,12 +29,13 @@ Tfinter::Tfinter(TZorbelApp& app, QWidget* parent)
   auto* tab = new QWidget;
   tab->setObjectName(QStringLiteral("TabRenderOption"));
   auto* v = new QVBoxLayout(tab);
-  v->setSpacing(3);
-  v->setContentsMargins(4, 4, 4, 4);
+  v->setSpacing(1);
+  v->setContentsMargins(4, 2, 4, 2);
 
   auto* cells = new QGroupBox(QStringLiteral("Cell Options :  Crop,Mirror,Border ..."));
   auto* cg = new QGridLayout(cells);
   cg->setVerticalSpacing(1);
+  cg->setContentsMargins(8, 2, 8, 2);
   cbcropcell = new QCheckBox(QStringLiteral("Crop Cell Image"));
   cbcropcell->setObjectName(QStringLiteral("cbcropcell"));
   cbcropcell->setChecked(true);
@@ -54,6 +55,7 @@ Tfinter::Tfinter(TZorbelApp& app, QWidget* parent)
   auto* repeat = new QGroupBox(QStringLiteral("Cell Repeat Control Options"));
   auto* rg = new QGridLayout(repeat);
   rg->setVerticalSpacing(1);
+  rg->setContentsMargins(8, 2, 8, 2);
   seCellRadius = MakeSpin(repeat, "seCellRadius", 0, 100, 1);
   cblimitrepeat = new QCheckBox(QStringLiteral("Limit repeat time of each image file"));
   cblimitrepeat->setObjectName(QStringLiteral("cblimitrepeat"));
@@ -71,6 +73,7 @@ Tfinter::Tfinter(TZorbelApp& app, QWidget* parent)
   auto* advanced = new QGroupBox(QStringLiteral("Advance Options"));
   auto* ag = new QGridLayout(advanced);
   ag->setVerticalSpacing(1);
+  ag->setContentsMargins(8, 2, 8, 2);
   eshapediff = MakeSpin(advanced, "eshapediff", 0, 255, 30);
   EcolordiffAvg = MakeSpin(advanced, "EcolordiffAvg", 0, 255, 40);
   EcolordiffSingle = MakeSpin(advanced, "EcolordiffSingle", 0, 255, 50);
@@ -87,6 +90,7 @@ Tfinter::Tfinter(TZorbelApp& app, QWidget* parent)
 
   auto* curves = new QGroupBox(QStringLiteral("Cell Image Enhance"));
   auto* eg = new QHBoxLayout(curves);
+  eg->setContentsMargins(8, 2, 8, 2);
   Button1 = new QPushButton(QStringLiteral("Cell Image Color Enhance"));
   Button1->setObjectName(QStringLiteral("Button1"));
   Button3 = new QPushButton(QStringLiteral("Main Image Alpha Blend"));

@@ -89,7 +89,8 @@ QToolButton* ModeButton(QWidget* parent, const char* name, const char* caption, 
   auto* label = new QLabel(QString::fromLatin1(caption), parent);
   label->setObjectName(QString::fromLatin1(name) + "Caption");
   label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  label->setGeometry(x - 20, y + side + 2, side + 40, 18);
+  label->setWordWrap(true);
+  label->setGeometry(x - 4, y + side + 1, side + 8, 32);
   return b;
 }
 
@@ -103,15 +104,15 @@ Tfselectnew::Tfselectnew(TZorbelApp& app, QWidget* parent)
   setWindowTitle(QStringLiteral("Choose a mode you wish to use"));
   setFixedSize(467, 318);
 
-  SpeedButton1 = ModeButton(this, "SpeedButton1", "Beginner Photomosaic", ModePicture(0, 105), 16, 8, 105);
-  SpeedButton2 = ModeButton(this, "SpeedButton2", "Advanced Photomosaic", ModePicture(1, 105), 136, 8, 105);
-  SpeedButton5 = ModeButton(this, "SpeedButton5", "Tile Mosaic Plan", ModePicture(2, 105), 256, 8, 105);
-  SpeedButton7 = ModeButton(this, "SpeedButton7", "Help", HelpPicture(65), 384, 28, 65);
+  SpeedButton1 = ModeButton(this, "SpeedButton1", "Beginner Photomosaic", ModePicture(0, 105), 17, 4, 105);
+  SpeedButton2 = ModeButton(this, "SpeedButton2", "Advanced Photomosaic", ModePicture(1, 105), 137, 4, 105);
+  SpeedButton5 = ModeButton(this, "SpeedButton5", "Tile Mosaic Plan", ModePicture(2, 105), 257, 4, 105);
+  SpeedButton7 = ModeButton(this, "SpeedButton7", "Help", HelpPicture(65), 383, 24, 65);
   for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton5}) b->installEventFilter(this);
 
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setGeometry(17, 140, 433, 145);
+  Memo1->setGeometry(17, 146, 433, 145);
   Memo1->setReadOnly(true);
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));

@@ -93,6 +93,7 @@ QVBoxLayout* Column(QWidget* owner, int margin = 4) {
 TModeWindow::TModeWindow(TZorbelApp& app, TMosaicMode mode, QWidget* parent)
     : QWidget(parent, Qt::Window), app_(app), mode_(mode), size_(TSizeControls::Defaults(mode)) {
   Tabs = Named(new QTabWidget(this), "PageControl1");
+  Tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 5px; }"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->addWidget(Tabs);
@@ -107,10 +108,7 @@ TModeWindow::TModeWindow(TZorbelApp& app, TMosaicMode mode, QWidget* parent)
   });
 }
 
-void TModeWindow::FinishBuilding() {
-  built_ = true;
-  Recount();
-}
+void TModeWindow::FinishBuilding() { built_ = true; }
 
 // ---------------------------------------------------------------- building
 
@@ -272,14 +270,13 @@ QWidget* TModeWindow::BuildPhotoTab(const char* caption) {
   iv->addLayout(names);
   cbmonocells = Named(new QCheckBox(QStringLiteral("Monochrome (Gray Scale )")), "cbmonocells");
   iv->addWidget(cbmonocells);
-  iv->addWidget(Label(QStringLiteral("overview")));
   cellpicov = Picture("cellpicov", 201, 201);
+  cellpicov->setToolTip(QStringLiteral("overview"));
   cellpicov->setFrameShape(QFrame::Box);
   iv->addWidget(cellpicov);
   cbmorecolor = Named(new QCheckBox(QStringLiteral("Read More Color Data")), "cbmorecolor");
   iv->addWidget(cbmorecolor);
   cellpiclevel = Picture("cellpiclevel", 128, 48);
-  iv->addWidget(cellpiclevel);
   auto* blocks = new QGridLayout;
   blocks->setSpacing(2);
   cinfo1 = Picture("cinfo1", 64, 64);
@@ -288,8 +285,9 @@ QWidget* TModeWindow::BuildPhotoTab(const char* caption) {
   cinfo64 = Picture("cinfo64", 64, 64);
   blocks->addWidget(cinfo1, 0, 0);
   blocks->addWidget(cinfo4, 0, 1);
-  blocks->addWidget(cinfo16, 1, 0);
-  blocks->addWidget(cinfo64, 1, 1);
+  blocks->addWidget(cinfo16, 0, 2);
+  blocks->addWidget(cinfo64, 1, 0);
+  blocks->addWidget(cellpiclevel, 1, 1, 1, 2, Qt::AlignLeft | Qt::AlignTop);
   iv->addLayout(blocks);
   iv->addStretch(1);
   for (QLabel* l : {cellpiclevel, cinfo1, cinfo4, cinfo16, cinfo64}) l->hide();
@@ -420,7 +418,8 @@ QWidget* TModeWindow::BuildSizeTab(const char* caption) {
 QGroupBox* TModeWindow::BuildPageGroup(QWidget* parent) {
   auto* group = Named(new QGroupBox(QStringLiteral("MultiPage Output"), parent), "gbmultipage");
   auto* g = new QGridLayout(group);
-  g->setVerticalSpacing(2);
+  g->setVerticalSpacing(1);
+  g->setContentsMargins(8, 2, 8, 2);
   rbsinglepage = Named(new QRadioButton(QStringLiteral("Single Page Output")), "rbsinglepage");
   RadioButton3 = Named(new QRadioButton(QStringLiteral("Multipage Output")), "RadioButton3");
   rbsinglepage->setChecked(true);
