@@ -6,6 +6,8 @@
 #include <QtTest>
 
 #include "cli/cli_project.h"
+#include "gui/startup.h"
+#include "viewer/main_window.h"
 #include "foundation/file_io.h"
 #include "library/catalogue.h"
 #include "mode_test_app.h"
@@ -295,11 +297,12 @@ class TestModeWindows : public QObject {
     LoadMain(t, w);
     t.app.Engine.Running = true;
     QTest::mouseClick(w.sboutput, Qt::LeftButton);
-    QTest::qWait(300);
+    QTest::mouseClick(w.sboutput, Qt::LeftButton);  // once is enough
     QVERIFY(Folders(projects).empty());
     QVERIFY(!w.sboutput->isEnabled());
     t.app.Engine.Running = false;
-    QTRY_VERIFY(t.app.RenderRequested);
+    t.app.RunAfterJob();  // what the monitor does when the job has ended
+    QVERIFY(t.app.RenderRequested);
     QCOMPARE(Folders(projects).size(), std::size_t(1));
     QVERIFY(w.sboutput->isEnabled());
     QVERIFY(w.isHidden());
@@ -347,6 +350,35 @@ class TestModeWindows : public QObject {
     c.show();
     QTest::mouseClick(c.SpeedButton5, Qt::LeftButton);
     QVERIFY(t.tile->isVisible());
+  }
+
+  // The whole program: New in the main window, the chooser, the Beginner
+  // window, Create, and the render monitor's job finishing the project.
+  void newThroughTheRenderMonitor() {
+    TModeTestApp t;
+    TZorbelProgram program(t.Bin(), t.dialogs);
+    TZorbelApp& app = program.App;
+    program.MainWindow().show();
+    t.dialogs.answers.push_back(true);
+    program.MainWindow().NewProject();
+    QVERIFY(app.SelectNew->isVisible());
+    QTest::mouseClick(app.SelectNew->SpeedButton1, Qt::LeftButton);
+    Tfbeginner& b = *app.Beginner;
+    QVERIFY(b.isVisible());
+    LoadMain(t, b);
+    TickLibrary(b, "Demo Colours");
+    b.cbpsi->setCurrentIndex(FindPaper(TMosaicMode::Beginner, "A4"));
+    b.cbppi->setCurrentIndex(0);
+    b.ecw->setValue(32);
+    b.ech->setValue(24);
+    QTest::mouseClick(b.sboutput, Qt::LeftButton);
+    QVERIFY(app.RenderRequested);
+    const fs::path folder = app.Engine.Project.Projectpath;
+    QCOMPARE(folder.parent_path(), t.Documents() / "DeroreDerivuz");
+    QTRY_VERIFY_WITH_TIMEOUT(!app.RenderRequested && !app.Engine.Running &&
+                                 fs::exists(folder / "output.bmp"),
+                             60000);
+    QCOMPARE(app.Engine.MosaicCanvas.Width(), 792);  // 1600 x 1200 fitted into 842 x 595
   }
 
   void endToEndPerMode_data() {

@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
 #include <filesystem>
@@ -1074,18 +1073,17 @@ void TModeWindow::Button2Click() {
 
 void TModeWindow::sboutputClick() {
   // The running job must never see the main project change: Create waits
-  // until it has ended, then goes on by itself.
+  // until the job has ended, then goes on by itself.
   if (app_.Engine.Running) {
-    if (!createPending_) {
-      createPending_ = true;
-      sboutput->setEnabled(false);
-    }
-    QTimer::singleShot(200, this, [this] { sboutputClick(); });
-    return;
+    if (createPending_) return;
+    createPending_ = true;
+    sboutput->setEnabled(false);
   }
-  createPending_ = false;
-  sboutput->setEnabled(true);
-  CreateNow();
+  app_.WhenIdle([this] {
+    createPending_ = false;
+    sboutput->setEnabled(true);
+    CreateNow();
+  });
 }
 
 void TModeWindow::CreateNow() {
