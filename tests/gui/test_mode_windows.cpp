@@ -60,6 +60,11 @@ class TestModeWindows : public QObject {
     QVERIFY(!w.Image1->pixmap().isNull());
     QCOMPARE(w.lbmosaicsize->text(), QStringLiteral("2112 x 1584 Pixels"));
     QCOMPARE(w.WorkingProject().CropMainImage, std::uint8_t(0));
+    // Cancelling the dialog later keeps the image and still recomputes.
+    w.WorkingProject().MosaicWidth = 1;
+    QTest::mouseClick(w.btloadmain, Qt::LeftButton);
+    QCOMPARE(w.lbmainfilename->text(), QStringLiteral("beach.jpg"));
+    QCOMPARE(w.WorkingProject().MosaicWidth, 2112);
     w.cbmainuse->setCurrentIndex(1);  // crop
     QCOMPARE(w.lbmosaicsize->text(), QStringLiteral("2244 x 1584 Pixels"));
     QCOMPARE(w.WorkingProject().CropMainImage, std::uint8_t(1));

@@ -469,6 +469,8 @@ QWidget* TModeWindow::BuildCellTab(const char* caption) {
     auto* g = new QGridLayout(group);
     etilewd = Named(new QLineEdit(TextOf(size_.TileWidth)), "etilewd");
     etileht = Named(new QLineEdit(TextOf(size_.TileHeight)), "etileht");
+    etilewd->setFixedWidth(60);
+    etileht->setFixedWidth(60);
     cbtileinch = Named(new QComboBox, "cbtileinch");
     cbtileinch->addItems({QStringLiteral("inch"), QStringLiteral("mm")});
     lbtwp = Named(Label(QString()), "lbtwp");
@@ -484,6 +486,7 @@ QWidget* TModeWindow::BuildCellTab(const char* caption) {
     g->addWidget(Label(QStringLiteral("Pixels")), 1, 3);
     lbcaspect = Named(Label(QStringLiteral("Tile Aspect Ratio = 0")), "lbcaspect");
     g->addWidget(lbcaspect, 2, 0, 1, 5);
+    g->setColumnStretch(5, 1);
     v->addWidget(group);
     auto tiles = [this] {
       if (built_) etilewdChange();
