@@ -20,6 +20,7 @@
 #include "gui/zorbel_dialogs.h"
 #include "imaging/image_files.h"
 #include "model/project_files.h"
+#include "setup/windows/mode_chooser.h"
 #include "viewer/about_window.h"
 #include "viewer/core/project_commands.h"
 #include "viewer/mosaic_view.h"
@@ -364,7 +365,10 @@ void TForm1::SelectTool(TToolMode mode) {
 void TForm1::NewProject() {
   if (!app_.Dialogs->AskYesNo(this, QStringLiteral("Start New Mosaic Project?"), QStringLiteral("Confirm")))
     return;
-  // The mode chooser is shown here, modeless.
+  if (!app_.SelectNew) return;
+  app_.SelectNew->show();
+  app_.SelectNew->raise();
+  app_.SelectNew->activateWindow();
 }
 
 void TForm1::LoadProjectDialog() {
