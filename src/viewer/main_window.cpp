@@ -20,6 +20,7 @@
 #include "imaging/image_files.h"
 #include "model/project_files.h"
 #include "viewer/about_window.h"
+#include "viewer/make_library_window.h"
 #include "viewer/core/project_commands.h"
 #include "viewer/mosaic_view.h"
 #include "viewer/overview_window.h"
@@ -196,6 +197,7 @@ void TForm1::BuildMenus() {
   connect(ChangeCellFastMode1, &QAction::triggered, this, [this] { SelectTool(TToolMode::ChangeFast); });
   connect(ChangeCellNormalMode1, &QAction::triggered, this, [this] { SelectTool(TToolMode::PickCell); });
   Tools1->addSeparator();
+  MakePhotoLibrary1 = item(Tools1, "MakePhotoLibrary1", "Make Photo Library", &TForm1::ShowMakeLibrary);
   ImagePreprocessTools1 = item(Tools1, "ImagePreprocessTools1", "Image Preprocess Tools", &TForm1::OpenToolBox);
 
   Help1 = bar->addMenu(QStringLiteral("Help"));
@@ -462,6 +464,11 @@ void TForm1::OpenSupportForum() { app_.Dialogs->OpenUrl(QString::fromStdString(s
 
 void TForm1::ShowAbout() {
   if (app_.About) ShowAndRaise(*app_.About);
+}
+
+void TForm1::ShowMakeLibrary() {
+  if (!makeLibrary_) makeLibrary_ = new TfMakeLibrary(app_, this);
+  ShowAndRaise(*makeLibrary_);
 }
 
 // ---- window events
