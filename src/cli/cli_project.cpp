@@ -406,6 +406,8 @@ TRenderOutcome RenderProject(const fs::path& project, const fs::path& programDir
   } catch (const TCliError&) {
     throw;
   } catch (const std::exception& e) {
+    // As the job would log it: a damaged project is refused before any work.
+    log << "Error: " << e.what() << '\n';
     Fail(e.what());
   }
   engine.Catalogue = TMaskCatalogue(programDir / "masks");
