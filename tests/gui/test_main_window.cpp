@@ -447,6 +447,12 @@ class TestMainWindow : public QObject {
     zb::test::GrabIfAsked(*about, "about_window");
     about->btok->click();
     QVERIFY(!about->isVisible());
+
+    // "Exit" closes the main window; late resizes then draw nothing.
+    w->Exit1->trigger();
+    QVERIFY(!w->isVisible());
+    QVERIFY(w->View.Closing);
+    QVERIFY(!w->interfacetimer->isActive());
   }
 
   void loadedProjectShowsItsPixels() {
