@@ -364,7 +364,11 @@ void TForm1::SelectTool(TToolMode mode) {
 void TForm1::NewProject() {
   if (!app_.Dialogs->AskYesNo(this, QStringLiteral("Start New Mosaic Project?"), QStringLiteral("Confirm")))
     return;
-  // The mode chooser is shown here, modeless.
+  ShowModeChooser();
+}
+
+void TForm1::ShowModeChooser() {
+  // The mode chooser, shown modeless, once it is part of the program.
 }
 
 void TForm1::LoadProjectDialog() {
