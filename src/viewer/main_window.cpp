@@ -20,7 +20,9 @@
 #include "gui/zorbel_dialogs.h"
 #include "imaging/image_files.h"
 #include "model/project_files.h"
+#include "setup/windows/mode_chooser.h"
 #include "viewer/about_window.h"
+#include "viewer/make_library_window.h"
 #include "viewer/core/project_commands.h"
 #include "viewer/mosaic_view.h"
 #include "viewer/overview_window.h"
@@ -189,6 +191,7 @@ void TForm1::BuildMenus() {
   ChangeCellFastMode1 = item(Tools1, "ChangeCellFastMode1", "Change Cell - Fast Mode", &TForm1::ChangeCellFastMode1Click);
   ChangeCellNormalMode1 =
       item(Tools1, "ChangeCellNormalMode1", "Change Cell - Normal Mode", &TForm1::ChangeCellNormalMode1Click);
+  MakePhotoLibrary1 = item(Tools1, "MakePhotoLibrary1", "Make Photo Library", &TForm1::ShowMakeLibrary);
   Tools1->addSeparator();
   ImagePreprocessTools1 =
       item(Tools1, "ImagePreprocessTools1", "Image Preprocess Tools", &TForm1::ImagePreprocessTools1Click);
@@ -368,7 +371,8 @@ void TForm1::NewProject() {
 }
 
 void TForm1::ShowModeChooser() {
-  // The mode chooser, shown modeless, once it is part of the program.
+  if (!app_.SelectNew) return;
+  ShowAndRaise(*app_.SelectNew);
 }
 
 void TForm1::LoadProjectDialog() {
@@ -465,6 +469,11 @@ void TForm1::OpenSupportForum() { app_.Dialogs->OpenUrl(QString::fromStdString(s
 
 void TForm1::ShowAbout() {
   if (app_.About) ShowAndRaise(*app_.About);
+}
+
+void TForm1::ShowMakeLibrary() {
+  if (!makeLibrary_) makeLibrary_ = new TfMakeLibrary(app_, this);
+  ShowAndRaise(*makeLibrary_);
 }
 
 // ---- window events

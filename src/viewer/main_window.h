@@ -26,6 +26,7 @@ class QWidget;
 namespace zb {
 
 class TMosaicView;
+class TfMakeLibrary;
 
 // The caption of the main window and the title of the program.
 inline constexpr const char* kApplicationTitle = "Zorbel 8.0";
@@ -75,6 +76,7 @@ class TForm1 : public QMainWindow {
   QAction* CellPicker1;
   QAction* ChangeCellFastMode1;
   QAction* ChangeCellNormalMode1;
+  QAction* MakePhotoLibrary1;  // "Make Photo Library"
   QAction* ImagePreprocessTools1;
   QMenu* Help1;
   QAction* ZorbelHelp1;
@@ -126,6 +128,9 @@ class TForm1 : public QMainWindow {
   void OpenHomePage();
   void OpenSupportForum();
   void ShowAbout();
+  // "Make Photo Library": the window, made on first use and kept.
+  void ShowMakeLibrary();
+  TfMakeLibrary* MakeLibraryWindow() const { return makeLibrary_; }
   void SelectTool(TToolMode mode);
 
   // The cell tools, with surface coordinates.
@@ -192,6 +197,7 @@ class TForm1 : public QMainWindow {
   TZorbelApp& app_;
   TInstallSettings settings_;
   bool shownOnce_ = false;
+  TfMakeLibrary* makeLibrary_ = nullptr;
 };
 
 }  // namespace zb
