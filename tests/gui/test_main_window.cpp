@@ -148,7 +148,7 @@ class TestMainWindow : public QObject {
                                                       "Save Picture As", "-", "Exit"}));
     QCOMPARE(w->Tools1->title(), QStringLiteral("Tools      "));
     QCOMPARE(texts(w->Tools1), (QStringList{"Overview", "Cell Picker", "Change Cell - Fast Mode",
-                                             "Change Cell - Normal Mode", "-", "Make Photo Library",
+                                             "Change Cell - Normal Mode", "Make Photo Library", "-",
                                              "Image Preprocess Tools"}));
     QCOMPARE(w->Help1->title(), QStringLiteral("Help"));
     QCOMPARE(texts(w->Help1), (QStringList{"Zorbel Help", "QN Image Tools Help", "-", "Zorbel Home Page",
