@@ -115,6 +115,10 @@ void Tfpedit::OpenPointEditor(TCurveKind mode, TzbProject07* target) {
   state_.HoverPoint = -1;
   state_.DragPoint = -1;
   target_ = target;
+  // Also when the editor is open already on the other curve.
+  Label1->setText(QString::fromLatin1(PointEditorTitle(state_.Mode)));
+  RedrawPoints();
+  RedrawPreview();
   show();
   raise();
   activateWindow();

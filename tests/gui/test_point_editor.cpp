@@ -26,7 +26,7 @@ class TestPointEditor : public QObject {
     QVERIFY(!e.img2->pixmap().isNull());
     QCOMPARE(e.State().WorkPoints, t.app.AlphaPoints);
 
-    e.close();
+    // Opened again on the other curve while still showing.
     QTest::mouseClick(t.inter->Button1, Qt::LeftButton);
     QCOMPARE(e.Label1->text(), QStringLiteral("Color Enhance Points Setup"));
     QCOMPARE(e.State().WorkPoints, t.app.EnhancePoints);
