@@ -166,10 +166,12 @@ JSAMPROW RowOf(Bitmap& bitmap, int y) {
 struct ScaleRule {
   int scale = 1;
   int minSide = 0;
+  int maxScale = 8;
 
   unsigned For(JDIMENSION width, JDIMENSION height) const {
     if (minSide <= 0) return unsigned(scale);
     for (unsigned s : {8u, 4u, 2u}) {
+      if (s > unsigned(std::max(maxScale, 1))) continue;
       if ((width + s - 1) / s >= unsigned(minSide) && (height + s - 1) / s >= unsigned(minSide))
         return s;
     }
@@ -230,9 +232,10 @@ bool RunDecode(DecodeJob& job, std::span<const std::uint8_t> data, ScaleRule sca
   return true;
 }
 
+// Returns the reduction used (1, 2, 4 or 8).
 template <class Bitmap>
-void DecodeInto(std::span<const std::uint8_t> data, Bitmap& bitmap, ScaleRule scale,
-                std::string_view name) {
+int DecodeInto(std::span<const std::uint8_t> data, Bitmap& bitmap, ScaleRule scale,
+               std::string_view name) {
   scale.scale = scale.scale < 1 ? 1 : scale.scale > 8 ? 8 : scale.scale;
   DecodeJob job;
   Bitmap decoded;
@@ -245,6 +248,7 @@ void DecodeInto(std::span<const std::uint8_t> data, Bitmap& bitmap, ScaleRule sc
   if (!RunDecode(job, data, scale, decoded))
     throw ImageFileError(std::string(name) + ": cannot decode JPEG (" + job.err.message + ")");
   bitmap = std::move(decoded);
+  return int(job.cinfo.scale_denom);
 }
 
 // ---------------------------------------------------------------------------
@@ -367,9 +371,9 @@ void DecodeJpeg(std::span<const std::uint8_t> data, TBitmap24& bitmap, int scale
   DecodeInto(data, bitmap, ScaleRule{scale, 0}, name);
 }
 
-void DecodeJpegAtLeast(std::span<const std::uint8_t> data, TBitmap32& bitmap, int minSide,
-                       std::string_view name) {
-  DecodeInto(data, bitmap, ScaleRule{1, minSide}, name);
+int DecodeJpegAtLeast(std::span<const std::uint8_t> data, TBitmap32& bitmap, int minSide,
+                      std::string_view name, int maxScale) {
+  return DecodeInto(data, bitmap, ScaleRule{1, minSide, maxScale}, name);
 }
 
 std::vector<std::uint8_t> EncodeJpeg(const TBitmap32& bitmap, int quality, bool progressive) {

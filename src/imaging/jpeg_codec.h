@@ -47,8 +47,10 @@ void DecodeJpeg(std::span<const std::uint8_t> data, TBitmap24& bitmap, int scale
 
 // As DecodeJpeg, at the smallest scale (1, 1/2, 1/4 or 1/8) that keeps both
 // sides at least `minSide` pixels (full size when the picture is smaller).
-void DecodeJpegAtLeast(std::span<const std::uint8_t> data, TBitmap32& bitmap, int minSide,
-                       std::string_view name = "JPEG data");
+// The reduction is at most 1/maxScale. Returns the reduction used: 1, 2, 4
+// or 8.
+int DecodeJpegAtLeast(std::span<const std::uint8_t> data, TBitmap32& bitmap, int minSide,
+                      std::string_view name = "JPEG data", int maxScale = 8);
 
 // Baseline (or progressive) JPEG of the picture; alpha is ignored. Quality
 // 1..100 (values outside are clamped). An empty bitmap raises ImageFileError.
