@@ -14,6 +14,7 @@
 #include "model/curve_file.h"
 #include "foundation/ini_file.h"
 #include "model/project.h"
+#include "viewer/core/program_config.h"
 
 namespace fs = std::filesystem;
 
@@ -179,6 +180,8 @@ void GenerateShippedConfig(const fs::path& programDir, const fs::path& dataSourc
 
   fs::create_directories(programDir / "projects");
   fs::create_directories(programDir / "toolkit");
+  // The web addresses of zorbel's Help menu, a setting of the installation.
+  WriteInstallSettings(programDir, TInstallSettings{});
 }
 
 }  // namespace zb

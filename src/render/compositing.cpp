@@ -66,6 +66,14 @@ void ApplyShapeAlpha(TBitmap32& bitmap, const TBitmap32& shape) {
   }
 }
 
+// The part of `page` that lies inside the mosaic, copied to rect's place.
+void CopyPagePart(const TBitmap32& page, const TRect& rect, TBitmap32& canvas) {
+  const int w = std::min(rect.Width(), page.Width());
+  const int h = std::min(rect.Height(), page.Height());
+  for (int y = 0; y < h; ++y)
+    std::copy_n(page.ScanLine(y), w, canvas.ScanLine(rect.Top + y) + rect.Left);
+}
+
 }  // namespace
 
 bool CellMeetsRect(const TRect& a, const TRect& r) {
@@ -272,17 +280,25 @@ std::string DrawMosaicPages(TzbProject07& project, TCompositor& compositor, TBit
   progress.Yield();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
+  // One page is drawn straight into the canvas. Several pages are drawn one
+  // by one into a page bitmap, and each page's part of the mosaic is copied
+  // into the canvas, which then holds the whole mosaic for the view.
+  const bool whole = nx * ny == 1;
+  TBitmap32 page;
+  if (!whole) canvas.SetSize(mw, mh, border);
   std::string last;
   for (int x = 0; x < nx; ++x)
     for (int y = 0; y < ny; ++y) {
       const TRect rect{x * pw, y * ph, std::min((x + 1) * pw, mw), std::min((y + 1) * ph, mh)};
-      canvas.SetSize(pw, ph, border);
-      compositor.DrawLayers(rect, canvas, progress);
+      TBitmap32& target = whole ? canvas : page;
+      target.SetSize(pw, ph, border);
+      compositor.DrawLayers(rect, target, progress);
       const fs::path file = fs::path(project.Projectpath) /
-                            (nx * ny == 1 ? std::string("output.bmp")
-                                          : "output_x" + std::to_string(x) + "y" + std::to_string(y) + ".bmp");
-      SaveBitmap32(canvas, file);
+                            (whole ? std::string("output.bmp")
+                                   : "output_x" + std::to_string(x) + "y" + std::to_string(y) + ".bmp");
+      SaveBitmap32(target, file);
       last = file.string();
+      if (!whole) CopyPagePart(page, rect, canvas);
     }
   WriteResolution(last, PixelsPerMetre(project.Ppi));
   progress.Log("Draw Mosaics.......................Done");

@@ -171,8 +171,10 @@ void InitRender(TRenderEngine& engine, TRenderEvents& events) {
   events.Log("Init render.............Done");
   events.Log("Init MainImage.............Done");
   engine.MosaicCanvas.SetSize(p.MosaicWidth, p.MosaicHeight, Color32(0, 0, 0));
+  events.CanvasSized(p.MosaicWidth, p.MosaicHeight);
   events.Log("Step1 -- Init Canvas.............Done");
   PaintMainImage(engine.MainImageBitmap, engine.MosaicCanvas);
+  events.RefreshView(engine.MosaicCanvas);
   events.Log("Step2 -- Background............Done");
 }
 

@@ -267,6 +267,22 @@ TEST(RenderJob, MultipageAndErrors) {
                         "output_x1y1.bmp", "output_x1y2.bmp"})
     EXPECT_TRUE(fs::exists(folder / f)) << f;
   EXPECT_FALSE(fs::exists(folder / "output.bmp"));
+  // The canvas holds the whole mosaic: every pixel is the one its page file
+  // holds at that place.
+  ASSERT_EQ(engine.MosaicCanvas.Width(), 320);
+  ASSERT_EQ(engine.MosaicCanvas.Height(), 240);
+  for (int px = 0; px < 2; ++px)
+    for (int py = 0; py < 3; ++py) {
+      TBitmap32 page;
+      LoadImageFile32(page, folder / ("output_x" + std::to_string(px) + "y" + std::to_string(py) + ".bmp"));
+      ASSERT_EQ(page.Width(), 200);
+      ASSERT_EQ(page.Height(), 100);
+      for (int y = 0; y < 100 && py * 100 + y < 240; ++y)
+        for (int x = 0; x < 200 && px * 200 + x < 320; ++x)
+          ASSERT_EQ(engine.MosaicCanvas.Pixel(px * 200 + x, py * 100 + y) | 0xFF000000u,
+                    page.Pixel(x, y) | 0xFF000000u)
+              << px << "," << py << " at " << x << "," << y;
+    }
 
   // A step that fails ends the job with a log line.
   TRenderEngine broken;
