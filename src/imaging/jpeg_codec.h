@@ -35,6 +35,10 @@ inline constexpr std::uint64_t kJpegMaxPixelsPerByte = 4096;
 // picture with alpha 255; on error it is left unchanged and ImageFileError
 // is raised, its message starting with `name`.
 //
+// A picture with an EXIF orientation tag (2..8) is turned and mirrored as
+// the tag says, so it comes out as its owner sees it (sides swapped for a
+// quarter turn); also at reduced scale.
+//
 // Data that ends before the picture is complete (a truncated file, or a scan
 // cut short by a marker) is an error rather than a partly grey picture; so
 // is data missing only its end marker, since the decoder reads a little
