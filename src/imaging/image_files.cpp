@@ -36,8 +36,9 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 bool IsMissing(int err) { return err == ENOENT || err == ENOTDIR; }
 
-// Opens for reading; null when the file does not exist, ImageFileError when
-// it exists but cannot be opened or is no plain file (a directory...).
+// Opens for reading; null when the file does not exist or is a folder (no
+// picture file by that name), ImageFileError when it exists but cannot be
+// opened or is no plain file (a named pipe, a device).
 // `size` receives the file size. Opened without blocking, so that a named
 // pipe among the pictures cannot hang the caller.
 FilePtr OpenForReading(const std::filesystem::path& path, std::uint64_t& size) {
@@ -55,7 +56,7 @@ FilePtr OpenForReading(const std::filesystem::path& path, std::uint64_t& size) {
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0) FailErrno(path, "cannot open file", errno);
-  if (S_ISDIR(st.st_mode)) FailErrno(path, "cannot read file", EISDIR);
+  if (S_ISDIR(st.st_mode)) return nullptr;
   if (!S_ISREG(st.st_mode)) FailFile(path, "cannot read file (not a regular file)");
   size = std::uint64_t(st.st_size);
   return f;

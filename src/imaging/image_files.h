@@ -21,7 +21,8 @@ class ImageFileError : public std::runtime_error {
 enum ImageFileType : int { iftJpeg = 1, iftBmp = 2, iftOther = 3 };
 
 // 2 when the file starts with "BM"; 1 when it starts with FF D8 and ends
-// exactly with FF D9; 3 otherwise, also for a missing or empty file.
+// exactly with FF D9; 3 otherwise, also for a missing or empty file and for
+// a folder.
 // A file that exists but cannot be opened raises ImageFileError.
 ImageFileType DetectImageFileType(const std::filesystem::path& path);
 
