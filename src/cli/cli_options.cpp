@@ -1,37 +1,24 @@
 #include "cli/cli_options.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <charconv>
 #include <functional>
 #include <set>
 #include <string_view>
 
+#include "library/library_builder.h"
+
 namespace zb::cli {
 
 namespace {
-
-const std::array<TCurvePoints, kPresetCount> kEnhancePresets = {{
-    {{{0, 0}, {50, 0}, {60, 0}, {70, 0}, {80, 0}}},
-    {{{6, 190}, {41, 134}, {76, 98}, {135, 66}, {201, 51}}},
-    {{{9, 255}, {50, 190}, {101, 141}, {151, 108}, {212, 90}}},
-    {{{9, 255}, {63, 199}, {97, 179}, {161, 154}, {210, 137}}},
-}};
-
-const std::array<TCurvePoints, kPresetCount> kAlphaPresets = {{
-    {{{0, 0}, {50, 0}, {60, 0}, {70, 0}, {80, 0}}},
-    {{{0, 0}, {20, 8}, {42, 13}, {75, 17}, {150, 19}}},
-    {{{9, 0}, {20, 20}, {36, 39}, {51, 50}, {121, 69}}},
-    {{{10, 47}, {39, 70}, {62, 101}, {103, 128}, {158, 146}}},
-}};
 
 // Modes an option of "create" belongs to.
 constexpr unsigned kBeginner = 1, kAdvanced = 2, kTile = 4;
 constexpr unsigned kAllModes = kBeginner | kAdvanced | kTile;
 
 // Commands an option belongs to.
-constexpr unsigned kCreate = 1, kRender = 2, kDemo = 4;
+constexpr unsigned kCreate = 1, kRender = 2, kDemo = 4, kLibrary = 8;
 
 unsigned ModeBit(TCreateMode mode) {
   switch (mode) {
@@ -163,8 +150,16 @@ const std::vector<TOptionSpec>& OptionSpecs() {
        [](C& c, const std::string& v) {
          c.Create.Photos.push_back({TPhotoSource::TKind::List, v});
        }},
-      {"--recursive", false, kCreate, kAllModes,
-       [](C& c, const std::string&) { c.Create.Recursive = true; }},
+      {"--recursive", false, kCreate | kLibrary, kAllModes,
+       [](C& c, const std::string&) {
+         c.Create.Recursive = true;
+         c.Library.Recursive = true;
+       }},
+      // library: "--tile" makes a tile library (create's --tile takes a size).
+      {"--tile", false, kLibrary, kAllModes,
+       [](C& c, const std::string&) { c.Library.Tile = true; }},
+      {"--replace", false, kLibrary, kAllModes,
+       [](C& c, const std::string&) { c.Library.Replace = true; }},
       {"--paper", true, kCreate, kBeginner | kAdvanced,
        [](C& c, const std::string& v) { c.Create.Paper = v; }},
       {"--custom", true, kCreate, kAllModes,
@@ -278,9 +273,11 @@ const std::vector<TOptionSpec>& OptionSpecs() {
   return known;
 }
 
-const TOptionSpec* FindOption(const std::string& name) {
+// The option `name` of the command `commandBit`; one name may mean
+// different things to different commands.
+const TOptionSpec* FindOption(const std::string& name, unsigned commandBit) {
   for (const TOptionSpec& def : OptionSpecs())
-    if (name == def.Name) return &def;
+    if (name == def.Name && (def.Commands & commandBit)) return &def;
   return nullptr;
 }
 
@@ -289,7 +286,7 @@ const TOptionSpec* FindOption(const std::string& name) {
 void CheckCreate(const TCliCommand& command, const std::set<std::string>& given) {
   const TCreateOptions& o = command.Create;
   for (const std::string& name : given) {
-    const TOptionSpec* def = FindOption(name);
+    const TOptionSpec* def = FindOption(name, kCreate);
     if (def && !(def->Modes & ModeBit(o.Mode)))
       Fail(name + " is not a setting of " + ModeName(o.Mode) + " mode");
   }
@@ -307,13 +304,10 @@ void CheckCreate(const TCliCommand& command, const std::set<std::string>& given)
       Fail("--custom needs --paper Custom, not --paper " + o.Paper);
   }
   if (o.Custom) {
-    const double limit = o.Unit == TLengthUnit::Inch ? kCustomLimitInch : kCustomLimitCm;
-    const char* unit = o.Unit == TLengthUnit::Inch ? " inch" : " cm";
+    // Sides above the limit are cut back by the calculator, as in the window.
     for (const std::string* side : {&o.Custom->Width, &o.Custom->Height}) {
       const double v = *ParseDecimal(*side);
-      if (!(v > 0) || v > limit)
-        Fail("--custom: a side is above 0 and at most " + FormatFixed(limit, 0) + unit + ", got '" +
-             *side + "'");
+      if (!(v > 0)) Fail("--custom: a side is above 0, got '" + *side + "'");
     }
   }
   if (o.Tile) {
@@ -332,9 +326,6 @@ void CheckCreate(const TCliCommand& command, const std::set<std::string>& given)
 }
 
 }  // namespace
-
-const TCurvePoints& EnhancePreset(int preset) { return kEnhancePresets.at(std::size_t(preset)); }
-const TCurvePoints& AlphaPreset(int preset) { return kAlphaPresets.at(std::size_t(preset)); }
 
 int FindPreset(const std::string& name) {
   std::string n = Lower(name);
@@ -373,6 +364,9 @@ TCliCommand ParseCommandLine(const std::vector<std::string>& args) {
   } else if (verb == "demo") {
     command.Kind = TCliCommand::TKind::Demo;
     commandBit = kDemo;
+  } else if (verb == "library") {
+    command.Kind = TCliCommand::TKind::Library;
+    commandBit = kLibrary;
   } else if (!verb.empty() && verb[0] == '-') {
     Fail("unknown option '" + verb + "' (try --help)");
   } else {
@@ -399,8 +393,8 @@ TCliCommand ParseCommandLine(const std::vector<std::string>& args) {
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
     }
-    const TOptionSpec* def = FindOption(name);
-    if (!def || !(def->Commands & commandBit))
+    const TOptionSpec* def = FindOption(name, commandBit);
+    if (!def)
       Fail("unknown option '" + name + "' for " + verb + " (try --help)");
     if (def->TakesValue && !inlineValue) {
       if (i + 1 >= args.size()) Fail(name + " needs a value");
@@ -412,7 +406,8 @@ TCliCommand ParseCommandLine(const std::vector<std::string>& args) {
     given.insert(name);
   }
 
-  const std::size_t expected = 1;
+  const std::size_t expected =
+      command.Kind == TCliCommand::TKind::Library ? positional.size() : 1;
   if (positional.size() > expected)
     Fail("unexpected argument '" + positional[expected] + "' for " + verb);
   switch (command.Kind) {
@@ -428,6 +423,13 @@ TCliCommand ParseCommandLine(const std::vector<std::string>& args) {
       if (positional.empty()) Fail("demo needs an OUTDIR");
       command.Target = positional[0];
       break;
+    case TCliCommand::TKind::Library:
+      if (positional.size() < 2) Fail("library needs a NAME and at least one FOLDER");
+      command.Library.Name = positional[0];
+      if (const std::string problem = LibraryNameProblem(positional[0]); !problem.empty())
+        Fail(problem);
+      command.Library.Folders.assign(positional.begin() + 1, positional.end());
+      break;
     case TCliCommand::TKind::Help:
       break;
   }
@@ -440,6 +442,13 @@ std::string UsageText() {
   zorbel-cli render PROJECT [--seed N] [--safe-mode]
                                            render a project (its folder or project.ZB8)
   zorbel-cli demo OUTDIR [--seed N]        create and render the demo mosaic in OUTDIR
+  zorbel-cli library NAME FOLDER... [--recursive] [--tile] [--replace]
+                                           make the photo library NAME of your own
+                                           (in $XDG_DATA_HOME/zorbel/PhotoLibs, else
+                                           ~/.local/share/zorbel/PhotoLibs) from the BMP and
+                                           JPEG pictures of the folders; --recursive also
+                                           takes their sub-folders, --tile makes a tile
+                                           library, --replace replaces your library NAME
   zorbel-cli --help
 
 create: mode and files
@@ -447,8 +456,8 @@ create: mode and files
                            advanced is the Intermediate window, tile the tile mosaic plan)
   --projects DIR           folder the project folder is made in (default: the
                            DeroreDerivuz folder in your documents folder)
-  --library NAME           tick a photo library (a folder of PhotoLibs; repeatable;
-                           tile mode lists tile libraries only)
+  --library NAME           tick a photo library (a folder of the program's PhotoLibs or of
+                           yours; repeatable; tile mode lists tile libraries only)
   --photos PATH            add a photo file, or the .JPG/.BMP/.GIF files of a folder (repeatable)
   --recursive              also scan the sub-folders of --photos folders
   --photo-list FILE        add the photos of a photo list file, one path per line (repeatable)
@@ -456,7 +465,7 @@ create: mosaic size
   --paper NAME             Letter, Legal, Tabloid, 20x16, 24x16, 24x18, 30x24, 36x24, 40x32,
                            A1..A4, B1..B4 or Custom (default A2; not in tile mode)
   --custom WxH             custom size (tile mode: the wall size, default 20x20 inch);
-                           at most 40 inch or 100 cm a side
+                           a side above 40 inch or 100 cm is cut back to that limit
   --unit inch|cm           unit of --custom (default inch)
   --ppi N                  72, 96, 100, 120, 150, 180 or 200 (default 96; tile mode: always 96)
   --portrait               portrait paper layout (default landscape)

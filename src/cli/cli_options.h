@@ -14,6 +14,7 @@
 
 #include "imaging/bitmap32.h"
 #include "model/project.h"
+#include "setup/core/mode_settings.h"
 #include "setup/core/size_calculator.h"
 
 namespace zb::cli {
@@ -40,13 +41,12 @@ class TCliError : public std::runtime_error {
 // Intermediate ("advanced") window or the Tile mosaic plan window.
 enum class TCreateMode { Beginner, Advanced, Tile };
 
-// The choices of the Beginner window's "Cell Image Color Enhance" and "Main
-// Image Alpha Blend" groups, in their order: none, 10 %, 25 % (the
-// default), 50 %.
-constexpr int kPresetCount = 4;
-constexpr int kDefaultPreset = 2;
-const TCurvePoints& EnhancePreset(int preset);
-const TCurvePoints& AlphaPreset(int preset);
+// The Beginner window's presets (none, 10 %, 25 %, 50 %) are those of the
+// core's mode settings.
+using zb::AlphaPreset;
+using zb::EnhancePreset;
+using zb::kDefaultPreset;
+using zb::kPresetCount;
 // "none" (also "0"), "10", "25", "50" (a trailing "%" allowed); -1 otherwise.
 int FindPreset(const std::string& name);
 
@@ -122,10 +122,20 @@ struct TCreateOptions {
   std::optional<std::uint32_t> Seed;
 };
 
+// "library NAME FOLDER...": a photo library of the user's own photos.
+struct TLibraryOptions {
+  std::string Name;
+  std::vector<std::string> Folders;
+  bool Recursive = false;
+  bool Tile = false;
+  bool Replace = false;
+};
+
 struct TCliCommand {
-  enum class TKind { Help, Create, Render, Demo };
+  enum class TKind { Help, Create, Render, Demo, Library };
   TKind Kind = TKind::Help;
   TCreateOptions Create;
+  TLibraryOptions Library;
   std::string Target;  // render: the project; demo: the output folder
   std::optional<std::uint32_t> Seed;
   bool SafeMode = false;

@@ -6,6 +6,8 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_project.h"
+#include "library/library_builder.h"
+#include "library/library_roots.h"
 
 namespace fs = std::filesystem;
 using namespace zb::cli;
@@ -16,6 +18,7 @@ int RunCreate(const TCreateOptions& options) {
   const fs::path programDir = ProgramDir();
   const TCreatedProject made = CreateProject(options, programDir);
   const TWorkingProject& w = made.Working;
+  for (const std::string& note : w.Notes) std::cerr << "zorbel-cli: note: " << note << '\n';
   std::cout << made.ProjectFile.string() << '\n' << std::flush;
   std::cerr << made.Project.MosaicWidth << " x " << made.Project.MosaicHeight << " pixels, "
             << w.CellCount << " cells of " << made.Project.CellWidth << " x "
@@ -38,10 +41,44 @@ int RunDemo(const TCliCommand& command) {
   fs::create_directories(command.Target, ec);
   if (ec) throw TCliError("Cannot create folder " + command.Target, kExitFailure);
   const TCreatedProject made = CreateProject(DemoOptions(programDir, command.Target), programDir);
+  for (const std::string& note : made.Working.Notes) std::cerr << "zorbel-cli: note: " << note << '\n';
   const TRenderOutcome outcome = RenderProject(made.ProjectFile, programDir, command.Seed,
                                                command.SafeMode, std::cout, std::cerr);
   std::cout << "Project: " << outcome.ProjectFolder.string() << '\n';
   for (const fs::path& file : outcome.OutputFiles) std::cout << "Output: " << file.string() << '\n';
+  return 0;
+}
+
+// Skipped files are told on standard error as they are met.
+class TSkipReport final : public zb::TProgress {
+ public:
+  void Log(const std::string& line) override { std::cerr << line << '\n'; }
+};
+
+int RunLibrary(const TLibraryOptions& options) {
+  zb::TLibraryBuildRequest request;
+  request.Name = options.Name;
+  for (const std::string& folder : options.Folders) request.Folders.emplace_back(folder);
+  request.Recursive = options.Recursive;
+  request.Tile = options.Tile;
+  request.Replace = options.Replace;
+  const fs::path userRoot = zb::UserLibraryRoot();
+  TSkipReport report;
+  try {
+    const zb::TLibraryBuildResult made =
+        zb::BuildPhotoLibrary(userRoot, {zb::InitLibraryRoot(ProgramDir())}, request, report);
+    std::cout << made.Folder.string() << '\n';
+    std::cerr << made.PhotoCount << (made.PhotoCount == 1 ? " photo" : " photos");
+    if (!made.Skipped.empty()) std::cerr << ", " << made.Skipped.size()
+                << (made.Skipped.size() == 1 ? " file skipped" : " files skipped");
+    std::cerr << '\n';
+  } catch (const zb::LibraryBuildError& e) {
+    std::error_code ec;
+    const bool taken = !options.Replace && !userRoot.empty() &&
+                       fs::exists(userRoot / options.Name, ec);
+    throw TCliError(std::string(e.what()) + (taken ? " Add --replace to replace it." : ""),
+                    kExitFailure);
+  }
   return 0;
 }
 
@@ -62,6 +99,7 @@ int main(int argc, char** argv) {
       case TCliCommand::TKind::Create: return RunCreate(command.Create);
       case TCliCommand::TKind::Render: return RunRender(command);
       case TCliCommand::TKind::Demo: return RunDemo(command);
+      case TCliCommand::TKind::Library: return RunLibrary(command.Library);
     }
   } catch (const TCliError& e) {
     std::cerr << "zorbel-cli: " << e.what() << '\n';

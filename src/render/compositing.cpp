@@ -101,13 +101,20 @@ const TBitmap32& TCompositor::PreparedPhoto(int photo) {
   int scale = 1;
   if (photo >= 0 && std::size_t(photo) < photos_.size()) {
     const std::string& file = photos_[std::size_t(photo)];
-    if (ReducedDecode) {
-      // Twice the cell size on the short side keeps the drawn cell as sharp
-      // as one drawn from the full picture.
-      const int side = 2 * std::max(project_.CellWidth, project_.CellHeight);
-      scale = LoadImageFile32AtLeast(picture, file, side, LargestBorderScale());
-    } else {
-      LoadImageFile32(picture, file);
+    // A photo that fails now (changed since it was indexed) is drawn as
+    // nothing: the cell shows the canvas, as for a missing file.
+    try {
+      if (ReducedDecode) {
+        // Twice the cell size on the short side keeps the drawn cell as sharp
+        // as one drawn from the full picture.
+        const int side = 2 * std::max(project_.CellWidth, project_.CellHeight);
+        scale = LoadImageFile32AtLeast(picture, file, side, LargestBorderScale());
+      } else {
+        LoadImageFile32(picture, file);
+      }
+    } catch (const ImageFileError&) {
+      picture = TBitmap32();
+      scale = 1;
     }
   }
   if (project_.CropCellImage) CropToAspect(picture, picture, project_.CellWidth, project_.CellHeight);
@@ -172,8 +179,10 @@ void TCompositor::DrawCell(int layer, int index, TBitmap32& target, int originX,
   if (!cell.Placed) return;
 
   // Crop, grey, colour shift toward the cell, mirror.
-  OffsetChannels(PreparedPhoto(cell.PhotoIndex), cellBitmap_, -cell.ShiftR, -cell.ShiftG,
-                 -cell.ShiftB);
+  // A shift beyond 255 saturates every channel just as 255 does.
+  const auto shift = [](std::int32_t v) { return -std::clamp(v, -255, 255); };
+  OffsetChannels(PreparedPhoto(cell.PhotoIndex), cellBitmap_, shift(cell.ShiftR),
+                 shift(cell.ShiftG), shift(cell.ShiftB));
   const int scale = preparedScale_[cell.PhotoIndex];
   Used(cell.PhotoIndex);
   Mirror(cellBitmap_, cellBitmap_, cell.FlipH, cell.FlipV);
@@ -248,27 +257,13 @@ void TCompositor::DrawLayers(const TRect& rect, TBitmap32& canvas, TProgress& pr
   usesLeft_.clear();
 }
 
-namespace {
-
-// Writes the resolution fields of a saved BMP: pixels per metre at bytes 38
-// and 42; nothing else of the file changes.
-void WriteResolution(const std::string& file, std::int32_t ppm) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(file.c_str(), "r+b"), &std::fclose);
-  unsigned char bytes[4];
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>((std::uint32_t(ppm) >> (8 * i)) & 0xFF);
-  if (!f || std::fseek(f.get(), 38, SEEK_SET) != 0 || std::fwrite(bytes, 1, 4, f.get()) != 4 ||
-      std::fseek(f.get(), 42, SEEK_SET) != 0 || std::fwrite(bytes, 1, 4, f.get()) != 4)
-    throw std::runtime_error("Cannot write file " + file);
-}
-
-}  // namespace
-
 std::string DrawMosaicPages(TzbProject07& project, TCompositor& compositor, TBitmap32& canvas,
                             TProgress& progress) {
   const int mw = project.MosaicWidth, mh = project.MosaicHeight;
+  // A page larger than the mosaic is cut to it.
   const bool single = project.PageWidth < 1 || project.PageHeight < 1;
-  const int pw = single ? mw : project.PageWidth;
-  const int ph = single ? mh : project.PageHeight;
+  const int pw = single ? mw : std::min(project.PageWidth, mw);
+  const int ph = single ? mh : std::min(project.PageHeight, mh);
   const int nx = pw > 0 ? mw / pw + (mw % pw ? 1 : 0) : 1;
   const int ny = ph > 0 ? mh / ph + (mh % ph ? 1 : 0) : 1;
   const TColor32 border = Color32FromColor(project.BorderColor);
@@ -296,11 +291,12 @@ std::string DrawMosaicPages(TzbProject07& project, TCompositor& compositor, TBit
       const fs::path file = fs::path(project.Projectpath) /
                             (whole ? std::string("output.bmp")
                                    : "output_x" + std::to_string(x) + "y" + std::to_string(y) + ".bmp");
-      SaveBitmap32(target, file);
+      // Only the last page saved carries the print resolution.
+      const bool lastPage = x == nx - 1 && y == ny - 1;
+      SaveBitmap32(target, file, lastPage ? PixelsPerMetre(project.Ppi) : 0);
       last = file.string();
       if (!whole) CopyPagePart(page, rect, canvas);
     }
-  WriteResolution(last, PixelsPerMetre(project.Ppi));
   progress.Log("Draw Mosaics.......................Done");
   progress.Log("PhotoMosaic Saved to " + last);
   return last;

@@ -203,6 +203,9 @@ TCellRef TMatcher::CellAt(std::int64_t g) const {
 
 void TMatcher::BuildRepeatExclusion(const TLayerCell& cell) {
   allowed_.assign(std::max<std::size_t>(65536, std::size_t(std::max(info_.PhotoCount, 0))), 1);
+  // A photo that could not be read is never a candidate.
+  for (std::size_t i = 0; i < info_.SkipReasons.size() && i < allowed_.size(); ++i)
+    if (!info_.SkipReasons[i].empty()) allowed_[i] = 0;
   const std::int64_t w = cell.Rect.Width(), h = cell.Rect.Height();
   const double limit = double(std::int64_t(project_.MinRepeatRadius) * (w * w + h * h));
   const std::int64_t cx = (cell.Rect.Left + cell.Rect.Right) / 2;
@@ -342,6 +345,7 @@ TCellRef TMatcher::BestCellForPhoto(int photo) {
 }
 
 void TMatcher::PlacePhoto(int photo, TBitmap32& mainImage) {
+  if (!info_.Usable(photo)) return;
   const TCellRef ref = BestCellForPhoto(photo);
   TLayerCell& cell = Cell(ref);
   cell.PhotoIndex = photo;
