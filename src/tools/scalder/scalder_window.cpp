@@ -118,6 +118,7 @@ void TForm1::RunBatch() {
 
   RunGuard guard{Button1, Button4, Button6, Button8, Button9};
   lbcurrent->setText(QStringLiteral("Finished =0"));  // not the last run's count
+  QCoreApplication::processEvents();
   const std::filesystem::path output = ToPath(OutputFolder);
   const int count = flist1->count();
   for (int i = 0; i < count; ++i) {
