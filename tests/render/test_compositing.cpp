@@ -171,6 +171,16 @@ TEST(Compositing, PagesAndResolution) {
   EXPECT_TRUE(fs::exists(s.dir / "output.bmp"));
   EXPECT_EQ(Int32At(s.dir / "output.bmp", 38), 11811);
   EXPECT_EQ(canvas.Width(), 250);
+
+  // One column of three rows: a page per row, none over output.bmp.
+  fs::remove(s.dir / "output.bmp");
+  s.project.MosaicWidth = 100;
+  s.project.MosaicHeight = 250;
+  s.project.PageWidth = s.project.PageHeight = 100;
+  EXPECT_EQ(DrawMosaicPages(s.project, comp, canvas, log), (s.dir / "output_x0y2.bmp").string());
+  for (int y = 0; y < 3; ++y)
+    EXPECT_TRUE(fs::exists(s.dir / ("output_x0y" + std::to_string(y) + ".bmp"))) << y;
+  EXPECT_FALSE(fs::exists(s.dir / "output.bmp"));
 }
 
 double Psnr(const TBitmap32& a, const TBitmap32& b) {
