@@ -208,15 +208,15 @@ void TMatcher::BuildRepeatExclusion(const TLayerCell& cell) {
     if (!info_.SkipReasons[i].empty()) allowed_[i] = 0;
   const std::int64_t w = cell.Rect.Width(), h = cell.Rect.Height();
   const double limit = double(std::int64_t(project_.MinRepeatRadius) * (w * w + h * h));
-  const std::int64_t cx = (cell.Rect.Left + cell.Rect.Right) / 2;
-  const std::int64_t cy = (cell.Rect.Top + cell.Rect.Bottom) / 2;
+  const std::int64_t cx = (std::int64_t(cell.Rect.Left) + cell.Rect.Right) / 2;
+  const std::int64_t cy = (std::int64_t(cell.Rect.Top) + cell.Rect.Bottom) / 2;
   for (const TZBLayer& l : project_.Layers) {
     if (!LayerInUse(l)) continue;
     for (const TLayerCell& other : l.Cells) {
       if (!other.Placed || other.PhotoIndex < 0 || std::size_t(other.PhotoIndex) >= allowed_.size())
         continue;
-      const std::int64_t dx = (other.Rect.Left + other.Rect.Right) / 2 - cx;
-      const std::int64_t dy = (other.Rect.Top + other.Rect.Bottom) / 2 - cy;
+      const std::int64_t dx = (std::int64_t(other.Rect.Left) + other.Rect.Right) / 2 - cx;
+      const std::int64_t dy = (std::int64_t(other.Rect.Top) + other.Rect.Bottom) / 2 - cy;
       if (double(dx * dx + dy * dy) <= limit) allowed_[std::size_t(other.PhotoIndex)] = 0;
     }
   }

@@ -367,10 +367,12 @@ void TForm1::SelectTool(TToolMode mode) {
 void TForm1::NewProject() {
   if (!app_.Dialogs->AskYesNo(this, QStringLiteral("Start New Mosaic Project?"), QStringLiteral("Confirm")))
     return;
+  ShowModeChooser();
+}
+
+void TForm1::ShowModeChooser() {
   if (!app_.SelectNew) return;
-  app_.SelectNew->show();
-  app_.SelectNew->raise();
-  app_.SelectNew->activateWindow();
+  ShowAndRaise(*app_.SelectNew);
 }
 
 void TForm1::LoadProjectDialog() {

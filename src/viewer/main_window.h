@@ -105,7 +105,9 @@ class TForm1 : public QMainWindow {
   QString StatusText(int panel) const;
 
   // Commands.
+  // "New": asks first, then shows the mode chooser.
   void NewProject();
+  void ShowModeChooser();
   // "Load": the dialog in ProjectsRoot, version check, load, render request.
   void LoadProjectDialog();
   // "Open Project": the dialog in ProgramDir/projects, no version check.
