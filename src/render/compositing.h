@@ -52,8 +52,12 @@ class TCompositor {
   // Counts how often each photo will be drawn into `rect`, so a photo is
   // decoded once and dropped after its last cell.
   void PlanUses(const TRect& rect);
+  // The largest JPEG reduction (1, 2, 4, 8) that keeps the mask border whole.
+  int LargestBorderScale() const;
   void Used(int photo);
-  const TBitmap32& ShapeFor(int layer, int width, int height);
+  // The layer's cell shape for a prepared photo of width x height pixels
+  // decoded at 1/scale: the mask resized inside the border frame, as alpha.
+  const TBitmap32& ShapeFor(int layer, int width, int height, int scale);
 
   TzbProject07& project_;
   TBitmap32& mainImage_;
@@ -61,8 +65,9 @@ class TCompositor {
   TBitmap32 cellBitmap_;
   TBitmap32 scratch_;
   std::unordered_map<int, TBitmap32> prepared_;
+  std::unordered_map<int, int> preparedScale_;  // photo -> reduction of its decode
   std::unordered_map<int, int> usesLeft_;
-  std::map<std::tuple<int, int, int>, TBitmap32> shapes_;  // (layer, w, h) -> resized mask
+  std::map<std::tuple<int, int, int, int>, TBitmap32> shapes_;  // (layer, w, h, scale) -> shape
 };
 
 // The pages of the mosaic: Columns x Rows pages of Width x Height pixels,
