@@ -12,6 +12,7 @@
 #include "library/signature.h"
 #include "model/mask_catalogue.h"
 #include "model/project.h"
+#include "render/placed_cells.h"
 #include "render/random.h"
 
 namespace zb {
@@ -61,6 +62,7 @@ struct TCellRef {
 };
 
 struct TBlocks;
+struct TPhotoLanes;
 
 // The matching state of one render or cell tool: the project with its
 // layers, the colour index, the mask shapes and the generator.
@@ -68,6 +70,18 @@ class TMatcher {
  public:
   TMatcher(TzbProject07& project, TLibInfo& info, const TMaskShapes& shapes, TRandom& random);
   ~TMatcher();
+
+  // The plain definitions throughout: a walk over every cell for the repeat
+  // radius and the block differences of every photo summed to the end. The
+  // results are the same either way; tests compare the two.
+  bool Plain = false;
+
+  // While tracking, the matcher keeps the placed cells in a spatial index
+  // and finds those within the repeat radius of a cell from it. Cells may
+  // then be placed only through AssignCellPhoto and PlacePhoto. The render
+  // procedures track for their duration; a single cell tool need not.
+  void StartTracking();
+  void StopTracking();
 
   // Global cell index over the enabled layers, layer 1 first.
   std::int64_t TotalCells() const;
@@ -102,10 +116,17 @@ class TMatcher {
   const TMaskShapes& shapes_;
   TRandom& random_;
   std::vector<std::uint8_t> allowed_;
+  std::vector<int> excluded_;  // entries of allowed_ set to 0 by the last exclusion
+  bool tracking_ = false;
+  TPlacedCells placed_;
+  void Track(int layer, int index);
   // The photos' signatures split into channels, made once per matcher: the
   // candidate scan compares every photo with every cell.
   const TBlocks& PhotoBlocks(int photo);
   std::vector<TBlocks> photoBlocks_;
+  const TPhotoLanes* PhotoLanes(bool mono);
+  std::vector<TPhotoLanes> photoLanes_;
+  bool lanesMono_ = false;
 };
 
 }  // namespace zb
