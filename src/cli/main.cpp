@@ -22,13 +22,13 @@ int RunCreate(const TCreateOptions& options) {
             << made.Project.CellHeight << ", " << made.CellImageList.size() << " photos\n";
   if (options.Render)
     RenderProject(made.ProjectFile, programDir, options.Seed, options.SafeMode, std::cout,
-                  std::cerr);
+                  std::cerr, !options.NoCache);
   return 0;
 }
 
 int RunRender(const TCliCommand& command) {
   RenderProject(command.Target, ProgramDir(), command.Seed, command.SafeMode, std::cout,
-                std::cerr);
+                std::cerr, !command.NoCache);
   return 0;
 }
 
@@ -39,7 +39,8 @@ int RunDemo(const TCliCommand& command) {
   if (ec) throw TCliError("Cannot create folder " + command.Target, kExitFailure);
   const TCreatedProject made = CreateProject(DemoOptions(programDir, command.Target), programDir);
   const TRenderOutcome outcome = RenderProject(made.ProjectFile, programDir, command.Seed,
-                                               command.SafeMode, std::cout, std::cerr);
+                                               command.SafeMode, std::cout, std::cerr,
+                                               !command.NoCache);
   std::cout << "Project: " << outcome.ProjectFolder.string() << '\n';
   for (const fs::path& file : outcome.OutputFiles) std::cout << "Output: " << file.string() << '\n';
   return 0;

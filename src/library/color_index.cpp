@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -11,6 +13,7 @@
 
 #include "imaging/image_files.h"
 #include "library/signature.h"
+#include "library/signature_cache.h"
 #include "foundation/file_io.h"
 
 namespace fs = std::filesystem;
@@ -19,22 +22,49 @@ namespace zb {
 namespace {
 
 // One photo's result: its signature, nothing (keep the previous picture), or
-// the error its loading raised.
+// the error its loading raised; with the photo's pixel size for the cache.
 struct PhotoResult {
   std::optional<ColorSignature> signature;
   std::exception_ptr error;
+  std::pair<std::int32_t, std::int32_t> size{0, 0};
+  bool fromCache = false;
 };
 
-PhotoResult SignPhoto(const std::string& path, bool reduced) {
+PhotoResult SignPhoto(const std::string& path, bool reduced, bool wantSize) {
   PhotoResult r;
   try {
     TBitmap32 picture;
     LoadPhotoForSignature(picture, path, reduced);
-    if (!picture.Empty()) r.signature = ComputeSignature(picture);
+    if (!picture.Empty()) {
+      r.signature = ComputeSignature(picture);
+      if (wantSize) r.size = PhotoPixelSize(path);
+    }
   } catch (...) {
     r.error = std::current_exception();
   }
   return r;
+}
+
+// Names the way signatures are made, so that the cache never hands out a
+// signature made another way: the decode scale, and the signatures of two
+// fixed pictures (grey and coloured ramps), which change whenever the
+// signature arithmetic does.
+std::string SignatureMethod(bool reduced) {
+  TBitmap32 grey(64, 64), colour(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const int v = (y / 8 * 8 + x / 8) * 4 + (x + y) % 4;
+      grey.SetPixel(x, y, Color32(v, v, v));
+      colour.SetPixel(x, y, Color32(v, 255 - v, (v * 7 + y) % 256));
+    }
+  std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (const TBitmap32* p : {&grey, &colour})
+    for (std::int32_t v : ComputeSignature(*p).Values)
+      for (int b = 0; b < 4; ++b) h = (h ^ ((std::uint32_t(v) >> (8 * b)) & 0xFF)) * 1099511628211ull;
+  char text[64];
+  std::snprintf(text, sizeof text, "%s-%d/%016llx", reduced ? "reduced" : "full",
+                reduced ? kSignatureDecodeSide : 0, static_cast<unsigned long long>(h));
+  return text;
 }
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -82,10 +112,32 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
     info.PhotoCount = n;
     info.Records.assign(std::size_t(n), LibInfoRecord{});
 
+    // Signatures the cache already holds are taken from it; only the other
+    // photos are decoded.
+    std::vector<PhotoResult> results(static_cast<std::size_t>(n));
+    std::vector<TPhotoKey> keys;
+    std::unique_ptr<TSignatureCache> cache;
+    if (options.UseCache) {
+      cache = std::make_unique<TSignatureCache>(
+          options.CacheFile.empty() ? DefaultSignatureCacheFile() : options.CacheFile,
+          SignatureMethod(options.ReducedDecode), [&](const std::string& line) { progress.Log(line); });
+      if (cache->Usable()) {
+        keys.resize(std::size_t(n));
+        for (std::size_t i = 0; i < std::size_t(n) && cache->Usable(); ++i) {
+          keys[i] = PhotoKeyOf(photos[i]);
+          if (const auto hit = cache->Find(keys[i])) {
+            results[i].signature = hit->Signature;
+            results[i].size = {hit->Width, hit->Height};
+            results[i].fromCache = true;
+          }
+        }
+      }
+    }
+    const bool wantSize = cache && cache->Usable();
+
     // Photos are decoded and signed by workers in order of their numbers;
     // this thread hands out the results one by one, so the records, the log
     // and the progress are those of a plain loop over the list.
-    std::vector<PhotoResult> results(static_cast<std::size_t>(n));
     std::vector<std::atomic<bool>> ready(static_cast<std::size_t>(n));
     std::atomic<int> next{0};
     std::atomic<bool> stop{false};
@@ -95,20 +147,23 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
                             : int(std::max(1u, std::thread::hardware_concurrency()));
     const auto work = [&] {
       for (int i; !stop && (i = next++) < n;) {
-        results[std::size_t(i)] = SignPhoto(photos[std::size_t(i)], options.ReducedDecode);
+        if (!results[std::size_t(i)].fromCache)
+          results[std::size_t(i)] = SignPhoto(photos[std::size_t(i)], options.ReducedDecode, wantSize);
         ready[std::size_t(i)].store(true, std::memory_order_release);
         ready[std::size_t(i)].notify_one();
       }
     };
     std::vector<std::jthread> workers;
     for (int t = 0; t < threads && t < n; ++t) workers.emplace_back(work);
+    std::vector<std::pair<TPhotoKey, TCachedSignature>> fresh;
 
     ColorSignature current = ComputeSignature(TBitmap32());
     try {
       for (int i = 0; i < n; ++i) {
         if (options.SafeMode) SleepMs(100);
         if (workers.empty()) {
-          results[std::size_t(i)] = SignPhoto(photos[std::size_t(i)], options.ReducedDecode);
+          if (!results[std::size_t(i)].fromCache)
+            results[std::size_t(i)] = SignPhoto(photos[std::size_t(i)], options.ReducedDecode, wantSize);
         } else {
           ready[std::size_t(i)].wait(false, std::memory_order_acquire);
         }
@@ -119,6 +174,8 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
           progress.SetJobLabel(" Done Images:" + std::to_string(i) + "/" + std::to_string(n));
         if (r.signature) current = *r.signature;
         info.Records[std::size_t(i)].Signature = current;
+        if (wantSize && r.signature && !r.fromCache && !keys[std::size_t(i)].Path.empty())
+          fresh.push_back({keys[std::size_t(i)], TCachedSignature{*r.signature, r.size.first, r.size.second}});
         r = PhotoResult{};
         progress.Progress(n > 1 ? i * 100 / (n - 1) : 100);
         progress.Yield();
@@ -127,6 +184,7 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
       stop = true;
       throw;
     }
+    if (cache) cache->Store(fresh);
   }
   progress.ShowJobLabel(false);
   progress.Progress(0);
