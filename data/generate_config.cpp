@@ -11,9 +11,11 @@
 #include "demo_pictures.h"
 #include "imaging/jpeg_codec.h"
 #include "library/catalogue.h"
+#include "library/library_builder.h"
 #include "model/curve_file.h"
 #include "foundation/ini_file.h"
 #include "model/project.h"
+#include "viewer/core/program_config.h"
 
 namespace fs = std::filesystem;
 
@@ -25,7 +27,6 @@ constexpr int kTileSize = 64;
 constexpr int kPhotoQuality = 85;
 constexpr int kMainImageWidth = 800, kMainImageHeight = 600;
 constexpr int kMainImageQuality = 92;
-constexpr std::int32_t kPhotoLibraryType = 1;
 
 std::string ReadText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -109,34 +110,18 @@ gen::TDemoPicture PaintShapePhoto(int i) {
 
 gen::TDemoPicture PaintTile(int i) { return gen::TilePicture(i, kTileSize); }
 
-// filelist.lst: "3,<rows>", the column widths, the header row, then one row
-// per photo (name, size in bytes, type). The last declared row is never a
-// photo, so a list of n photos declares n + 2 rows.
-std::string FileListText(const std::vector<std::pair<std::string, std::uintmax_t>>& photos) {
-  std::string text = "3," + std::to_string(photos.size() + 2) + "\r\n";
-  text += "cw 0,200\r\ncw 1,80\r\ncw 2,60\r\n";
-  text += "0,0,File Name\r\n1,0,Size\r\n2,0,Type\r\n";
-  for (std::size_t i = 0; i < photos.size(); ++i) {
-    const std::string row = std::to_string(i + 1);
-    text += "0," + row + "," + photos[i].first + "\r\n";
-    text += "1," + row + "," + std::to_string(photos[i].second) + "\r\n";
-    text += "2," + row + ",JPG\r\n";
-  }
-  return text;
-}
-
 void WriteLibrary(const fs::path& root, const TLibraryRecipe& recipe) {
   const fs::path folder = root / recipe.Name;
   fs::remove_all(folder);
   fs::create_directories(folder);
-  std::vector<std::pair<std::string, std::uintmax_t>> photos;
+  std::vector<TFileListEntry> photos;
   for (int i = 0; i < recipe.Count; ++i) {
     const gen::TDemoPicture picture = recipe.Paint(i);
     char number[16];
     std::snprintf(number, sizeof number, "%03d_", i + 1);
     const std::string name = number + picture.Kind + ".jpg";
     SaveJpeg(picture.Picture, folder / name, kPhotoQuality);
-    photos.emplace_back(name, fs::file_size(folder / name));
+    photos.push_back({name, fs::file_size(folder / name), "JPG"});
   }
   WriteText(folder / "filelist.lst", FileListText(photos));
 
@@ -179,6 +164,8 @@ void GenerateShippedConfig(const fs::path& programDir, const fs::path& dataSourc
 
   fs::create_directories(programDir / "projects");
   fs::create_directories(programDir / "toolkit");
+  // The web addresses of zorbel's Help menu, a setting of the installation.
+  WriteInstallSettings(programDir, TInstallSettings{});
 }
 
 }  // namespace zb

@@ -22,6 +22,7 @@ struct TShippedConfigOptions {
 //                     filelist.lst
 //   demo/mainimage.jpg
 //   projects/, toolkit/
+//   zorbel.ini        the web addresses of zorbel's Help menu
 // `dataSourceDir` holds masks.txt and curves.txt. Folders written here are
 // replaced as a whole; the same sources always give the same files. A
 // fault in a source or a file that cannot be written raises an exception

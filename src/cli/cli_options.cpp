@@ -8,6 +8,8 @@
 #include <set>
 #include <string_view>
 
+#include "library/library_builder.h"
+
 namespace zb::cli {
 
 namespace {
@@ -31,7 +33,7 @@ constexpr unsigned kBeginner = 1, kAdvanced = 2, kTile = 4;
 constexpr unsigned kAllModes = kBeginner | kAdvanced | kTile;
 
 // Commands an option belongs to.
-constexpr unsigned kCreate = 1, kRender = 2, kDemo = 4;
+constexpr unsigned kCreate = 1, kRender = 2, kDemo = 4, kLibrary = 8;
 
 unsigned ModeBit(TCreateMode mode) {
   switch (mode) {
@@ -163,8 +165,16 @@ const std::vector<TOptionSpec>& OptionSpecs() {
        [](C& c, const std::string& v) {
          c.Create.Photos.push_back({TPhotoSource::TKind::List, v});
        }},
-      {"--recursive", false, kCreate, kAllModes,
-       [](C& c, const std::string&) { c.Create.Recursive = true; }},
+      {"--recursive", false, kCreate | kLibrary, kAllModes,
+       [](C& c, const std::string&) {
+         c.Create.Recursive = true;
+         c.Library.Recursive = true;
+       }},
+      // library: "--tile" makes a tile library (create's --tile takes a size).
+      {"--tile", false, kLibrary, kAllModes,
+       [](C& c, const std::string&) { c.Library.Tile = true; }},
+      {"--replace", false, kLibrary, kAllModes,
+       [](C& c, const std::string&) { c.Library.Replace = true; }},
       {"--paper", true, kCreate, kBeginner | kAdvanced,
        [](C& c, const std::string& v) { c.Create.Paper = v; }},
       {"--custom", true, kCreate, kAllModes,
@@ -283,9 +293,11 @@ const std::vector<TOptionSpec>& OptionSpecs() {
   return known;
 }
 
-const TOptionSpec* FindOption(const std::string& name) {
+// The option `name` of the command `commandBit`; one name may mean
+// different things to different commands.
+const TOptionSpec* FindOption(const std::string& name, unsigned commandBit) {
   for (const TOptionSpec& def : OptionSpecs())
-    if (name == def.Name) return &def;
+    if (name == def.Name && (def.Commands & commandBit)) return &def;
   return nullptr;
 }
 
@@ -294,7 +306,7 @@ const TOptionSpec* FindOption(const std::string& name) {
 void CheckCreate(const TCliCommand& command, const std::set<std::string>& given) {
   const TCreateOptions& o = command.Create;
   for (const std::string& name : given) {
-    const TOptionSpec* def = FindOption(name);
+    const TOptionSpec* def = FindOption(name, kCreate);
     if (def && !(def->Modes & ModeBit(o.Mode)))
       Fail(name + " is not a setting of " + ModeName(o.Mode) + " mode");
   }
@@ -379,6 +391,9 @@ TCliCommand ParseCommandLine(const std::vector<std::string>& args) {
   } else if (verb == "demo") {
     command.Kind = TCliCommand::TKind::Demo;
     commandBit = kDemo;
+  } else if (verb == "library") {
+    command.Kind = TCliCommand::TKind::Library;
+    commandBit = kLibrary;
   } else if (!verb.empty() && verb[0] == '-') {
     Fail("unknown option '" + verb + "' (try --help)");
   } else {
@@ -405,8 +420,8 @@ TCliCommand ParseCommandLine(const std::vector<std::string>& args) {
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
     }
-    const TOptionSpec* def = FindOption(name);
-    if (!def || !(def->Commands & commandBit))
+    const TOptionSpec* def = FindOption(name, commandBit);
+    if (!def)
       Fail("unknown option '" + name + "' for " + verb + " (try --help)");
     if (def->TakesValue && !inlineValue) {
       if (i + 1 >= args.size()) Fail(name + " needs a value");
@@ -418,7 +433,8 @@ TCliCommand ParseCommandLine(const std::vector<std::string>& args) {
     given.insert(name);
   }
 
-  const std::size_t expected = 1;
+  const std::size_t expected =
+      command.Kind == TCliCommand::TKind::Library ? positional.size() : 1;
   if (positional.size() > expected)
     Fail("unexpected argument '" + positional[expected] + "' for " + verb);
   switch (command.Kind) {
@@ -434,6 +450,13 @@ TCliCommand ParseCommandLine(const std::vector<std::string>& args) {
       if (positional.empty()) Fail("demo needs an OUTDIR");
       command.Target = positional[0];
       break;
+    case TCliCommand::TKind::Library:
+      if (positional.size() < 2) Fail("library needs a NAME and at least one FOLDER");
+      command.Library.Name = positional[0];
+      if (const std::string problem = LibraryNameProblem(positional[0]); !problem.empty())
+        Fail(problem);
+      command.Library.Folders.assign(positional.begin() + 1, positional.end());
+      break;
     case TCliCommand::TKind::Help:
       break;
   }
@@ -447,6 +470,13 @@ std::string UsageText() {
                                            render a project (its folder or project.ZB8)
   zorbel-cli demo OUTDIR [--seed N] [--no-cache]
                                            create and render the demo mosaic in OUTDIR
+  zorbel-cli library NAME FOLDER... [--recursive] [--tile] [--replace]
+                                           make the photo library NAME of your own
+                                           (in $XDG_DATA_HOME/zorbel/PhotoLibs, else
+                                           ~/.local/share/zorbel/PhotoLibs) from the BMP and
+                                           JPEG pictures of the folders; --recursive also
+                                           takes their sub-folders, --tile makes a tile
+                                           library, --replace replaces your library NAME
   zorbel-cli --help
 
 create: mode and files
@@ -454,8 +484,8 @@ create: mode and files
                            advanced is the Intermediate window, tile the tile mosaic plan)
   --projects DIR           folder the project folder is made in (default: the
                            DeroreDerivuz folder in your documents folder)
-  --library NAME           tick a photo library (a folder of PhotoLibs; repeatable;
-                           tile mode lists tile libraries only)
+  --library NAME           tick a photo library (a folder of the program's PhotoLibs or of
+                           yours; repeatable; tile mode lists tile libraries only)
   --photos PATH            add a photo file, or the .JPG/.BMP/.GIF files of a folder (repeatable)
   --recursive              also scan the sub-folders of --photos folders
   --photo-list FILE        add the photos of a photo list file, one path per line (repeatable)

@@ -123,10 +123,20 @@ struct TCreateOptions {
   std::optional<std::uint32_t> Seed;
 };
 
+// "library NAME FOLDER...": a photo library of the user's own photos.
+struct TLibraryOptions {
+  std::string Name;
+  std::vector<std::string> Folders;
+  bool Recursive = false;
+  bool Tile = false;
+  bool Replace = false;
+};
+
 struct TCliCommand {
-  enum class TKind { Help, Create, Render, Demo };
+  enum class TKind { Help, Create, Render, Demo, Library };
   TKind Kind = TKind::Help;
   TCreateOptions Create;
+  TLibraryOptions Library;
   std::string Target;  // render: the project; demo: the output folder
   std::optional<std::uint32_t> Seed;
   bool SafeMode = false;

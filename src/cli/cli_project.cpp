@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "imaging/image_files.h"
+#include "library/library_roots.h"
 #include "model/mask_catalogue.h"
 #include "model/curve_file.h"
 #include "model/project_files.h"
@@ -57,13 +58,13 @@ std::vector<std::string> FolderNames(const std::vector<std::string>& paths) {
 // The libraries named on the command line, as the window's list holds them
 // (full paths) and in its order.
 std::vector<std::string> CheckedLibraries(const TCreateOptions& o, const fs::path& programDir) {
-  const fs::path root = InitLibraryRoot(programDir);
   const bool tile = o.Mode == TCreateMode::Tile;
-  const std::vector<std::string> listed = ListLibraries(root, tile ? kTileLibraryType : -1);
+  const std::vector<std::string> listed =
+      ListAllLibraries(programDir, tile ? kTileLibraryType : -1);
   const std::vector<std::string> names = FolderNames(listed);
   for (const std::string& wanted : o.Libraries) {
     if (std::find(names.begin(), names.end(), wanted) != names.end()) continue;
-    const std::vector<std::string> all = FolderNames(ListLibraries(root, -1));
+    const std::vector<std::string> all = FolderNames(ListAllLibraries(programDir, -1));
     if (tile && std::find(all.begin(), all.end(), wanted) != all.end())
       Fail("--library: '" + wanted + "' is not a tile library (tile libraries: " + Joined(names) +
                ")",
@@ -405,6 +406,8 @@ TRenderOutcome RenderProject(const fs::path& project, const fs::path& programDir
   } catch (const TCliError&) {
     throw;
   } catch (const std::exception& e) {
+    // As the job would log it: a damaged project is refused before any work.
+    log << "Error: " << e.what() << '\n';
     Fail(e.what());
   }
   engine.Catalogue = TMaskCatalogue(programDir / "masks");

@@ -6,6 +6,8 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_project.h"
+#include "library/library_builder.h"
+#include "library/library_roots.h"
 
 namespace fs = std::filesystem;
 using namespace zb::cli;
@@ -46,6 +48,39 @@ int RunDemo(const TCliCommand& command) {
   return 0;
 }
 
+// Skipped files are told on standard error as they are met.
+class TSkipReport final : public zb::TProgress {
+ public:
+  void Log(const std::string& line) override { std::cerr << line << '\n'; }
+};
+
+int RunLibrary(const TLibraryOptions& options) {
+  zb::TLibraryBuildRequest request;
+  request.Name = options.Name;
+  for (const std::string& folder : options.Folders) request.Folders.emplace_back(folder);
+  request.Recursive = options.Recursive;
+  request.Tile = options.Tile;
+  request.Replace = options.Replace;
+  const fs::path userRoot = zb::UserLibraryRoot();
+  TSkipReport report;
+  try {
+    const zb::TLibraryBuildResult made =
+        zb::BuildPhotoLibrary(userRoot, {zb::InitLibraryRoot(ProgramDir())}, request, report);
+    std::cout << made.Folder.string() << '\n';
+    std::cerr << made.PhotoCount << (made.PhotoCount == 1 ? " photo" : " photos");
+    if (!made.Skipped.empty()) std::cerr << ", " << made.Skipped.size()
+                << (made.Skipped.size() == 1 ? " file skipped" : " files skipped");
+    std::cerr << '\n';
+  } catch (const zb::LibraryBuildError& e) {
+    std::error_code ec;
+    const bool taken = !options.Replace && !userRoot.empty() &&
+                       fs::exists(userRoot / options.Name, ec);
+    throw TCliError(std::string(e.what()) + (taken ? " Add --replace to replace it." : ""),
+                    kExitFailure);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,6 +98,7 @@ int main(int argc, char** argv) {
       case TCliCommand::TKind::Create: return RunCreate(command.Create);
       case TCliCommand::TKind::Render: return RunRender(command);
       case TCliCommand::TKind::Demo: return RunDemo(command);
+      case TCliCommand::TKind::Library: return RunLibrary(command.Library);
     }
   } catch (const TCliError& e) {
     std::cerr << "zorbel-cli: " << e.what() << '\n';

@@ -1,21 +1,182 @@
 #include "file_io.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
+#include <system_error>
+#include <utility>
+
+namespace fs = std::filesystem;
 
 namespace zb {
+namespace {
 
-std::string ReadFileBytes(const std::filesystem::path& file) {
+struct Interruption {
+  bool armed = false;
+  std::string fileName;
+  std::uint64_t remaining = 0;
+  std::function<void()> action;
+};
+Interruption& TestInterruption() {
+  static Interruption i;
+  return i;
+}
+
+// A name for a temporary file beside `target` that no other writer of this
+// or another process picks at the same time.
+fs::path TemporaryNameFor(const fs::path& target) {
+  static std::atomic<unsigned> counter{0};
+  thread_local std::mt19937 random(std::random_device{}());
+  const std::string name = target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
+                           "-" + std::to_string(counter++) + "-" + std::to_string(random() % 100000);
+  return target.parent_path() / name;
+}
+
+// Syncs the folder itself, so the rename is on disk as well; a folder that
+// cannot be opened or synced (some file systems) is no error.
+void SyncFolder(const fs::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+std::string ReadFileBytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw std::runtime_error("Cannot open file " + file.string());
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void WriteFileBytes(const std::filesystem::path& file, std::string_view bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out || !out.write(bytes.data(), std::streamsize(bytes.size())) || !out.flush())
-    throw std::runtime_error("Cannot write file " + file.string());
+void WriteFileBytes(const fs::path& file, std::string_view bytes) {
+  TSafeFileWriter out(file);
+  out.Write(bytes);
+  out.Commit();
+}
+
+TSafeFileWriter::TSafeFileWriter(fs::path target) : target_(std::move(target)) {
+  mode_t mode = 0666;  // less the umask, applied by open
+  struct stat st {};
+  const bool replacing = ::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  for (int attempt = 0; fd_ < 0; ++attempt) {
+    temp_ = TemporaryNameFor(target_);
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd_ < 0 && (errno != EEXIST || attempt > 100)) {
+      const int err = errno;
+      temp_.clear();
+      Fail(err);
+    }
+  }
+  if (replacing) ::fchmod(fd_, st.st_mode & 07777);
+}
+
+TSafeFileWriter::~TSafeFileWriter() {
+  if (!done_) Discard();
+}
+
+void TSafeFileWriter::Discard() noexcept {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+void TSafeFileWriter::Fail(int err) {
+  Discard();
+  done_ = true;  // nothing left to clean up
+  throw std::runtime_error("Cannot write file " + target_.string() + " (" + std::strerror(err) +
+                           ")");
+}
+
+void TSafeFileWriter::Write(const void* data, std::size_t size) {
+  if (fd_ < 0) throw std::logic_error("TSafeFileWriter used after Commit");
+  const char* p = static_cast<const char*>(data);
+  Interruption& test = TestInterruption();
+  const bool counted =
+      test.armed && (test.fileName.empty() || test.fileName == target_.filename().string());
+  std::size_t allowed = size;
+  if (counted) allowed = std::size_t(std::min<std::uint64_t>(size, test.remaining));
+  while (allowed > 0) {
+    const ssize_t n = ::write(fd_, p, allowed);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+    }
+    p += n;
+    allowed -= std::size_t(n);
+    size -= std::size_t(n);
+    if (counted) test.remaining -= std::uint64_t(n);
+  }
+  if (size > 0) {  // only an armed interruption stops a write short
+    const std::function<void()> action = std::exchange(test.action, {});
+    test.armed = false;
+    if (action) action();
+    Fail(ENOSPC);
+  }
+}
+
+void TSafeFileWriter::FlushAndClose() {
+  if (fd_ < 0) throw std::logic_error("TSafeFileWriter used after Commit");
+  while (::fsync(fd_) != 0)
+    if (errno != EINTR) Fail(errno);
+  const int closed = ::close(fd_);
+  fd_ = -1;
+  if (closed != 0) Fail(errno);
+}
+
+void TSafeFileWriter::Commit() {
+  FlushAndClose();
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail(errno);
+  temp_.clear();
+  done_ = true;
+  SyncFolder(target_.parent_path());
+}
+
+bool TSafeFileWriter::CommitIfAbsent() {
+  FlushAndClose();
+  // A hard link is made only when the name is free, in one step.
+  if (::link(temp_.c_str(), target_.c_str()) != 0) {
+    const int err = errno;
+    if (err != EEXIST) Fail(err);
+    Discard();
+    done_ = true;
+    return false;
+  }
+  ::unlink(temp_.c_str());
+  temp_.clear();
+  done_ = true;
+  SyncFolder(target_.parent_path());
+  return true;
+}
+
+bool FolderIsWritable(const fs::path& folder) {
+  std::error_code ec;
+  if (folder.empty() || !fs::is_directory(folder, ec)) return false;
+  const fs::path probe = TemporaryNameFor(folder / ".zorbel-write-test");
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
+}
+
+void InterruptWritesForTesting(const std::string& fileName, std::uint64_t bytes,
+                               std::function<void()> action) {
+  Interruption& test = TestInterruption();
+  test.armed = bool(action);
+  test.fileName = fileName;
+  test.remaining = bytes;
+  test.action = std::move(action);
 }
 
 }  // namespace zb

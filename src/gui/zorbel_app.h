@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "model/project.h"
 #include "render/render_job.h"
@@ -43,6 +45,22 @@ struct TZorbelApp {
   void RequestRender() {
     RenderRequested = true;
     if (OnRenderRequested) OnRenderRequested();
+  }
+
+  // Work that must not run inside a render job, such as replacing the main
+  // project: run at once when no job runs, otherwise kept and run in order
+  // when the job has ended (the render monitor calls RunAfterJob).
+  std::vector<std::function<void()>> AfterJob;
+  void WhenIdle(std::function<void()> work) {
+    if (Engine.Running)
+      AfterJob.push_back(std::move(work));
+    else
+      work();
+  }
+  void RunAfterJob() {
+    std::vector<std::function<void()>> work = std::move(AfterJob);
+    AfterJob.clear();
+    for (auto& w : work) w();
   }
 
   // The windows, created at start-up in this order after the main window and

@@ -3,6 +3,7 @@
 // alpha-blended, with a choice of stretch filters.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -28,13 +29,21 @@ constexpr TColor32 Color32FromColor(TColor c) {
   return Color32(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
-// Rectangle with exclusive right and bottom edges.
+// Rectangle with exclusive right and bottom edges. Width and Height are
+// exact for any stored edges: a difference beyond the int32 range (edges
+// read from a damaged file) saturates instead of overflowing.
 struct TRect {
   std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
-  constexpr std::int32_t Width() const { return Right - Left; }
-  constexpr std::int32_t Height() const { return Bottom - Top; }
+  constexpr std::int32_t Width() const { return Span(Left, Right); }
+  constexpr std::int32_t Height() const { return Span(Top, Bottom); }
   constexpr bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
   friend constexpr bool operator==(const TRect&, const TRect&) = default;
+
+ private:
+  static constexpr std::int32_t Span(std::int32_t from, std::int32_t to) {
+    const std::int64_t d = std::int64_t(to) - from;
+    return d > INT32_MAX ? INT32_MAX : d < INT32_MIN ? INT32_MIN : std::int32_t(d);
+  }
 };
 
 constexpr TRect MakeRect(int left, int top, int right, int bottom) {

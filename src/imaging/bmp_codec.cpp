@@ -344,19 +344,19 @@ void DecodeBmp(std::span<const std::uint8_t> data, TBitmap32& bitmap, std::strin
   bitmap = std::move(decoded);
 }
 
-std::vector<std::uint8_t> EncodeBmp32(const TBitmap32& bitmap) {
+std::array<std::uint8_t, kBmp32HeaderSize> Bmp32Header(const TBitmap32& bitmap,
+                                                       std::int32_t pixelsPerMetre) {
   if (bitmap.Empty()) throw ImageFileError("cannot write an empty picture as BMP");
-  const std::size_t headers = kFileHeaderSize + kInfoHeaderSize;
   const std::uint64_t imageBytes = std::uint64_t(bitmap.Width()) * bitmap.Height() * 4;
-  if (headers + imageBytes > std::numeric_limits<std::uint32_t>::max())
+  if (kBmp32HeaderSize + imageBytes > std::numeric_limits<std::uint32_t>::max())
     throw ImageFileError("picture too large for a BMP file");
 
-  std::vector<std::uint8_t> out(headers + std::size_t(imageBytes));
+  std::array<std::uint8_t, kBmp32HeaderSize> out{};
   std::uint8_t* p = out.data();
   p[0] = 'B';
   p[1] = 'M';
-  PutU32(p + 2, std::uint32_t(out.size()));
-  PutU32(p + 10, std::uint32_t(headers));
+  PutU32(p + 2, std::uint32_t(kBmp32HeaderSize + imageBytes));
+  PutU32(p + 10, std::uint32_t(kBmp32HeaderSize));
   std::uint8_t* info = p + kFileHeaderSize;
   PutU32(info + 0, kInfoHeaderSize);
   PutU32(info + 4, std::uint32_t(bitmap.Width()));
@@ -365,18 +365,28 @@ std::vector<std::uint8_t> EncodeBmp32(const TBitmap32& bitmap) {
   PutU16(info + 14, 32);  // bits per pixel
   PutU32(info + 16, kBiRgb);
   PutU32(info + 20, std::uint32_t(imageBytes));
-  // Resolution, colours used and important colours stay 0.
+  PutU32(info + 24, std::uint32_t(pixelsPerMetre));
+  PutU32(info + 28, std::uint32_t(pixelsPerMetre));
+  // Colours used and important colours stay 0.
+  return out;
+}
 
-  std::uint8_t* dst = p + headers;
-  const std::size_t rowBytes = std::size_t(bitmap.Width()) * 4;
-  for (int y = bitmap.Height() - 1; y >= 0; --y, dst += rowBytes) {
-    const TColor32* src = bitmap.ScanLine(y);
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(dst, src, rowBytes);
-    } else {
-      for (int x = 0; x < bitmap.Width(); ++x) PutU32(dst + 4 * x, src[x]);
-    }
+void Bmp32Row(const TBitmap32& bitmap, int row, std::uint8_t* out) {
+  const TColor32* src = bitmap.ScanLine(bitmap.Height() - 1 - row);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, src, std::size_t(bitmap.Width()) * 4);
+  } else {
+    for (int x = 0; x < bitmap.Width(); ++x) PutU32(out + 4 * x, src[x]);
   }
+}
+
+std::vector<std::uint8_t> EncodeBmp32(const TBitmap32& bitmap, std::int32_t pixelsPerMetre) {
+  const auto header = Bmp32Header(bitmap, pixelsPerMetre);
+  const std::size_t rowBytes = std::size_t(bitmap.Width()) * 4;
+  std::vector<std::uint8_t> out(kBmp32HeaderSize + rowBytes * std::size_t(bitmap.Height()));
+  std::memcpy(out.data(), header.data(), header.size());
+  for (int row = 0; row < bitmap.Height(); ++row)
+    Bmp32Row(bitmap, row, out.data() + kBmp32HeaderSize + std::size_t(row) * rowBytes);
   return out;
 }
 

@@ -7,6 +7,8 @@
 // The writer produces the plain 32-bit form.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -35,8 +37,17 @@ void DecodeBmp(std::span<const std::uint8_t> data, TBitmap32& bitmap,
                std::string_view name = "BMP data");
 
 // A complete 32-bit BMP file: 14-byte file header, 40-byte info header, rows
-// bottom-up from offset 54, each pixel B, G, R, A with the bitmap's alpha.
-// An empty bitmap raises ImageFileError.
-std::vector<std::uint8_t> EncodeBmp32(const TBitmap32& bitmap);
+// bottom-up from offset 54, each pixel B, G, R, A with the bitmap's alpha;
+// the resolution fields hold `pixelsPerMetre`. An empty bitmap raises
+// ImageFileError.
+std::vector<std::uint8_t> EncodeBmp32(const TBitmap32& bitmap, std::int32_t pixelsPerMetre = 0);
+
+// The same file in pieces, for writers that stream it: the two headers, then
+// file row `row` (0 = the bottom row of the picture) into `out`, which holds
+// 4 x width bytes.
+inline constexpr std::size_t kBmp32HeaderSize = 54;
+std::array<std::uint8_t, kBmp32HeaderSize> Bmp32Header(const TBitmap32& bitmap,
+                                                       std::int32_t pixelsPerMetre = 0);
+void Bmp32Row(const TBitmap32& bitmap, int row, std::uint8_t* out);
 
 }  // namespace zb

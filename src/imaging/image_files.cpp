@@ -3,6 +3,7 @@
 #include "image_files.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include "bmp_codec.h"
+#include "foundation/file_io.h"
 #include "jpeg_codec.h"
 
 namespace zb {
@@ -72,17 +74,15 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>&
   return true;
 }
 
+// A picture file replaced safely (temporary file, flush, rename); a failure
+// names the file and leaves the old one.
 void WriteWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  FilePtr f(std::fopen(path.c_str(), "wb"));
-  if (!f) FailErrno(path, "cannot create file", errno);
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
-  const int writeErr = errno;
-  const bool closed = std::fclose(f.release()) == 0;
-  if (!written || !closed) {
-    const int err = !written ? writeErr : errno;
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);  // no half-written pictures
-    FailErrno(path, "cannot write file", err);
+  try {
+    TSafeFileWriter out(path);
+    out.Write(bytes.data(), bytes.size());
+    out.Commit();
+  } catch (const std::runtime_error& e) {
+    throw ImageFileError(e.what());
   }
 }
 
@@ -194,8 +194,32 @@ void LoadPicture32(TBitmap32& bitmap, const std::filesystem::path& path) {
     DecodeJpeg(bytes, bitmap, 1, path.string());
 }
 
-void SaveBitmap32(const TBitmap32& bitmap, const std::filesystem::path& path) {
-  SaveEncoded(bitmap, path, [](const TBitmap32& b) { return EncodeBmp32(b); });
+void SaveBitmap32(const TBitmap32& bitmap, const std::filesystem::path& path,
+                  std::int32_t pixelsPerMetre) {
+  std::array<std::uint8_t, kBmp32HeaderSize> header;
+  try {
+    header = Bmp32Header(bitmap, pixelsPerMetre);
+  } catch (const ImageFileError& e) {
+    FailFile(path, e.what());
+  }
+  // Rows go to the file a batch at a time: a page is never encoded whole in
+  // memory beside the bitmap it is made from.
+  const std::size_t rowBytes = std::size_t(bitmap.Width()) * 4;
+  const int rowsPerBatch = int(std::max<std::size_t>(1, (std::size_t(1) << 20) / rowBytes));
+  std::vector<std::uint8_t> batch(rowBytes * std::size_t(std::min(rowsPerBatch, bitmap.Height())));
+  try {
+    TSafeFileWriter out(path);
+    out.Write(header.data(), header.size());
+    for (int row = 0; row < bitmap.Height();) {
+      const int n = std::min(rowsPerBatch, bitmap.Height() - row);
+      for (int k = 0; k < n; ++k) Bmp32Row(bitmap, row + k, batch.data() + std::size_t(k) * rowBytes);
+      out.Write(batch.data(), std::size_t(n) * rowBytes);
+      row += n;
+    }
+    out.Commit();
+  } catch (const std::runtime_error& e) {
+    throw ImageFileError(e.what());
+  }
 }
 
 void SaveJpeg(const TBitmap32& bitmap, const std::filesystem::path& path, int quality,

@@ -2,6 +2,7 @@
 // into 32- and 24-bit bitmaps, and the 32-bit BMP writer.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -48,7 +49,11 @@ void LoadImageFile24(TBitmap24& bitmap, const std::filesystem::path& path);
 void LoadPicture32(TBitmap32& bitmap, const std::filesystem::path& path);
 
 // Writes an uncompressed 32-bit BMP (file header + 40-byte info header,
-// bottom-up rows). Raises ImageFileError when the file cannot be written.
-void SaveBitmap32(const TBitmap32& bitmap, const std::filesystem::path& path);
+// bottom-up rows, `pixelsPerMetre` in both resolution fields), streamed row
+// by row into a temporary file that replaces the old one when complete.
+// Raises ImageFileError when the file cannot be written; the old file is
+// then unchanged.
+void SaveBitmap32(const TBitmap32& bitmap, const std::filesystem::path& path,
+                  std::int32_t pixelsPerMetre = 0);
 
 }  // namespace zb

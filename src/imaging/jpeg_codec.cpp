@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
@@ -61,15 +62,21 @@ ErrorManager& ErrorsOf(j_common_ptr cinfo) {
   std::longjmp(err.jump, 1);
 }
 
-// Warnings: data that ends early (libjpeg would pad the rest of the picture
-// with grey) counts as damage. The other warnings (extraneous bytes before a
-// marker, odd markers...) are common in camera files, harmless, and ignored.
+// Warnings: data that ends early leaves the rest of the picture grey, as
+// image viewers show it; the first such warning is kept for the caller. The
+// other warnings (extraneous bytes before a marker, odd markers...) are
+// common in camera files, harmless, and ignored.
 void OnEmitMessage(j_common_ptr cinfo, int level) {
   if (level >= 0) return;  // trace output
   const int code = cinfo->err->msg_code;
-  if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) OnErrorExit(cinfo);
+  ErrorManager& err = ErrorsOf(cinfo);
+  if ((code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) && err.message[0] == '\0')
+    (*cinfo->err->format_message)(cinfo, err.message);
   cinfo->err->num_warnings++;
 }
+
+// The premature-end warning of the last decode on this thread.
+thread_local std::string lastWarning;
 
 void InstallErrorManager(ErrorManager& err) {
   jpeg_std_error(&err.pub);
@@ -242,8 +249,10 @@ void DecodeInto(std::span<const std::uint8_t> data, Bitmap& bitmap, ScaleRule sc
     decoded.MasterAlpha = bitmap.MasterAlpha;
     decoded.StretchFilter = bitmap.StretchFilter;
   }
+  lastWarning.clear();
   if (!RunDecode(job, data, scale, decoded))
     throw ImageFileError(std::string(name) + ": cannot decode JPEG (" + job.err.message + ")");
+  if (job.err.message[0] != '\0') lastWarning = job.err.message;
   bitmap = std::move(decoded);
 }
 
@@ -379,6 +388,8 @@ std::vector<std::uint8_t> EncodeJpeg(const TBitmap32& bitmap, int quality, bool 
 std::vector<std::uint8_t> EncodeJpeg(const TBitmap24& bitmap, int quality, bool progressive) {
   return EncodeBitmap(bitmap, quality, progressive);
 }
+
+std::string TakeJpegWarning() { return std::exchange(lastWarning, std::string()); }
 
 // SaveJpeg lives with the other file access in image_files.cpp.
 

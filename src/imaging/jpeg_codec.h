@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,14 +37,18 @@ inline constexpr std::uint64_t kJpegMaxPixelsPerByte = 4096;
 // is raised, its message starting with `name`.
 //
 // Data that ends before the picture is complete (a truncated file, or a scan
-// cut short by a marker) is an error rather than a partly grey picture; so
-// is data missing only its end marker, since the decoder reads a little
-// ahead. Warnings about harmless oddities (stray bytes between markers and
-// the like) are ignored.
+// cut short by a marker) decodes with the missing rows grey, as image viewers
+// show it; libjpeg's warning is then kept for TakeJpegWarning. Warnings about
+// harmless oddities (stray bytes between markers and the like) are ignored.
 void DecodeJpeg(std::span<const std::uint8_t> data, TBitmap32& bitmap, int scale = 1,
                 std::string_view name = "JPEG data");
 void DecodeJpeg(std::span<const std::uint8_t> data, TBitmap24& bitmap, int scale = 1,
                 std::string_view name = "JPEG data");
+
+// The premature-end warning of the last successful decode on the calling
+// thread ("Premature end of JPEG file"), empty when it had none; cleared by
+// reading it and by the next decode.
+std::string TakeJpegWarning();
 
 // As DecodeJpeg, at the smallest scale (1, 1/2, 1/4 or 1/8) that keeps both
 // sides at least `minSide` pixels (full size when the picture is smaller).

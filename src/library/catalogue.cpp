@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "imaging/image_files.h"
+#include "foundation/file_io.h"
 #include "foundation/ini_file.h"
 
 namespace fs = std::filesystem;
@@ -41,16 +42,14 @@ std::vector<fs::directory_entry> SortedEntries(const fs::path& folder) {
 }  // namespace
 
 std::string TPhotoGrid::Cell(int col, int row) const {
-  if (row < 0 || std::size_t(row) >= Cells.size() || col < 0 ||
-      std::size_t(col) >= Cells[std::size_t(row)].size())
-    return {};
-  return Cells[std::size_t(row)][std::size_t(col)];
+  const auto it = Cells.find(row);
+  if (it == Cells.end() || col < 0 || std::size_t(col) >= it->second.size()) return {};
+  return it->second[std::size_t(col)];
 }
 
 void TPhotoGrid::SetCell(int col, int row, std::string text) {
   if (col < 0 || row < 0 || col >= Columns || row >= Rows) return;
-  if (Cells.size() <= std::size_t(row)) Cells.resize(std::size_t(row) + 1);
-  auto& line = Cells[std::size_t(row)];
+  auto& line = Cells[row];
   if (line.size() <= std::size_t(col)) line.resize(std::size_t(col) + 1);
   line[std::size_t(col)] = std::move(text);
 }
@@ -172,9 +171,11 @@ std::vector<std::string> ReadPhotoList(const fs::path& file) {
 void WritePhotoList(const fs::path& file, const std::vector<std::string>& list) {
   std::string text;
   for (const std::string& p : list) text += p + "\r\n";
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out || !out.write(text.data(), std::streamsize(text.size())) || !out.flush())
-    throw LibraryError("Cannot write file " + file.string());
+  try {
+    WriteFileBytes(file, text);
+  } catch (const std::runtime_error& e) {
+    throw LibraryError(e.what());
+  }
 }
 
 TSelectionCount CountSelection(const std::vector<std::string>& checkedLibraries,
@@ -198,9 +199,9 @@ std::vector<std::string> BuildCellImageList(const std::vector<std::string>& chec
   for (const std::string& lib : checkedLibraries) {
     const Tlibcfg config = ReadLibraryConfig(fs::path(lib) / "libcfg.cfg");
     const TPhotoGrid grid = LoadLibraryList(lib);
-    // Rows past the last one written are empty: no photo there.
-    const int last = std::min(grid.Rows - 2, int(grid.Cells.size()) - 1);
-    for (int row = 1; row <= last; ++row) keep(ResolveEntry(grid.Cell(0, row), config));
+    // Rows the list does not write are empty: no photo there.
+    for (const auto& [row, cells] : grid.Cells)
+      if (row >= 1 && row <= grid.Rows - 2) keep(ResolveEntry(grid.Cell(0, row), config));
   }
   for (const std::string& p : ownPhotos) keep(p);
   if (!projectDir.empty()) WritePhotoList(projectDir / "imglist.lst", list);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,9 @@ constexpr std::int32_t kTileLibraryType = 30;
 struct TPhotoGrid {
   std::int32_t Columns = 3;
   std::int32_t Rows = 2;
-  std::vector<std::vector<std::string>> Cells;
+  // The rows the list actually holds, by row number (a list may declare far
+  // more rows than it writes; only written rows take memory).
+  std::map<std::int32_t, std::vector<std::string>> Cells;
 
   std::string Cell(int col, int row) const;
   void SetCell(int col, int row, std::string text);

@@ -8,10 +8,13 @@
 #include <memory>
 #include <exception>
 #include <optional>
+#include <string>
+#include <system_error>
 #include <stdexcept>
 #include <thread>
 
 #include "imaging/image_files.h"
+#include "imaging/jpeg_codec.h"
 #include "library/signature.h"
 #include "library/signature_cache.h"
 #include "foundation/file_io.h"
@@ -21,26 +24,40 @@ namespace fs = std::filesystem;
 namespace zb {
 namespace {
 
-// One photo's result: its signature, nothing (keep the previous picture), or
-// the error its loading raised; with the photo's pixel size for the cache.
+// One photo's result: its signature, or why it cannot be used; and the
+// decoder's warning about a usable photo; with the photo's pixel size for the
+// signature cache.
 struct PhotoResult {
   std::optional<ColorSignature> signature;
-  std::exception_ptr error;
+  std::string skipReason;
+  std::string warning;
   std::pair<std::int32_t, std::int32_t> size{0, 0};
   bool fromCache = false;
 };
+
+// The reason in a loader's message, without the file name it starts with.
+std::string ReasonOf(const std::string& message, const std::string& path) {
+  if (message.rfind(path + ": ", 0) == 0) return message.substr(path.size() + 2);
+  return message;
+}
 
 PhotoResult SignPhoto(const std::string& path, bool reduced, bool wantSize) {
   PhotoResult r;
   try {
     TBitmap32 picture;
     LoadPhotoForSignature(picture, path, reduced);
+    r.warning = TakeJpegWarning();
+    std::error_code ec;
     if (!picture.Empty()) {
       r.signature = ComputeSignature(picture);
       if (wantSize) r.size = PhotoPixelSize(path);
-    }
-  } catch (...) {
-    r.error = std::current_exception();
+    } else if (!fs::exists(path, ec))
+      r.skipReason = "file not found";
+    else
+      r.skipReason = "not a JPEG or BMP picture";
+  } catch (const std::exception& e) {
+    r.skipReason = ReasonOf(e.what(), path);
+    if (r.skipReason.empty()) r.skipReason = "cannot be read";
   }
   return r;
 }
@@ -95,6 +112,13 @@ std::int32_t ReadTable(const fs::path& file, std::vector<Record>& records, std::
 
 }  // namespace
 
+int TLibInfo::SkippedCount() const {
+  int n = 0;
+  for (int i = 0; i < PhotoCount && std::size_t(i) < SkipReasons.size(); ++i)
+    n += SkipReasons[std::size_t(i)].empty() ? 0 : 1;
+  return n;
+}
+
 void LoadPhotoForSignature(TBitmap32& bitmap, const fs::path& path, bool reduced) {
   if (!reduced) {
     LoadImageFile32(bitmap, path);
@@ -134,6 +158,7 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
       }
     }
     const bool wantSize = cache && cache->Usable();
+    std::vector<std::pair<TPhotoKey, TCachedSignature>> fresh;
 
     // Photos are decoded and signed by workers in order of their numbers;
     // this thread hands out the results one by one, so the records, the log
@@ -155,9 +180,9 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
     };
     std::vector<std::jthread> workers;
     for (int t = 0; t < threads && t < n; ++t) workers.emplace_back(work);
-    std::vector<std::pair<TPhotoKey, TCachedSignature>> fresh;
 
-    ColorSignature current = ComputeSignature(TBitmap32());
+    const ColorSignature black = ComputeSignature(TBitmap32());
+    info.SkipReasons.assign(std::size_t(n), std::string());
     try {
       for (int i = 0; i < n; ++i) {
         if (options.SafeMode) SleepMs(100);
@@ -168,13 +193,21 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
           ready[std::size_t(i)].wait(false, std::memory_order_acquire);
         }
         PhotoResult& r = results[std::size_t(i)];
-        if (r.error) std::rethrow_exception(r.error);
+        const std::string& path = photos[std::size_t(i)];
+        if (!r.skipReason.empty()) {
+          progress.Log("Skipped photo: " + path + ": " + r.skipReason);
+          info.SkipReasons[std::size_t(i)] = r.skipReason;
+        } else if (!r.warning.empty()) {
+          progress.Log("Warning: " + path + ": " + r.warning);
+        }
         if (options.SafeMode) SleepMs(100);
         if (progress.JobLabelVisible())
           progress.SetJobLabel(" Done Images:" + std::to_string(i) + "/" + std::to_string(n));
-        if (r.signature) current = *r.signature;
-        info.Records[std::size_t(i)].Signature = current;
-        if (wantSize && r.signature && !r.fromCache && !keys[std::size_t(i)].Path.empty())
+        info.Records[std::size_t(i)].Signature = r.signature ? *r.signature : black;
+        // A photo with a decoder warning is signed again each time, so that
+        // its warning is logged each time.
+        if (wantSize && r.signature && !r.fromCache && r.warning.empty() &&
+            !keys[std::size_t(i)].Path.empty())
           fresh.push_back({keys[std::size_t(i)], TCachedSignature{*r.signature, r.size.first, r.size.second}});
         r = PhotoResult{};
         progress.Progress(n > 1 ? i * 100 / (n - 1) : 100);
@@ -205,6 +238,7 @@ void LoadIndex(TLibInfo& info, const fs::path& projectPath) {
   const std::int32_t rotatedCount = ReadTable(projectPath / "LibInfo_R.cls", rotated, kRotatedRoom);
   info.Records = std::move(records);
   info.PhotoCount = count;
+  info.SkipReasons.clear();
   info.Rotated = std::move(rotated);
   info.RotatedCount = rotatedCount;
 }

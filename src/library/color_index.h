@@ -41,6 +41,16 @@ class TLibInfo {
   std::vector<RotatedInfoRecord> Rotated;
   std::int32_t RotatedCount = 0;
 
+  // Why photo i could not be used ("file not found", a decoder's error...);
+  // empty for a usable photo. Filled by BuildIndex; a loaded index counts
+  // every photo as usable.
+  std::vector<std::string> SkipReasons;
+  bool Usable(int photo) const {
+    return photo < 0 || std::size_t(photo) >= SkipReasons.size() ||
+           SkipReasons[std::size_t(photo)].empty();
+  }
+  int SkippedCount() const;
+
   std::int32_t& UseCount(int photo) { return Records.at(std::size_t(photo)).UseCount; }
   std::int32_t UseCount(int photo) const { return Records.at(std::size_t(photo)).UseCount; }
   const ColorSignature& Signature(int photo) const {
@@ -64,12 +74,15 @@ constexpr int kSignatureDecodeSide = 256;
 void LoadPhotoForSignature(TBitmap32& bitmap, const std::filesystem::path& path, bool reduced);
 
 // Fills the index for `photos` ("Initalize image lib"): record i gets the
-// signature of photo i. A photo that is missing or not a picture gets the
-// signature of the last photo that loaded (black before the first). Use
-// counts start at 0. An empty list changes nothing. With the cache, a photo
-// whose path, size and modification time are known there is not decoded;
-// the records and the log are the same (but for a line when the cache
-// cannot be used).
+// signature of photo i. A photo that cannot be used (missing, not a JPEG or
+// BMP by its content, damaged, or failing while decoding) is marked in
+// SkipReasons, gets a black signature and the log line "Skipped photo: " +
+// path + ": " + reason; the render then never places it. A JPEG whose data
+// ends early is usable (its missing rows grey) and its warning is logged.
+// Use counts start at 0. An empty list changes nothing. With the cache, a
+// photo whose path, size and modification time are known there is not
+// decoded; the records and the log are the same (but for a line when the
+// cache cannot be used).
 void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgress& progress,
                 const TIndexOptions& options = {});
 

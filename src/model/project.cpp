@@ -1,7 +1,11 @@
 #include "project.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
 
 #include "imaging/resample.h"
 
@@ -128,22 +132,82 @@ std::int64_t TzbProject07::CountPatternCells(const TZBPattern& pattern) const {
   return n;
 }
 
-void TzbProject07::EnsureMainImageResolution(TBitmap32& mainImage) const {
-  const std::int64_t pixels = std::int64_t(mainImage.Width()) * mainImage.Height();
-  if (pixels == 0) return;
+std::string TMainImageEnlargement::LogLine() const {
+  if (!Capped) return {};
+  return "Main image enlarged to " + std::to_string(Width) + " x " + std::to_string(Height) +
+         " pixels only (capped at 64 pixels per cell and " +
+         std::to_string(kMaxMainImagePixels / 1000000) + " megapixels)";
+}
+
+TMainImageEnlargement TzbProject07::MainImageTargetSize(int width, int height) const {
+  TMainImageEnlargement r;
+  const std::int64_t pixels = std::int64_t(width) * height;
+  if (width <= 0 || height <= 0) return r;
   const std::int64_t need = CountPatternCells(Pattern) * 64;
-  if (pixels >= need) return;
+  if (pixels >= need) return r;
   const double s = double(need) / double(pixels);
-  Resize32(mainImage, mainImage, int(std::trunc(mainImage.Width() * s)),
-           int(std::trunc(mainImage.Height() * s)));
+  const double w = std::trunc(width * s), h = std::trunc(height * s);
+  r.Enlarged = true;
+  if (w * h <= double(kMaxMainImagePixels)) {
+    r.Width = int(w);
+    r.Height = int(h);
+    return r;
+  }
+  // The plain rule multiplies both sides by s, that is the pixels by s^2:
+  // for a tiny image that is many gigabytes. Enough is 64 pixels per cell.
+  r.Capped = true;
+  const double target = std::min<double>(double(need), double(kMaxMainImagePixels));
+  const double f = std::sqrt(target / double(pixels));
+  r.Width = std::max(1, int(std::min(std::trunc(width * f), double(INT32_MAX / 2))));
+  r.Height = std::max(1, int(std::min(std::trunc(height * f), double(INT32_MAX / 2))));
+  // A very long and thin image: keep the total within the cap.
+  while (std::int64_t(r.Width) * r.Height > kMaxMainImagePixels) {
+    if (r.Width >= r.Height) r.Width = std::max(1, r.Width / 2);
+    else r.Height = std::max(1, r.Height / 2);
+  }
+  return r;
+}
+
+TMainImageEnlargement TzbProject07::EnsureMainImageResolution(TBitmap32& mainImage) const {
+  const TMainImageEnlargement r = MainImageTargetSize(mainImage.Width(), mainImage.Height());
+  if (r.Enlarged) Resize32(mainImage, mainImage, r.Width, r.Height);
+  return r;
 }
 
 void TzbProject07::BuildLayers(TBitmap32& mainImage, TProgress& progress) {
-  EnsureMainImageResolution(mainImage);
+  const std::int64_t cells = CountPatternCells(Pattern);
+  if (cells > kMaxProjectCells)
+    throw std::runtime_error("The pattern gives " + std::to_string(cells) +
+                             " cells, more than a project can hold (" +
+                             std::to_string(kMaxProjectCells) + ")");
+  if (const std::string line = EnsureMainImageResolution(mainImage).LogLine(); !line.empty())
+    progress.Log(line);
   for (int k = 1; k <= kMaxPatternLayers; ++k) Layer(k).ClearLayer();
   for (int k = 1; k <= kMaxPatternLayers; ++k)
     Layer(k).BuildLayer(Pattern.LayerPatterns[std::size_t(k - 1)], MosaicWidth, MosaicHeight,
                         CellWidth, CellHeight, mainImage, progress);
+}
+
+std::string TzbProject07::SettingsProblem() const {
+  const auto outside = [](const char* name, std::int64_t v, std::int64_t lo, std::int64_t hi) {
+    return std::string(name) + " " + std::to_string(v) + " is outside " + std::to_string(lo) +
+           ".." + std::to_string(hi);
+  };
+  if (ProjectStage < 0 || ProjectStage > 2) return outside("ProjectStage", ProjectStage, 0, 2);
+  if (MosaicWidth < 1 || MosaicWidth > kMaxMosaicSide)
+    return outside("MosaicWidth", MosaicWidth, 1, kMaxMosaicSide);
+  if (MosaicHeight < 1 || MosaicHeight > kMaxMosaicSide)
+    return outside("MosaicHeight", MosaicHeight, 1, kMaxMosaicSide);
+  if (std::int64_t(MosaicWidth) * MosaicHeight > kMaxMosaicPixels)
+    return "the mosaic of " + std::to_string(MosaicWidth) + " x " + std::to_string(MosaicHeight) +
+           " pixels is larger than " + std::to_string(kMaxMosaicPixels) + " pixels";
+  if (CellWidth < 1 || CellWidth > MosaicWidth)
+    return outside("CellWidth", CellWidth, 1, MosaicWidth);
+  if (CellHeight < 1 || CellHeight > MosaicHeight)
+    return outside("CellHeight", CellHeight, 1, MosaicHeight);
+  if (BorderSize < 0 || BorderSize > kMaxBorderSize)
+    return outside("BorderSize", BorderSize, 0, kMaxBorderSize);
+  return {};
 }
 
 }  // namespace zb

@@ -25,6 +25,26 @@ using TCurveTable = std::array<std::int32_t, 256>;
 
 constexpr int kLayerCount = 7;
 
+// Limits of what a project can hold. A mosaic side is at most 30 000 pixels
+// and the whole mosaic at most 2^28 pixels (the canvas then takes 1 GB);
+// cells are at least 1 pixel and at most the mosaic's size; the cell border
+// is 0..20 pixels as the windows offer it; the layers together hold at most
+// 2^20 cells (576 MB of cell records).
+constexpr std::int32_t kMaxMosaicSide = 30000;
+constexpr std::int64_t kMaxMosaicPixels = std::int64_t(1) << 28;
+constexpr std::int32_t kMaxBorderSize = 20;
+constexpr std::int64_t kMaxProjectCells = std::int64_t(1) << 20;
+// The main image is enlarged to at most this many pixels (1 GB).
+constexpr std::int64_t kMaxMainImagePixels = std::int64_t(1) << 28;
+
+// What EnsureMainImageResolution did.
+struct TMainImageEnlargement {
+  bool Enlarged = false;
+  bool Capped = false;  // less than the plain rule asked for
+  int Width = 0, Height = 0;  // the new size, when enlarged
+  std::string LogLine() const;  // empty unless capped
+};
+
 // Fills `table` from five control points: the points are clamped to 0..255
 // and sorted by x in place, then joined by straight segments, flat before
 // the first and after the last point.
@@ -106,11 +126,23 @@ class TzbProject07 {
   void BuildCurves();
   // Number of cells the enabled layers of `pattern` give on the canvas.
   std::int64_t CountPatternCells(const TZBPattern& pattern) const;
-  // Enlarges `mainImage` when it has fewer than 64 pixels per cell of Pattern.
-  void EnsureMainImageResolution(TBitmap32& mainImage) const;
+  // Enlarges `mainImage` when it has fewer than 64 pixels per cell of
+  // Pattern: both sides are multiplied by s = 64 x cells / pixels. When that
+  // would exceed kMaxMainImagePixels, the image is instead enlarged to
+  // exactly 64 pixels per cell (both sides by the square root of s), and at
+  // most to kMaxMainImagePixels; the answer then says it was capped.
+  TMainImageEnlargement EnsureMainImageResolution(TBitmap32& mainImage) const;
+  // The size EnsureMainImageResolution gives a width x height main image.
+  TMainImageEnlargement MainImageTargetSize(int width, int height) const;
   // "Make Grids": enlarges the main image when needed, then lays the grids of
   // the six layer patterns of Pattern over the canvas. Layer 7 is left alone.
+  // A pattern that would give more than kMaxProjectCells cells is refused
+  // with std::runtime_error before anything is built. A capped enlargement
+  // is logged through `progress`.
   void BuildLayers(TBitmap32& mainImage, TProgress& progress);
+  // Empty when the settings are ones a project can have; otherwise what is
+  // wrong ("CellWidth 0 is outside 1..MosaicWidth" ...).
+  std::string SettingsProblem() const;
 };
 
 }  // namespace zb

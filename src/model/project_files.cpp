@@ -153,45 +153,30 @@ struct Zb8Read {
   }
 };
 
-// Reads each section with the length the header declares. Only as much of a
-// section as this system knows is kept; a section or header cut off by the
-// end of the file supplies the bytes that are there.
+[[noreturn]] void Damaged(const fs::path& file, const std::string& what) {
+  throw std::runtime_error("Damaged project file " + file.string() + ": " + what);
+}
+
+// project.ZB8 as this system writes it: 328 bytes with the eight section
+// lengths above. Anything else is a damaged or foreign file and is refused
+// before a byte of it is used.
 Zb8Read ReadZb8(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
   std::error_code ec;
   const std::uintmax_t fileSize = fs::file_size(file, ec);
-  if (!in || ec) throw std::runtime_error("Cannot open file " + file.string());
-
-  const auto readAt = [&](std::uintmax_t offset, std::uint8_t* out, std::size_t size) {
-    // Returns how many bytes the file holds there.
-    if (offset >= fileSize) return std::size_t(0);
-    const std::size_t n = std::size_t(std::min<std::uintmax_t>(size, fileSize - offset));
-    in.clear();
-    in.seekg(std::streamoff(offset));
-    in.read(reinterpret_cast<char*>(out), std::streamsize(n));
-    if (std::size_t(in.gcount()) != n) throw std::runtime_error("Cannot read file " + file.string());
-    return n;
-  };
-
+  if (ec) throw std::runtime_error("Cannot open file " + file.string());
+  if (fileSize != kProjectFileSize)
+    Damaged(file, "it holds " + std::to_string(fileSize) + " bytes instead of " +
+                      std::to_string(kProjectFileSize));
+  const std::string bytes = ReadFileBytes(file);
+  if (bytes.size() != kProjectFileSize) throw std::runtime_error("Cannot read file " + file.string());
   Zb8Read result;
-  std::uint8_t header[kHeaderSize] = {};
-  const std::size_t headerBytes = readAt(0, header, kHeaderSize);
-  std::uintmax_t fileOffset = kHeaderSize;
-  std::size_t ownOffset = kHeaderSize;
-  for (std::size_t k = 0; k < 8; ++k) {
-    // A length the file does not hold any more: nothing of the section is
-    // in the file either, since its data would lie after the header.
-    const std::int32_t declared =
-        headerBytes >= 4 * (k + 1) ? GetLE<std::int32_t>(&header[4 * k]) : 0;
-    if (declared < 0)
-      throw std::runtime_error("File contains no data or corrupt file " + file.string());
-    const std::size_t own = std::size_t(kProjectSectionLengths[k]);
-    const std::size_t wanted = std::min(std::size_t(declared), own);
-    const std::size_t got = readAt(fileOffset, &result.bytes[ownOffset], wanted);
-    std::fill_n(result.present.begin() + std::ptrdiff_t(ownOffset), got, true);
-    fileOffset += std::uintmax_t(declared);
-    ownOffset += own;
-  }
+  std::copy(bytes.begin(), bytes.end(), result.bytes.begin());
+  result.present.fill(true);
+  for (std::size_t k = 0; k < 8; ++k)
+    if (GetLE<std::int32_t>(&result.bytes[4 * k]) != kProjectSectionLengths[k])
+      Damaged(file, "section " + std::to_string(k + 1) + " has the length " +
+                        std::to_string(GetLE<std::int32_t>(&result.bytes[4 * k])) + " instead of " +
+                        std::to_string(kProjectSectionLengths[k]));
   return result;
 }
 
@@ -335,8 +320,15 @@ bool LoadProjectFiles(TzbProject07& project, const fs::path& file,
                       std::vector<std::string>& cellImageList) {
   std::error_code ec;
   if (!fs::exists(file, ec)) return false;
-  // Everything that can fail is read before the project is touched.
+  // Everything that can fail is read and checked before the project is
+  // touched.
   const Zb8Read zb8 = ReadZb8(file);
+  {
+    TzbProject07 settings;
+    DecodeZb8(zb8, settings);
+    if (const std::string problem = settings.SettingsProblem(); !problem.empty())
+      Damaged(file, problem);
+  }
   const fs::path dir = fs::absolute(file, ec).parent_path();
 
   const IniFile ini(dir / kProjectIni);
@@ -366,14 +358,13 @@ void SaveLayers(const TzbProject07& project) {
       throw std::runtime_error("Too many cells to write " + file.string());
     PutLE(&header[4 * std::size_t(k - 1)], std::int32_t(bytes));
   }
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  bool ok = bool(out.write(reinterpret_cast<const char*>(header), sizeof header));
-  for (int k = 1; ok && k <= kLayerCount; ++k) {
+  TSafeFileWriter out(file);
+  out.Write(header, sizeof header);
+  for (int k = 1; k <= kLayerCount; ++k) {
     const std::vector<TLayerCell>& cells = project.Layer(k).Cells;
-    ok = bool(out.write(reinterpret_cast<const char*>(cells.data()),
-                        std::streamsize(cells.size() * sizeof(TLayerCell))));
+    out.Write(cells.data(), cells.size() * sizeof(TLayerCell));
   }
-  if (!ok || !out.flush()) throw std::runtime_error("Cannot write file " + file.string());
+  out.Commit();
 }
 
 bool LoadLayers(TzbProject07& project, const TMaskCatalogue& catalogue, TBitmap32& mainImage,
@@ -383,23 +374,60 @@ bool LoadLayers(TzbProject07& project, const TMaskCatalogue& catalogue, TBitmap3
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) return false;
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("Cannot open file " + file.string());
+  const std::uintmax_t fileSize = fs::file_size(file, ec);
+  if (!in || ec) throw std::runtime_error("Cannot open file " + file.string());
+
+  // The length table must describe the file exactly before the grids are
+  // built or a record is read.
+  std::uint8_t header[kLayerHeaderSize] = {};
+  if (fileSize < kLayerHeaderSize ||
+      !in.read(reinterpret_cast<char*>(header), std::streamsize(sizeof header)))
+    Damaged(file, "it is shorter than its table of layer lengths");
+  std::int64_t declared[kLayerCount];
+  std::uint64_t total = kLayerHeaderSize;
+  for (int k = 0; k < kLayerCount; ++k) {
+    const std::int32_t bytes = GetLE<std::int32_t>(&header[4 * k]);
+    if (bytes < 0 || bytes % std::int32_t(sizeof(TLayerCell)) != 0)
+      Damaged(file, "layer " + std::to_string(k + 1) + " has the length " + std::to_string(bytes) +
+                        ", not a whole number of cells");
+    declared[k] = bytes / std::int32_t(sizeof(TLayerCell));
+    total += std::uint64_t(bytes);
+  }
+  if (total != fileSize)
+    Damaged(file, "it holds " + std::to_string(fileSize) + " bytes but its cells need " +
+                      std::to_string(total));
 
   project.Pattern = catalogue.LoadPattern(project.MaskIndex, project.PatternIndex);
   project.BuildLayers(mainImage, progress);
+  for (int k = 1; k <= kLayerCount; ++k)
+    if (declared[k - 1] != std::int64_t(project.Layer(k).Cells.size()))
+      Damaged(file, "layer " + std::to_string(k) + " holds " + std::to_string(declared[k - 1]) +
+                        " cells but the project's pattern gives " +
+                        std::to_string(project.Layer(k).Cells.size()));
 
-  // The lengths in the file are not used: the rebuilt grids say how many
-  // records each layer takes.
-  char header[kLayerHeaderSize];
-  if (!in.read(header, sizeof header)) return true;
-  TLayerCell record;
+  // Cells are checked as they are read and replace the built ones only when
+  // the whole file is sound. A cell may reach past the mosaic's edge, but
+  // not by more than the mosaic's own size.
+  const std::int64_t mw = project.MosaicWidth, mh = project.MosaicHeight;
+  const auto inside = [](std::int64_t v, std::int64_t size) { return v >= -size && v <= 2 * size; };
+  std::array<std::vector<TLayerCell>, kLayerCount> read;
   for (int k = 1; k <= kLayerCount; ++k) {
-    for (TLayerCell& cell : project.Layer(k).Cells) {
-      // Only whole records replace a built cell.
-      if (!in.read(reinterpret_cast<char*>(&record), sizeof record)) return true;
-      cell = record;
+    read[std::size_t(k - 1)].resize(project.Layer(k).Cells.size());
+    std::size_t index = 0;
+    for (TLayerCell& cell : read[std::size_t(k - 1)]) {
+      if (!in.read(reinterpret_cast<char*>(&cell), sizeof cell))
+        throw std::runtime_error("Cannot read file " + file.string());
+      const TRect& r = cell.Rect;
+      if (!inside(r.Left, mw) || !inside(r.Right, mw) || !inside(r.Top, mh) ||
+          !inside(r.Bottom, mh) || r.Right < r.Left || r.Bottom < r.Top)
+        Damaged(file, "cell " + std::to_string(index) + " of layer " + std::to_string(k) +
+                          " lies far outside the mosaic (" + std::to_string(r.Left) + ", " +
+                          std::to_string(r.Top) + ", " + std::to_string(r.Right) + ", " +
+                          std::to_string(r.Bottom) + ")");
+      ++index;
     }
   }
+  for (int k = 1; k <= kLayerCount; ++k) project.Layer(k).Cells = std::move(read[std::size_t(k - 1)]);
   return true;
 }
 

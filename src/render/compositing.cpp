@@ -27,6 +27,14 @@ std::int32_t RmsError(const ColorSignature& a, const ColorSignature& cell) {
   return std::clamp(std::int32_t(std::sqrt(double(d))), 0, 255);
 }
 
+// The part of `page` that lies inside the mosaic, copied to rect's place.
+void CopyPagePart(const TBitmap32& page, const TRect& rect, TBitmap32& canvas) {
+  const int w = std::min(rect.Width(), page.Width());
+  const int h = std::min(rect.Height(), page.Height());
+  for (int y = 0; y < h; ++y)
+    std::copy_n(page.ScanLine(y), w, canvas.ScanLine(rect.Top + y) + rect.Left);
+}
+
 }  // namespace
 
 bool CellMeetsRect(const TRect& a, const TRect& r) {
@@ -52,13 +60,19 @@ TBitmap32 TCompositor::LoadPreparedPhoto(int photo) const {
   TBitmap32 picture;
   if (photo >= 0 && std::size_t(photo) < photos_.size()) {
     const std::string& file = photos_[std::size_t(photo)];
-    if (ReducedDecode) {
-      // Twice the cell size on the short side keeps the drawn cell as sharp
-      // as one drawn from the full picture.
-      const int side = 2 * std::max(project_.CellWidth, project_.CellHeight);
-      LoadImageFile32AtLeast(picture, file, side);
-    } else {
-      LoadImageFile32(picture, file);
+    // A photo that fails now (changed since it was indexed) is drawn as
+    // nothing: the cell shows the canvas, as for a missing file.
+    try {
+      if (ReducedDecode) {
+        // Twice the cell size on the short side keeps the drawn cell as sharp
+        // as one drawn from the full picture.
+        const int side = 2 * std::max(project_.CellWidth, project_.CellHeight);
+        LoadImageFile32AtLeast(picture, file, side);
+      } else {
+        LoadImageFile32(picture, file);
+      }
+    } catch (const ImageFileError&) {
+      picture = TBitmap32();
     }
   }
   if (project_.CropCellImage) CropToAspect(picture, picture, project_.CellWidth, project_.CellHeight);
@@ -119,10 +133,12 @@ bool TCompositor::PrepareCellBitmap(int layer, int index, TScratch& scratch) {
   TBitmap32& cellBitmap = scratch.cellBitmap;
 
   // Crop, grey, colour shift toward the cell, mirror.
+  // A shift beyond 255 saturates every channel just as 255 does.
+  const auto shift = [](std::int32_t v) { return -std::clamp(v, -255, 255); };
   {
     TBitmap32 unplanned;
-    OffsetChannels(PreparedPhoto(cell.PhotoIndex, unplanned), cellBitmap, -cell.ShiftR, -cell.ShiftG,
-                   -cell.ShiftB);
+    OffsetChannels(PreparedPhoto(cell.PhotoIndex, unplanned), cellBitmap, shift(cell.ShiftR),
+                   shift(cell.ShiftG), shift(cell.ShiftB));
   }
   Used(cell.PhotoIndex);
   Mirror(cellBitmap, cellBitmap, cell.FlipH, cell.FlipV);
@@ -304,27 +320,13 @@ void TCompositor::DrawLayers(const TRect& rect, TBitmap32& canvas, TProgress& pr
   slots_.clear();
 }
 
-namespace {
-
-// Writes the resolution fields of a saved BMP: pixels per metre at bytes 38
-// and 42; nothing else of the file changes.
-void WriteResolution(const std::string& file, std::int32_t ppm) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(file.c_str(), "r+b"), &std::fclose);
-  unsigned char bytes[4];
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>((std::uint32_t(ppm) >> (8 * i)) & 0xFF);
-  if (!f || std::fseek(f.get(), 38, SEEK_SET) != 0 || std::fwrite(bytes, 1, 4, f.get()) != 4 ||
-      std::fseek(f.get(), 42, SEEK_SET) != 0 || std::fwrite(bytes, 1, 4, f.get()) != 4)
-    throw std::runtime_error("Cannot write file " + file);
-}
-
-}  // namespace
-
 std::string DrawMosaicPages(TzbProject07& project, TCompositor& compositor, TBitmap32& canvas,
                             TProgress& progress) {
   const int mw = project.MosaicWidth, mh = project.MosaicHeight;
+  // A page larger than the mosaic is cut to it.
   const bool single = project.PageWidth < 1 || project.PageHeight < 1;
-  const int pw = single ? mw : project.PageWidth;
-  const int ph = single ? mh : project.PageHeight;
+  const int pw = single ? mw : std::min(project.PageWidth, mw);
+  const int ph = single ? mh : std::min(project.PageHeight, mh);
   const int nx = pw > 0 ? mw / pw + (mw % pw ? 1 : 0) : 1;
   const int ny = ph > 0 ? mh / ph + (mh % ph ? 1 : 0) : 1;
   const TColor32 border = Color32FromColor(project.BorderColor);
@@ -336,19 +338,28 @@ std::string DrawMosaicPages(TzbProject07& project, TCompositor& compositor, TBit
   progress.Yield();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
+  // One page is drawn straight into the canvas. Several pages are drawn one
+  // by one into a page bitmap, and each page's part of the mosaic is copied
+  // into the canvas, which then holds the whole mosaic for the view.
+  const bool whole = nx * ny == 1;
+  TBitmap32 page;
+  if (!whole) canvas.SetSize(mw, mh, border);
   std::string last;
   for (int x = 0; x < nx; ++x)
     for (int y = 0; y < ny; ++y) {
       const TRect rect{x * pw, y * ph, std::min((x + 1) * pw, mw), std::min((y + 1) * ph, mh)};
-      canvas.SetSize(pw, ph, border);
-      compositor.DrawLayers(rect, canvas, progress);
+      TBitmap32& target = whole ? canvas : page;
+      target.SetSize(pw, ph, border);
+      compositor.DrawLayers(rect, target, progress);
       const fs::path file = fs::path(project.Projectpath) /
-                            (nx * ny == 1 ? std::string("output.bmp")
-                                          : "output_x" + std::to_string(x) + "y" + std::to_string(y) + ".bmp");
-      SaveBitmap32(canvas, file);
+                            (whole ? std::string("output.bmp")
+                                   : "output_x" + std::to_string(x) + "y" + std::to_string(y) + ".bmp");
+      // Only the last page saved carries the print resolution.
+      const bool lastPage = x == nx - 1 && y == ny - 1;
+      SaveBitmap32(target, file, lastPage ? PixelsPerMetre(project.Ppi) : 0);
       last = file.string();
+      if (!whole) CopyPagePart(page, rect, canvas);
     }
-  WriteResolution(last, PixelsPerMetre(project.Ppi));
   progress.Log("Draw Mosaics.......................Done");
   progress.Log("PhotoMosaic Saved to " + last);
   return last;

@@ -99,10 +99,13 @@ class TCompositor {
   std::mutex shapesMutex_;
 };
 
-// Draws every page of the mosaic into `canvas` and saves it as output.bmp
-// (one page) or output_x<column>y<row>.bmp in the project folder; the last
-// page saved carries the print resolution. Returns the path of that page.
-// A page size below 1 counts as a single page of the whole mosaic.
+// Draws every page of the mosaic and saves it as output.bmp (one page) or
+// output_x<column>y<row>.bmp in the project folder; the last page saved
+// carries the print resolution. Returns the path of that page. A page size
+// below 1 counts as a single page of the whole mosaic. Afterwards `canvas`
+// holds the whole mosaic: the one page, or the mosaic parts of all pages
+// put together (the border-coloured rest of the last row and column of
+// pages lies outside the mosaic and is left out).
 std::string DrawMosaicPages(TzbProject07& project, TCompositor& compositor, TBitmap32& canvas,
                             TProgress& progress);
 

@@ -262,13 +262,19 @@ void TMatcher::BuildRepeatExclusion(const TLayerCell& cell) {
     for (int p : excluded_) allowed_[std::size_t(p)] = 1;
   }
   excluded_.clear();
+  const auto excludePhoto = [&](std::size_t p) {
+    std::uint8_t& a = allowed_[p];
+    if (a) excluded_.push_back(int(p));
+    a = 0;
+  };
   const auto exclude = [&](const TLayerCell& other) {
     if (!other.Placed || other.PhotoIndex < 0 || std::size_t(other.PhotoIndex) >= allowed_.size())
       return;
-    std::uint8_t& a = allowed_[std::size_t(other.PhotoIndex)];
-    if (a) excluded_.push_back(other.PhotoIndex);
-    a = 0;
+    excludePhoto(std::size_t(other.PhotoIndex));
   };
+  // A photo that could not be read is never a candidate.
+  for (std::size_t i = 0; i < info_.SkipReasons.size() && i < allowed_.size(); ++i)
+    if (!info_.SkipReasons[i].empty()) excludePhoto(i);
   const std::int64_t w = cell.Rect.Width(), h = cell.Rect.Height();
   const std::int64_t limit = std::int64_t(project_.MinRepeatRadius) * (w * w + h * h);
   const std::int64_t cx = CentreX(cell.Rect), cy = CentreY(cell.Rect);
@@ -457,6 +463,7 @@ TCellRef TMatcher::BestCellForPhoto(int photo) {
 }
 
 void TMatcher::PlacePhoto(int photo, TBitmap32& mainImage) {
+  if (!info_.Usable(photo)) return;
   const TCellRef ref = BestCellForPhoto(photo);
   TLayerCell& cell = Cell(ref);
   cell.PhotoIndex = photo;

@@ -66,14 +66,18 @@ void RenderLayers(TMatcher& matcher, TzbProject07& project, TLibInfo& info, TBit
 
 void CycleLib(TMatcher& matcher, const TzbProject07& project, const TLibInfo& info,
               TBitmap32& mainImage, TProgress& progress) {
-  const std::int64_t n = std::max(info.PhotoCount, 0);
+  // Photos that could not be read take no part.
+  const int photos = std::max(info.PhotoCount, 0);
+  const std::int64_t n = photos - info.SkippedCount();
   const std::int64_t cells = matcher.TotalCells();
   std::int64_t passes = project.LimitRepeat && project.MinRepeatTimes > 0 ? project.MinRepeatTimes : 0;
-  if (cells < passes * n) passes = cells / n;
+  if (n <= 0) passes = 0;
+  else if (cells < passes * n) passes = cells / n;
   std::int64_t k = 0;
   TTracking tracking(matcher);
   for (std::int64_t pass = 0; pass < passes; ++pass)
-    for (int p = 0; p < n; ++p) {
+    for (int p = 0; p < photos; ++p) {
+      if (!info.Usable(p)) continue;
       matcher.PlacePhoto(p, mainImage);
       ++k;
       progress.Progress(int(k * 100 / cells));

@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <exception>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
+#include "foundation/file_io.h"
 #include "imaging/image_files.h"
 #include "imaging/pixel_ops.h"
 #include "imaging/resample.h"
@@ -24,12 +26,12 @@ void TRenderEvents::Pause(int milliseconds) {
 
 namespace {
 
-// A cell that names a photo outside the list (a damaged layout file) is
-// treated as empty.
-void DropUnknownPhotos(TzbProject07& project, std::size_t photoCount) {
+// A cell that names a photo outside the list (a damaged layout file), or a
+// photo that can no longer be read, is treated as empty.
+void DropUnknownPhotos(TzbProject07& project, std::size_t photoCount, const TLibInfo& info) {
   for (TZBLayer& l : project.Layers)
     for (TLayerCell& c : l.Cells)
-      if (c.PhotoIndex >= 0 && std::size_t(c.PhotoIndex) >= photoCount) {
+      if (c.PhotoIndex >= 0 && (std::size_t(c.PhotoIndex) >= photoCount || !info.Usable(c.PhotoIndex))) {
         c.PhotoIndex = -1;
         c.Placed = 0;
       }
@@ -38,7 +40,8 @@ void DropUnknownPhotos(TzbProject07& project, std::size_t photoCount) {
 void LoadSavedLayout(TRenderEngine& engine, TRenderEvents& events) {
   LoadLayers(engine.Project, engine.Catalogue, engine.MainImageBitmap, events);
   DropUnknownPhotos(engine.Project, std::min<std::size_t>(engine.RenderCellImgList.size(),
-                                                          std::size_t(std::max(engine.LibInfo.PhotoCount, 0))));
+                                                          std::size_t(std::max(engine.LibInfo.PhotoCount, 0))),
+                    engine.LibInfo);
   PrepareMaskShapes(engine);
 }
 
@@ -78,6 +81,8 @@ void FinishDrawnJob(TRenderEngine& engine, TRenderEvents& events) {
   events.Log("     Pattern cells count: " + std::to_string(cells));
   events.Log("     Pictures count: " + std::to_string(engine.LibInfo.PhotoCount));
   events.Log("usedpic " + std::to_string(used));
+  if (const int skipped = engine.LibInfo.SkippedCount(); skipped > 0)
+    events.Log("Skipped photos: " + std::to_string(skipped));
 
   WriteRenderReports(p, engine.LibInfo, engine.RenderCellImgList, p.Projectpath);
   events.Log("Project Rendered");
@@ -96,9 +101,25 @@ void BuildPhotoIndex(TRenderEngine& engine, TRenderEvents& events) {
   BuildIndex(engine.LibInfo, engine.RenderCellImgList, events, engine.IndexOptions);
 }
 
+// Settings no project can have, and a project folder that cannot take the
+// files the job will write, are found before any work is done.
+void CheckBeforeWork(const TRenderEngine& engine) {
+  const TzbProject07& p = engine.Project;
+  const fs::path zb8 = fs::path(p.Projectpath) / "project.ZB8";
+  if (const std::string problem = p.SettingsProblem(); !problem.empty())
+    throw std::runtime_error("Cannot render " + zb8.string() + ": " + problem);
+  std::error_code ec;
+  const bool writes = p.ProjectStage == 0 || p.ProjectStage == 1 ||
+                      (p.ProjectStage == 2 &&
+                       !fs::is_regular_file(fs::path(p.Projectpath) / "output.bmp", ec));
+  if (writes && !FolderIsWritable(p.Projectpath))
+    throw std::runtime_error("Cannot write into the project folder " + p.Projectpath);
+}
+
 void RunStages(TRenderEngine& engine, TRenderEvents& events) {
   TzbProject07& p = engine.Project;
   events.Log("Processing Project: " + p.Projectname);
+  CheckBeforeWork(engine);
   InitRender(engine, events);
   events.Progress(0);
   events.Log("Step3 -- Rendering Mosaic ");
@@ -171,8 +192,10 @@ void InitRender(TRenderEngine& engine, TRenderEvents& events) {
   events.Log("Init render.............Done");
   events.Log("Init MainImage.............Done");
   engine.MosaicCanvas.SetSize(p.MosaicWidth, p.MosaicHeight, Color32(0, 0, 0));
+  events.CanvasSized(p.MosaicWidth, p.MosaicHeight);
   events.Log("Step1 -- Init Canvas.............Done");
   PaintMainImage(engine.MainImageBitmap, engine.MosaicCanvas);
+  events.RefreshView(engine.MosaicCanvas);
   events.Log("Step2 -- Background............Done");
 }
 

@@ -22,6 +22,9 @@ class TRenderEvents : public TProgress {
   // The monitor at the start of a job: shown, its log cleared, "Hide" hidden.
   virtual void JobStarted() {}
   virtual void ShowHideButton(bool /*visible*/) {}
+  // The canvas was sized for a new job: the view starts again at its
+  // top-left corner and scrolls over width x height.
+  virtual void CanvasSized(int /*width*/, int /*height*/) {}
   // The mosaic canvas changed.
   virtual void RefreshView(const TBitmap32& /*canvas*/) {}
   // The job ended normally: "Mosaic Created" or "Mosaic Loaded".

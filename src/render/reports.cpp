@@ -5,6 +5,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "foundation/file_io.h"
 #include "imaging/bitmap_font.h"
 #include "imaging/image_files.h"
 
@@ -174,11 +175,7 @@ void WriteReportLines(const TReportLines& lines, const std::filesystem::path& fi
     text += line;
     text += "\r\n";
   }
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("Cannot create file \"" + file.string() + "\"");
-  out.write(text.data(), std::streamsize(text.size()));
-  out.close();
-  if (!out) throw std::runtime_error("Cannot write file \"" + file.string() + "\"");
+  WriteFileBytes(file, text);
 }
 
 void WritePositionTable(const TzbProject07& project, const std::vector<std::string>& photos,

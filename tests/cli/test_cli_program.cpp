@@ -130,6 +130,60 @@ TEST(CliProgram, CreatesRendersAndReopensAProject) {
     unsetenv("XDG_CACHE_HOME");
 }
 
+std::string JpegName(int i) {
+  std::string name(1, 'p');
+  name += std::to_string(i);
+  name += ".jpg";
+  return name;
+}
+
+TEST(CliProgram, MakesAPhotoLibraryAndRendersFromIt) {
+  TempDir dir;
+  const std::string oldData = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+  ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+  fs::create_directories(dir / "photos" / "more");
+  fs::create_directories(dir / "projects");
+  for (int i = 0; i < 6; ++i)
+    SaveJpeg(Photo(64, 48, i), dir / "photos" / JpegName(i), 90);
+  SaveBitmap32(Photo(64, 48, 7), dir / "photos" / "more" / "q.bmp");
+  std::ofstream(dir / "photos" / "list.txt") << "not a picture";
+  const fs::path mainImage = dir / "main.jpg";
+  SaveJpeg(Photo(160, 120, 99), mainImage, 90);
+
+  const TRun made = RunCli(dir, {"library", "My Photos", (dir / "photos").string(), "--recursive"});
+  ASSERT_EQ(made.Exit, 0) << made.Err;
+  const fs::path library = dir / "data" / "zorbel" / "PhotoLibs" / "My Photos";
+  EXPECT_EQ(made.Out, library.string() + "\n");
+  EXPECT_EQ(made.Err, "Skipped (not a BMP or JPEG picture): " + (dir / "photos" / "list.txt").string() +
+                          "\n7 photos, 1 file skipped\n");
+
+  const TRun again = RunCli(dir, {"library", "My Photos", (dir / "photos" / "more").string()});
+  EXPECT_EQ(again.Exit, 1);
+  EXPECT_NE(again.Err.find("already exists"), std::string::npos) << again.Err;
+  const TRun slash = RunCli(dir, {"library", "a/b", (dir / "photos").string()});
+  EXPECT_EQ(slash.Exit, 2);
+  EXPECT_EQ(slash.Err, "zorbel-cli: A library name cannot hold a slash: a/b\n");
+
+  const TRun create = RunCli(dir, {"create", "--projects", (dir / "projects").string(), "--library",
+                                   "My Photos", "--paper", "A4", "--ppi", "72", "--render", "--seed",
+                                   "1", mainImage.string()});
+  ASSERT_EQ(create.Exit, 0) << create.Err;
+  const fs::path projectFile = create.Out.substr(0, create.Out.find('\n'));
+  EXPECT_NE(create.Out.find("\nAll Job Done\n"), std::string::npos) << create.Out;
+  // Sorted by name: the sub-folder "more" comes before "p0.jpg".
+  std::vector<fs::path> expected = {dir / "photos" / "more" / "q.bmp"};
+  for (int i = 0; i < 6; ++i) expected.push_back(dir / "photos" / JpegName(i));
+  std::string list;
+  for (const fs::path& p : expected) list.append(p.string()).append("\r\n");
+  EXPECT_EQ(ReadText(projectFile.parent_path() / "imglist.lst"), list);
+  EXPECT_TRUE(fs::is_regular_file(projectFile.parent_path() / "output.bmp"));
+
+  if (oldData.empty())
+    ::unsetenv("XDG_DATA_HOME");
+  else
+    ::setenv("XDG_DATA_HOME", oldData.c_str(), 1);
+}
+
 TEST(CliProgram, RefusesWithOneLineAndAnExitStatus) {
   TempDir dir;
   const fs::path mainImage = dir / "main.jpg";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "generate_config.h"
+#include "viewer/core/program_config.h"
 #include "imaging/image_files.h"
 #include "library/catalogue.h"
 #include "model/mask_catalogue.h"
@@ -226,6 +227,9 @@ TEST_F(ShippedConfig, DemoImageAndEmptyFolders) {
     EXPECT_TRUE(fs::is_directory(Root() / folder)) << folder;
     EXPECT_TRUE(fs::is_empty(Root() / folder)) << folder;
   }
+  // zorbel's web addresses are settings of the installation.
+  ASSERT_TRUE(fs::is_regular_file(Root() / "zorbel.ini"));
+  EXPECT_EQ(ReadInstallSettings(Root()).HomePage, TInstallSettings{}.HomePage);
 }
 
 TEST_F(ShippedConfig, SameSourcesGiveTheSameFiles) {

@@ -301,20 +301,6 @@ const HostileJpeg kHostileJpegs[] = {
        return EndedByMarker(b);
      },
      "JPEG"},
-    {"ScanCutShort",
-     [] {
-       Bytes b = DetailedJpeg(false);
-       b.resize(b.size() * 2 / 3);
-       return EndedByMarker(b);
-     },
-     "premature end"},
-    {"ProgressiveScanCutShort",
-     [] {
-       Bytes b = DetailedJpeg(true);
-       b.resize(b.size() * 2 / 3);
-       return EndedByMarker(b);
-     },
-     "premature end"},
     {"HugeSize", [] { return WithJpegSize(DetailedJpeg(false), 60000, 60000); }, "too large"},
     {"SizeBeyondData", [] { return WithJpegSize(DetailedJpeg(false), 12000, 12000); },
      "amount of data"},
@@ -353,11 +339,35 @@ TEST_P(HostileJpegs, RaiseErrorNamingFileAndKeepBitmap) {
 INSTANTIATE_TEST_SUITE_P(Files, HostileJpegs, ::testing::ValuesIn(kHostileJpegs),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Data that ends early decodes as far as it goes, the rest grey, as image
+// viewers show it; the warning is kept for the caller, once.
+TEST(JpegDecoding, DataEndingEarlyLeavesTheRestGrey) {
+  for (const bool progressive : {false, true}) {
+    Bytes cut = DetailedJpeg(progressive);
+    cut.resize(cut.size() * 2 / 3);
+    for (const Bytes& data : {EndedByMarker(cut), cut}) {
+      TBitmap32 whole, part;
+      DecodeJpeg(DetailedJpeg(progressive), whole);
+      EXPECT_EQ(TakeJpegWarning(), "");
+      DecodeJpeg(data, part, 1, "cut.jpg");
+      const std::string warning = TakeJpegWarning();
+      EXPECT_NE(warning.find("remature end"), std::string::npos) << warning;
+      EXPECT_EQ(TakeJpegWarning(), "");
+      ASSERT_EQ(part.Width(), 64);
+      ASSERT_EQ(part.Height(), 64);
+      if (progressive) continue;  // a cut progressive file is coarse, not grey
+      EXPECT_EQ(part.Pixel(5, 0), whole.Pixel(5, 0));
+      for (int x = 0; x < 64; ++x) EXPECT_EQ(part.Pixel(x, 63), Color32(128, 128, 128)) << x;
+    }
+  }
+}
+
 TEST(JpegDecoding, MemoryDecoderNamesItsSourceAndKeepsBitmap) {
-  Bytes cut = DetailedJpeg(false);
-  cut.resize(cut.size() / 2);
+  Bytes damaged{0xFF, 0xD8};
+  for (int i = 0; i < 50; ++i) damaged.push_back(std::uint8_t(i * 7 + 1));
+  damaged = EndedByMarker(damaged);
   TBitmap32 bitmap(1, 1, 0xFF010203u);
-  ExpectImageFileError([&] { DecodeJpeg(cut, bitmap, 1, "tile 17"); }, "tile 17");
+  ExpectImageFileError([&] { DecodeJpeg(damaged, bitmap, 1, "tile 17"); }, "tile 17");
   EXPECT_EQ(bitmap.Pixel(0, 0), 0xFF010203u);
   ExpectImageFileError([&] { DecodeJpeg(Bytes{}, bitmap); }, "JPEG");
 }

@@ -64,10 +64,15 @@ TEST(Catalogue, DamagedFileLists) {
   } catch (const LibraryError& e) {
     EXPECT_EQ(std::string(e.what()), "Cannot open file " + (dir / "missing.lst").string());
   }
-  // A huge declared grid costs nothing until rows are written.
-  const TPhotoGrid big = ReadFileList(dir.Write("big.lst", "3,2000000000\r\n0,1,x.jpg\r\n"));
-  EXPECT_EQ(big.PhotoCount(), 1999999998);
+  // A huge declared grid costs only the rows the file writes, wherever they
+  // lie, and building the cell image list visits only those.
+  const TPhotoGrid big = ReadFileList(
+      dir.Write("big/filelist.lst", "3,2147483647\r\n0,1,x.jpg\r\n0,2147483640,y.jpg\r\n"));
+  EXPECT_EQ(big.PhotoCount(), 2147483645);
   EXPECT_EQ(big.Cell(0, 1), "x.jpg");
+  EXPECT_EQ(big.Cell(0, 2147483640), "y.jpg");
+  EXPECT_EQ(big.Cells.size(), 2u);
+  EXPECT_TRUE(BuildCellImageList({(dir / "big").string()}, {}, {}).empty());  // no such photos
 }
 
 TEST(Catalogue, LibraryConfigAndEntries) {

@@ -35,12 +35,13 @@ std::string Bmp(const TempDir& dir, const std::string& name, TColor32 color) {
   return file.string();
 }
 
-TEST(ColorIndex, BuildFollowsTheListAndKeepsThePreviousPictureForBadFiles) {
+TEST(ColorIndex, BuildFollowsTheListAndMarksUnreadablePhotos) {
   TempDir dir;
   const std::string red = Bmp(dir, "red.bmp", Color32(255, 0, 0));
   const std::string blue = Bmp(dir, "blue.bmp", Color32(0, 0, 255));
   const std::string text = dir.Write("note.bmp.txt", "not a picture").string();
-  const std::vector<std::string> photos{(dir / "gone.bmp").string(), red, text, blue, red};
+  const std::string gone = (dir / "gone.bmp").string();
+  const std::vector<std::string> photos{gone, red, text, blue, red};
 
   for (int threads : {1, 2, 3}) {
     TLibInfo info;
@@ -52,15 +53,22 @@ TEST(ColorIndex, BuildFollowsTheListAndKeepsThePreviousPictureForBadFiles) {
     const ColorSignature black = ComputeSignature(TBitmap32());
     const ColorSignature r = ComputeSignature(TBitmap32(1, 1, Color32(255, 0, 0)));
     const ColorSignature b = ComputeSignature(TBitmap32(1, 1, Color32(0, 0, 255)));
-    EXPECT_EQ(info.Signature(0), black);  // nothing loaded yet
+    EXPECT_EQ(info.Signature(0), black);
     EXPECT_EQ(info.Signature(1), r);
-    EXPECT_EQ(info.Signature(2), r);  // the previous picture
+    EXPECT_EQ(info.Signature(2), black);  // never the neighbour's
     EXPECT_EQ(info.Signature(3), b);
     EXPECT_EQ(info.Signature(4), r);
     EXPECT_EQ(info.UseCount(0), 0);
+    EXPECT_EQ(info.SkipReasons, (std::vector<std::string>{"file not found", "",
+                                                          "not a JPEG or BMP picture", "", ""}));
+    EXPECT_FALSE(info.Usable(0));
+    EXPECT_TRUE(info.Usable(1));
+    EXPECT_EQ(info.SkippedCount(), 2);
     EXPECT_EQ(progress.lines,
               (std::vector<std::string>{"log:Initalize image lib.............Start",
+                                        "log:Skipped photo: " + gone + ": file not found",
                                         "label: Done Images:0/5", "label: Done Images:1/5",
+                                        "log:Skipped photo: " + text + ": not a JPEG or BMP picture",
                                         "label: Done Images:2/5", "label: Done Images:3/5",
                                         "label: Done Images:4/5",
                                         "log:Initalize image lib.............Done"}));
@@ -82,21 +90,40 @@ TEST(ColorIndex, OnePhotoAndEmptyList) {
   EXPECT_EQ(progress.lines.back(), "log:Initalize image lib.............Done");
 }
 
-TEST(ColorIndex, DamagedJpegEndsTheBuildWithItsError) {
+// A JPEG damaged inside is skipped with the decoder's reason; one whose data
+// ends early is used, its missing rows grey, and its warning logged.
+TEST(ColorIndex, DamagedAndCutJpegs) {
   TempDir dir;
   const std::string good = Bmp(dir, "good.bmp", Color32(1, 2, 3));
-  std::vector<std::uint8_t> jpeg = EncodeJpeg(TBitmap32(64, 64, Color32(9, 9, 9)), 90);
-  jpeg.erase(jpeg.begin() + 200, jpeg.end() - 2);  // cut the scan, keep FF D9
-  const fs::path bad = dir / "bad.jpg";
-  std::ofstream(bad, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
-                                             std::streamsize(jpeg.size()));
+  std::vector<std::uint8_t> damaged{0xFF, 0xD8};
+  for (int i = 0; i < 50; ++i) damaged.push_back(std::uint8_t(i * 7 + 1));
+  damaged.insert(damaged.end(), {0xFF, 0xD9});
+  TBitmap32 detailed(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) detailed.SetPixel(x, y, Color32(x * 4, y * 4, (x * y) & 255));
+  std::vector<std::uint8_t> cut = EncodeJpeg(detailed, 90);
+  cut.erase(cut.end() - std::ptrdiff_t(cut.size() / 3), cut.end() - 2);  // cut the scan, keep FF D9
+  const auto write = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return (dir / name).string();
+  };
+  const std::string bad = write("bad.jpg", damaged), part = write("part.jpg", cut);
   for (int threads : {1, 2}) {
     TLibInfo info;
     Recorder progress;
-    EXPECT_THROW(BuildIndex(info, {good, bad.string(), good}, progress,
-                            TIndexOptions{false, threads, true}),
-                 ImageFileError);
-    EXPECT_EQ(progress.lines.size(), 2u);  // the start line and photo 0
+    BuildIndex(info, {good, bad, part}, progress, TIndexOptions{false, threads, true});
+    EXPECT_TRUE(info.Usable(0));
+    EXPECT_FALSE(info.Usable(1));
+    EXPECT_TRUE(info.Usable(2));
+    EXPECT_EQ(info.SkipReasons[1].rfind("cannot decode JPEG (", 0), 0u) << info.SkipReasons[1];
+    std::vector<std::string> logged;
+    for (const std::string& l : progress.lines)
+      if (l.rfind("log:Skipped", 0) == 0 || l.rfind("log:Warning", 0) == 0) logged.push_back(l);
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged[0], "log:Skipped photo: " + bad + ": " + info.SkipReasons[1]);
+    EXPECT_EQ(logged[1].rfind("log:Warning: " + part + ": ", 0), 0u) << logged[1];
+    EXPECT_NE(info.Signature(2), ComputeSignature(TBitmap32()));
   }
 }
 

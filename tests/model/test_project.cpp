@@ -181,6 +181,65 @@ TEST(Project, EnsureMainImageResolution) {
   EXPECT_TRUE(empty.Empty());
 }
 
+// Enlarging both sides by s multiplies the pixels by s^2: for a tiny main
+// image that would be gigabytes. Such an image is enlarged to 64 pixels per
+// cell instead, within kMaxMainImagePixels, and the log says so.
+TEST(Project, MainImageEnlargementIsCapped) {
+  TzbProject07 p;
+  p.MosaicWidth = 48 * 280;  // 280 x 208 = 58240 cells
+  p.MosaicHeight = 48 * 208;
+  p.Pattern = PatternOf({{1.0, 1.0}});
+  ASSERT_EQ(p.CountPatternCells(p.Pattern), 58240);
+  const struct Case {
+    int width, height;
+    bool capped;
+    int newWidth, newHeight;
+  } cases[] = {
+      {1, 1, true, 1930, 1930},            // sqrt(58240 x 64) = 1930.6
+      {4, 1, true, 3861, 965},             // four times as wide, same pixels
+      {2000, 1500, false, 0, 0},           // enough already
+      {1000, 1000, false, 3727, 3727},     // s = 3.73: 13.9 MP, within the cap
+  };
+  for (const Case& c : cases) {
+    const TMainImageEnlargement r = p.MainImageTargetSize(c.width, c.height);
+    EXPECT_EQ(r.Capped, c.capped) << c.width << " x " << c.height;
+    EXPECT_LE(std::int64_t(r.Width) * r.Height, kMaxMainImagePixels);
+    if (c.capped) {
+      EXPECT_GE(std::int64_t(r.Width) * r.Height, std::int64_t(58240) * 64 * 97 / 100);
+      EXPECT_NE(r.LogLine().find("capped at 64 pixels per cell"), std::string::npos);
+    } else {
+      EXPECT_EQ(r.LogLine(), "");
+    }
+    if (c.newHeight > 0) {
+      EXPECT_EQ(r.Width, c.newWidth) << c.width << " x " << c.height;
+      EXPECT_EQ(r.Height, c.newHeight) << c.width << " x " << c.height;
+    }
+  }
+  TBitmap32 tiny(1, 1, Color32(200, 100, 50));
+  const TMainImageEnlargement r = p.EnsureMainImageResolution(tiny);
+  EXPECT_TRUE(r.Capped);
+  EXPECT_EQ(tiny.Width(), 1930);
+  EXPECT_EQ(tiny.Pixel(1000, 1000), Color32(200, 100, 50));
+}
+
+// A pattern that would give more cells than a project can hold is refused
+// before any grid is built.
+TEST(Project, TooManyCellsAreRefused) {
+  TzbProject07 p;
+  p.MosaicWidth = p.MosaicHeight = 16000;
+  p.CellWidth = p.CellHeight = 8;  // 2000 x 2000 = 4 million cells
+  p.Pattern = PatternOf({{1.0, 1.0}});
+  TBitmap32 main(16, 16);
+  try {
+    p.BuildLayers(main, NoProgress());
+    ADD_FAILURE() << "built";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("4000000 cells"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(p.Layer(1).Cells.empty());
+  EXPECT_EQ(main.Width(), 16);
+}
+
 TEST(Layer, CellRecordDefaults) {
   TLayerCell cell;
   EXPECT_EQ(cell.PhotoIndex, -1);

@@ -100,6 +100,13 @@ TzbProject07 DistinctProject(const fs::path& dir) {
   const std::vector<Field> fields = Zb8Fields();
   for (std::size_t i = 0; i < fields.size(); ++i)
     fields[i].set(p, DistinctValue(i, fields[i].size));
+  // Stage, sizes and border are checked on loading: distinct, but sound.
+  p.ProjectStage = 2;
+  p.MosaicWidth = 3001;
+  p.MosaicHeight = 2003;
+  p.CellWidth = 41;
+  p.CellHeight = 37;
+  p.BorderSize = 13;
   return p;
 }
 
@@ -157,6 +164,9 @@ TEST(ProjectFiles, LoadThenSaveKeepsEveryByte) {
   for (std::size_t i = 32; i < b.size(); ++i) b[i] = char((i * 7 + 3) % 251 + 1);
   const std::uint32_t lengths[] = {0, 52, 4, 52, 56, 8, 116, 8};
   for (std::size_t k = 0; k < 8; ++k) PutLE(b, 4 * k, lengths[k]);
+  // Stage, sizes and border within what a project can have.
+  const std::uint32_t sane[][2] = {{32, 2}, {36, 3000}, {40, 2000}, {44, 40}, {48, 30}, {68, 7}};
+  for (const auto& [offset, value] : sane) PutLE(b, offset, value);
   WriteBytes(dir / "project.ZB8", b);
 
   TzbProject07 p;
@@ -168,49 +178,67 @@ TEST(ProjectFiles, LoadThenSaveKeepsEveryByte) {
   EXPECT_EQ(ReadBytes(dir / "project.ZB8"), b);
 }
 
-TEST(ProjectFiles, SectionsAreReadByTheirDeclaredLengths) {
+// A damaged project.ZB8 is refused with a message naming the file and what
+// is wrong, and the project is left as it was.
+TEST(ProjectFiles, DamagedSettingsAreRefused) {
   TempDir dir;
   const TzbProject07 full = DistinctProject(dir.path());
   SaveProjectFiles(full);
   const std::string saved = ReadBytes(dir / "project.ZB8");
-  const TzbProject07 fresh;
-
-  // A file that ends early: fields it does not reach wholly keep their values.
-  WriteBytes(dir / "project.ZB8", saved.substr(0, 98));
+  const auto with = [&saved](std::size_t offset, std::uint32_t value) {
+    std::string b = saved;
+    PutLE(b, offset, value);
+    return b;
+  };
+  const struct Case {
+    const char* what;
+    std::string bytes;
+    const char* message;  // part of the message after the file name
+  } cases[] = {
+      {"empty (killed while written)", "", "holds 0 bytes instead of 328"},
+      {"cut short", saved.substr(0, 98), "holds 98 bytes instead of 328"},
+      {"longer", saved + "xx", "holds 330 bytes instead of 328"},
+      {"other section length", with(4, 44), "section 2 has the length 44"},
+      {"negative section length", with(8, 0xFFFFFFFFu), "section 3 has the length -1"},
+      {"stage 3", with(32, 3), "ProjectStage 3 is outside 0..2"},
+      {"stage 3407872", with(32, 3407872), "ProjectStage 3407872 is outside 0..2"},
+      {"no width", with(36, 0), "MosaicWidth 0 is outside 1..30000"},
+      {"huge width", with(36, 0x7FFFFFFF), "MosaicWidth 2147483647 is outside 1..30000"},
+      {"negative height", with(40, 0xFFFFFFFBu), "MosaicHeight -5 is outside 1..30000"},
+      {"huge mosaic", [&] {
+         std::string b = with(36, 30000);
+         PutLE(b, 40, 30000);
+         return b;
+       }(), "is larger than 268435456 pixels"},
+      {"no cell width", with(44, 0), "CellWidth 0 is outside 1.."},
+      {"cell wider than the mosaic", with(44, 100000), "CellWidth 100000 is outside 1.."},
+      {"cell taller than the mosaic", with(48, 5000), "CellHeight 5000 is outside 1.."},
+      {"negative border", with(68, 0xFFFFFFFFu), "BorderSize -1 is outside 0..20"},
+      {"wide border", with(68, 21), "BorderSize 21 is outside 0..20"},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(dir / "project.ZB8", c.bytes);
+    TzbProject07 p;
+    std::vector<std::string> list{"kept"};
+    try {
+      LoadProjectFiles(p, dir / "project.ZB8", list);
+      ADD_FAILURE() << "accepted: " << c.what;
+    } catch (const std::runtime_error& e) {
+      const std::string m = e.what();
+      EXPECT_EQ(m.rfind("Damaged project file " + (dir / "project.ZB8").string() + ": ", 0), 0u)
+          << c.what << ": " << m;
+      EXPECT_NE(m.find(c.message), std::string::npos) << c.what << ": " << m;
+    }
+    EXPECT_EQ(p.Projectpath, "") << c.what;
+    EXPECT_EQ(p.MosaicWidth, TzbProject07().MosaicWidth) << c.what;
+    EXPECT_EQ(list, std::vector<std::string>{"kept"}) << c.what;
+  }
+  // The file as saved still loads; a missing one is no project.
+  WriteBytes(dir / "project.ZB8", saved);
   TzbProject07 p;
   std::vector<std::string> list;
-  ASSERT_TRUE(LoadProjectFiles(p, dir / "project.ZB8", list));
-  EXPECT_EQ(p.AllowVFlip, full.AllowVFlip);            // 92, inside
-  EXPECT_EQ(p.MinRepeatRadius, fresh.MinRepeatRadius);  // 96..99, cut
-  EXPECT_EQ(p.MaxShapeDiff, fresh.MaxShapeDiff);
-  EXPECT_EQ(p.EnhancePoints, fresh.EnhancePoints);
-
-  // Section 2 declared 8 bytes shorter, section 8 4 bytes longer: the
-  // sections after it are found where the header puts them.
-  std::string other = saved.substr(0, 76) + saved.substr(84);
-  PutLE(other, 4, 44);
-  PutLE(other, 28, 12);
-  other += "\x7f\x7f\x7f\x7f";
-  WriteBytes(dir / "project.ZB8", other);
-  TzbProject07 q;
-  ASSERT_TRUE(LoadProjectFiles(q, dir / "project.ZB8", list));
-  EXPECT_EQ(q.BorderColor, full.BorderColor);
-  EXPECT_EQ(q.BackgroundColor, fresh.BackgroundColor);  // past the declared end of section 2
-  EXPECT_EQ(q.MainImageBackground, fresh.MainImageBackground);
-  EXPECT_EQ(q.MainImageLoaded, full.MainImageLoaded);
-  EXPECT_EQ(q.AlphaPoints, full.AlphaPoints);
-  EXPECT_EQ(q.JpegProgressive, full.JpegProgressive);
-
-  // A negative length is refused and the project stays as it was.
-  PutLE(other, 8, 0xFFFFFFFFu);
-  WriteBytes(dir / "project.ZB8", other);
-  TzbProject07 r;
-  EXPECT_THROW(LoadProjectFiles(r, dir / "project.ZB8", list), std::runtime_error);
-  EXPECT_EQ(r.Projectpath, "");
-  EXPECT_EQ(r.MosaicWidth, fresh.MosaicWidth);
-
-  EXPECT_FALSE(LoadProjectFiles(r, dir / "missing.ZB8", list));
-  EXPECT_EQ(r.Projectpath, "");
+  EXPECT_TRUE(LoadProjectFiles(p, dir / "project.ZB8", list));
+  EXPECT_FALSE(LoadProjectFiles(p, dir / "missing.ZB8", list));
 }
 
 TEST(ProjectFiles, MovedProjectFollowsItsFolder) {
@@ -417,31 +445,56 @@ TEST_F(LayerFiles, WritesTheLengthTableAndReadsTheCellsBack) {
   }
 }
 
-TEST_F(LayerFiles, ShortOrLongFiles) {
+// A project.LYS that does not describe the project's cells exactly is
+// refused, naming the file, before any of its records is used.
+TEST_F(LayerFiles, DamagedLayoutsAreRefused) {
   SaveLayers(saved_);
   const std::string full = ReadBytes(dir_ / "project.LYS");
-  TzbProject07 built;
-  built.Pattern = saved_.Pattern;
-  TBitmap32 main = Main();
-  built.BuildLayers(main, NoProgress());
-
-  struct Case {
+  const auto with = [&full](std::size_t offset, std::uint32_t value) {
+    std::string b = full;
+    PutLE(b, offset, value);
+    return b;
+  };
+  const std::size_t cell5 = 28 + 5 * 576;  // record 5 of layer 1
+  // Layer 1 declared one cell shorter and layer 2 one longer: the size fits.
+  std::string shifted = with(0, 440 * 576);
+  PutLE(shifted, 4, 1765 * 576);
+  const struct Case {
+    const char* what;
     std::string bytes;
-    std::size_t layer2Read;  // cells of layer 2 taken from the file
+    const char* message;
   } cases[] = {
-      // Ends 300 bytes into record 100 of layer 2: that one stays as built.
-      {full.substr(0, 28 + (441 + 100) * 576 + 300), 100},
-      {full.substr(0, 28 + 441 * 576), 0},
-      {full + std::string(1000, '\x55'), 1764},
+      {"empty (killed while written)", "", "shorter than its table"},
+      {"cut inside a record", full.substr(0, 28 + (441 + 100) * 576 + 300),
+       "but its cells need"},
+      {"cut after layer 1", full.substr(0, 28 + 441 * 576), "but its cells need"},
+      {"longer", full + std::string(1000, '\x55'), "but its cells need"},
+      {"length not in whole cells", with(0, 441 * 576 + 1), "not a whole number of cells"},
+      {"negative length", with(8, 0xFFFFFF00u), "not a whole number of cells"},
+      {"other grid", shifted, "layer 1 holds 440 cells but the project's pattern gives 441"},
+      {"rectangle wider than 2^31", [&] {
+         std::string b = with(cell5, 0x80000000u);
+         PutLE(b, cell5 + 8, 0x7FFFFFFFu);
+         return b;
+       }(), "cell 5 of layer 1 lies far outside the mosaic"},
+      {"far to the right", with(cell5, 5000), "lies far outside the mosaic"},
+      {"turned inside out", with(cell5 + 12, 0xFFFFFFF0u), "lies far outside the mosaic"},
   };
   for (const Case& c : cases) {
     WriteBytes(dir_ / "project.LYS", c.bytes);
     TzbProject07 p = Reopened();
     TBitmap32 m = Main();
-    ASSERT_TRUE(LoadLayers(p, catalogue_, m, NoProgress()));
-    EXPECT_TRUE(SameCells(p.Layer(1), saved_.Layer(1), 0, 441));
-    EXPECT_TRUE(SameCells(p.Layer(2), saved_.Layer(2), 0, c.layer2Read)) << c.layer2Read;
-    EXPECT_TRUE(SameCells(p.Layer(2), built.Layer(2), c.layer2Read, 1764)) << c.layer2Read;
+    try {
+      LoadLayers(p, catalogue_, m, NoProgress());
+      ADD_FAILURE() << "accepted: " << c.what;
+    } catch (const std::runtime_error& e) {
+      const std::string msg = e.what();
+      EXPECT_EQ(msg.rfind("Damaged project file " + (dir_ / "project.LYS").string() + ": ", 0), 0u)
+          << c.what << ": " << msg;
+      EXPECT_NE(msg.find(c.message), std::string::npos) << c.what << ": " << msg;
+    }
+    for (int k = 1; k <= 7; ++k)
+      for (const TLayerCell& cell : p.Layer(k).Cells) EXPECT_FALSE(cell.Placed) << c.what;
   }
 }
 

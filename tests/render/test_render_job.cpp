@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -267,15 +268,129 @@ TEST(RenderJob, MultipageAndErrors) {
                         "output_x1y1.bmp", "output_x1y2.bmp"})
     EXPECT_TRUE(fs::exists(folder / f)) << f;
   EXPECT_FALSE(fs::exists(folder / "output.bmp"));
+  // The canvas holds the whole mosaic: every pixel is the one its page file
+  // holds at that place.
+  ASSERT_EQ(engine.MosaicCanvas.Width(), 320);
+  ASSERT_EQ(engine.MosaicCanvas.Height(), 240);
+  for (int px = 0; px < 2; ++px)
+    for (int py = 0; py < 3; ++py) {
+      TBitmap32 page;
+      LoadImageFile32(page, folder / ("output_x" + std::to_string(px) + "y" + std::to_string(py) + ".bmp"));
+      ASSERT_EQ(page.Width(), 200);
+      ASSERT_EQ(page.Height(), 100);
+      for (int y = 0; y < 100 && py * 100 + y < 240; ++y)
+        for (int x = 0; x < 200 && px * 200 + x < 320; ++x)
+          ASSERT_EQ(engine.MosaicCanvas.Pixel(px * 200 + x, py * 100 + y) | 0xFF000000u,
+                    page.Pixel(x, y) | 0xFF000000u)
+              << px << "," << py << " at " << x << "," << y;
+    }
 
-  // A step that fails ends the job with a log line.
+  // A project folder that cannot be written ends the job before any work.
   TRenderEngine broken;
   const fs::path zb8 = studio.Create(broken);
   fs::remove_all(zb8.parent_path());
   Events failed;
   EXPECT_FALSE(RunRenderJob(broken, failed));
-  EXPECT_EQ(failed.lines.back().rfind("Error: ", 0), 0u);
+  EXPECT_EQ(failed.lines, (std::vector<std::string>{
+                              "Processing Project: " + broken.Project.Projectname,
+                              "Error: Cannot write into the project folder " +
+                                  broken.Project.Projectpath}));
   EXPECT_TRUE(failed.finished.empty());
+}
+
+// Photos deleted, replaced by something that is no picture, or damaged
+// inside after the project was made: the render goes on without them, logs
+// each, never places them and reports them unused. A JPEG whose data ends
+// early is used, its warning logged.
+TEST(RenderJob, UnreadablePhotosAreSkipped) {
+  Studio studio;
+  TRenderEngine engine;
+  const fs::path folder = studio.Create(engine).parent_path();
+  const std::vector<std::string>& photos = engine.RenderCellImgList;
+  ASSERT_EQ(photos.size(), 36u);
+  fs::remove(photos[3]);
+  std::ofstream(photos[4], std::ios::binary) << "no picture at all";
+  std::string damaged = "\xFF\xD8";
+  for (int i = 0; i < 50; ++i) damaged += char(i * 7 + 1);
+  std::ofstream(photos[5], std::ios::binary) << damaged + "\xFF\xD9";
+  std::string cut = ReadAll(photos[7]);
+  cut.resize(cut.size() * 2 / 3);
+  std::ofstream(photos[7], std::ios::binary) << cut + "\xFF\xD9";
+
+  Events events;
+  ASSERT_TRUE(RunRenderJob(engine, events)) << events.lines.back();
+  std::vector<std::string> skipped, warnings;
+  for (const std::string& l : events.lines) {
+    if (l.rfind("Skipped photo: ", 0) == 0) skipped.push_back(l);
+    if (l.rfind("Warning: ", 0) == 0) warnings.push_back(l);
+  }
+  ASSERT_EQ(skipped.size(), 3u);
+  EXPECT_EQ(skipped[0], "Skipped photo: " + photos[3] + ": file not found");
+  EXPECT_EQ(skipped[1], "Skipped photo: " + photos[4] + ": not a JPEG or BMP picture");
+  EXPECT_EQ(skipped[2].rfind("Skipped photo: " + photos[5] + ": cannot decode JPEG (", 0), 0u)
+      << skipped[2];
+  EXPECT_NE(std::find(events.lines.begin(), events.lines.end(), "Skipped photos: 3"), events.lines.end());
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rfind("Warning: " + photos[7] + ": ", 0), 0u) << warnings[0];
+  EXPECT_EQ(events.finished, (std::vector<std::string>{"Mosaic Created"}));
+
+  int cutPhotoUses = 0;
+  for (const TZBLayer& l : engine.Project.Layers)
+    for (const TLayerCell& c : l.Cells) {
+      EXPECT_TRUE(c.PhotoIndex < 3 || c.PhotoIndex > 5) << c.PhotoIndex;
+      cutPhotoUses += c.PhotoIndex == 7 ? 1 : 0;
+    }
+  EXPECT_EQ(cutPhotoUses, engine.LibInfo.UseCount(7));
+  const std::string usage = ReadAll(folder / "FileUsageCounter.txt");
+  for (int i : {3, 4, 5})
+    EXPECT_NE(usage.find("Use time: 0   filename: " + photos[std::size_t(i)]), std::string::npos) << i;
+  EXPECT_NE(usage.find("total use time 600\r\n"), std::string::npos);
+}
+
+// A damaged layout or settings stop the job with "Error: " naming the file,
+// and nothing is written.
+TEST(RenderJob, DamagedProjectsAreRefused) {
+  Studio studio;
+  const fs::path zb8 = studio.Rendered();
+  const fs::path folder = zb8.parent_path();
+  fs::remove(folder / "output.bmp");
+  TzbProject07 stage1;
+  std::vector<std::string> list;
+  ASSERT_TRUE(LoadProjectFiles(stage1, zb8, list));
+  stage1.ProjectStage = 1;
+  SaveProjectFiles(stage1);
+  // A layout cut short, as a kill while it was written once left it.
+  const std::string layout = ReadAll(folder / "project.LYS");
+  std::ofstream(folder / "project.LYS", std::ios::binary | std::ios::trunc)
+      << layout.substr(0, layout.size() / 3);
+  const auto files = [&] {
+    std::vector<std::pair<std::string, std::uintmax_t>> f;
+    for (const auto& e : fs::directory_iterator(folder)) f.emplace_back(e.path().string(), e.file_size());
+    std::sort(f.begin(), f.end());
+    return f;
+  };
+  const auto before = files();
+  const std::string settings = ReadAll(zb8);
+
+  TRenderEngine engine;
+  engine.Catalogue = TMaskCatalogue(studio.dir / "masks");
+  ASSERT_TRUE(LoadProjectFiles(engine.Project, zb8, engine.RenderCellImgList));
+  Events events;
+  EXPECT_FALSE(RunRenderJob(engine, events));
+  EXPECT_EQ(events.lines.back().rfind("Error: Damaged project file " + (folder / "project.LYS").string() + ": ", 0), 0u)
+      << events.lines.back();
+  EXPECT_EQ(files(), before);
+  EXPECT_EQ(ReadAll(zb8), settings);
+
+  // Settings no project can have are refused before the work starts.
+  TRenderEngine odd;
+  ASSERT_TRUE(LoadProjectFiles(odd.Project, zb8, odd.RenderCellImgList));
+  odd.Project.CellWidth = 1000;
+  Events oddEvents;
+  EXPECT_FALSE(RunRenderJob(odd, oddEvents));
+  EXPECT_EQ(oddEvents.lines.back(), "Error: Cannot render " + zb8.string() +
+                                        ": CellWidth 1000 is outside 1..320");
+  EXPECT_EQ(files(), before);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "foundation/file_io.h"
 #include "imaging/pixel_ops.h"
 #include "tools/common/picture_folder.h"
 
@@ -47,17 +49,36 @@ fs::path TargetName(const fs::path& source, int line, bool digitalId) {
 
 void WriteDebugName(const fs::path& outputFolder, const fs::path& name) {
   const fs::path file = outputFolder / kDebugFileName;
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << name.native();
-  out.close();
-  if (!out)
+  try {
+    WriteFileBytes(file, name.native());
+  } catch (const std::runtime_error&) {
     throw fs::filesystem_error("cannot write", file, std::make_error_code(std::errc::io_error));
+  }
 }
 
 bool CopyIfAbsent(const fs::path& source, const fs::path& target) {
   std::error_code ec;
   if (fs::exists(fs::symlink_status(target, ec))) return false;
-  return fs::copy_file(source, target, fs::copy_options::skip_existing);
+  std::ifstream in(source, std::ios::binary);
+  if (!in)
+    throw fs::filesystem_error("cannot open", source, std::make_error_code(std::errc::io_error));
+  try {
+    // Copied under a temporary name first, so that a copy cut short never
+    // stands under the picture's name.
+    TSafeFileWriter out(target);
+    std::vector<char> buffer(std::size_t(1) << 20);
+    while (in) {
+      in.read(buffer.data(), std::streamsize(buffer.size()));
+      out.Write(buffer.data(), std::size_t(in.gcount()));
+    }
+    if (in.bad())
+      throw fs::filesystem_error("cannot read", source, std::make_error_code(std::errc::io_error));
+    return out.CommitIfAbsent();
+  } catch (const fs::filesystem_error&) {
+    throw;
+  } catch (const std::runtime_error&) {
+    throw fs::filesystem_error("cannot write", target, std::make_error_code(std::errc::io_error));
+  }
 }
 
 }  // namespace zb::sortling

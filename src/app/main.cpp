@@ -1,0 +1,28 @@
+// zorbel: the photo-mosaic designer. `zorbel [PROJECT]` starts it; PROJECT
+// (a project folder or its project.ZB8) is opened at start as "Load" does.
+#include <QApplication>
+#include <QStringList>
+#include <cstdio>
+
+#include "gui/gui_support.h"
+#include "gui/startup.h"
+#include "gui/zorbel_dialogs.h"
+#include "viewer/core/project_commands.h"
+#include "viewer/main_window.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("zorbel"));
+  const QStringList args = QCoreApplication::arguments().mid(1);
+  if (args.size() > 1 || (args.size() == 1 && args[0].startsWith(QLatin1Char('-')))) {
+    std::fprintf(stderr, "usage: zorbel [PROJECT]\n  PROJECT  a project folder or its project.ZB8, opened at start\n");
+    return args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h") ? 0 : 2;
+  }
+
+  zb::QtZorbelDialogs dialogs;
+  zb::TZorbelProgram program(zb::ToPath(QCoreApplication::applicationDirPath()), dialogs);
+  program.MainWindow().show();
+  if (!args.isEmpty())
+    program.MainWindow().OpenProject(zb::ProjectFileFromArgument(zb::ToPath(args[0])), true);
+  return application.exec();
+}

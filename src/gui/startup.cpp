@@ -1,0 +1,52 @@
+#include "gui/startup.h"
+
+#include <chrono>
+
+#include "render/random.h"
+#include "render/windows/render_monitor.h"
+#include "viewer/about_window.h"
+#include "viewer/core/program_config.h"
+#include "viewer/main_window.h"
+#include "viewer/overview_window.h"
+
+namespace zb {
+
+void RunStartupRoutine(TZorbelApp& app, const std::filesystem::path& programDir) {
+  const auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+  RenderRandom().Seed(std::uint32_t(now ^ (now >> 32)));
+  app.ProgramDir = programDir;
+  app.Engine.Project = TzbProject07();
+  app.Engine.MosaicCanvas = TBitmap32();
+  app.Engine.MainImageBitmap = TBitmap32();
+  LoadCurveDefaults(programDir, app.EnhancePoints, app.AlphaPoints);
+  app.Engine.Catalogue = OpenMaskCatalogue(programDir);
+}
+
+void CreateWindows(TZorbelApp& app) {
+  QWidget* owner = app.MainWindow;
+  // One line per window, in this order: render monitor, mode chooser,
+  // Beginner, overview, Intermediate, point editor, cell picker, About, Tile.
+  app.RenderMonitor = new Tfrendermonitor(app, owner);
+  app.Overview = new Tfoverview(app, owner);
+  app.About = new Tfabout(owner);
+}
+
+TZorbelProgram::TZorbelProgram(const std::filesystem::path& programDir, ZorbelDialogs& dialogs) {
+  App.Dialogs = &dialogs;
+  RunStartupRoutine(App, programDir);
+  main_ = std::make_unique<TForm1>(App);
+  App.MainWindow = main_.get();
+  CreateWindows(App);
+}
+
+TZorbelProgram::~TZorbelProgram() {
+  App.OnRenderRequested = nullptr;
+  App.AfterJob.clear();
+  main_.reset();  // the other windows go with it
+  App.MainWindow = nullptr;
+  App.RenderMonitor = nullptr;
+  App.Overview = nullptr;
+  App.About = nullptr;
+}
+
+}  // namespace zb

@@ -1,0 +1,228 @@
+#include "library/library_builder.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <system_error>
+
+#include "foundation/file_io.h"
+#include "foundation/ini_file.h"
+#include "imaging/image_files.h"
+
+namespace fs = std::filesystem;
+
+namespace zb {
+namespace {
+
+constexpr std::size_t kMaxNameBytes = 200;
+
+[[noreturn]] void Refuse(const std::string& message) { throw LibraryBuildError(message); }
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// Entries of a folder sorted by name; an unreadable folder lists nothing.
+std::vector<fs::directory_entry> SortedEntries(const fs::path& folder) {
+  std::vector<fs::directory_entry> entries;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    entries.push_back(*it);
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+  return entries;
+}
+
+// Every file below `folder`, in listing order. A folder reached twice (a
+// link back to a parent, two links to one place) is walked once.
+void ListFiles(const fs::path& folder, bool recursive, std::set<fs::path>& seen,
+               std::vector<fs::path>& files) {
+  std::error_code ec;
+  const fs::path real = fs::canonical(folder, ec);
+  if (ec || !seen.insert(real).second) return;
+  for (const fs::directory_entry& e : SortedEntries(folder)) {
+    if (e.is_directory(ec)) {
+      if (recursive) ListFiles(e.path(), true, seen, files);
+      continue;
+    }
+    files.push_back(e.path());
+  }
+}
+
+fs::path AbsoluteFolder(const fs::path& folder) {
+  std::error_code ec;
+  const fs::path p = fs::absolute(folder, ec);
+  return (ec ? folder : p).lexically_normal();
+}
+
+bool Exists(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(p, ec));
+}
+
+}  // namespace
+
+std::string FileListText(const std::vector<TFileListEntry>& photos) {
+  std::string text = "3," + std::to_string(photos.size() + 2) + "\r\n";
+  text += "cw 0,200\r\ncw 1,80\r\ncw 2,60\r\n";
+  text += "0,0,File Name\r\n1,0,Size\r\n2,0,Type\r\n";
+  for (std::size_t i = 0; i < photos.size(); ++i) {
+    const std::string row = std::to_string(i + 1);
+    text += "0," + row + "," + photos[i].Entry + "\r\n";
+    text += "1," + row + "," + std::to_string(photos[i].Size) + "\r\n";
+    text += "2," + row + "," + photos[i].Type + "\r\n";
+  }
+  return text;
+}
+
+std::string LibraryConfigText(const Tlibcfg& config) {
+  IniFile ini;
+  const char* s = "LibCFG07";
+  ini.WriteString(s, "colname", config.colname);
+  ini.WriteInteger(s, "coltype", config.coltype);
+  ini.WriteInteger(s, "PhotoCount", config.PhotoCount);
+  ini.WriteInteger(s, "PathType", config.PathType);
+  ini.WriteString(s, "Path", config.Path);
+  ini.WriteString(s, "CharFont", config.CharFont);
+  return ini.ToText();
+}
+
+std::string LibraryNameProblem(const std::string& name) {
+  if (name.empty()) return "The library needs a name.";
+  if (name.find('/') != std::string::npos) return "A library name cannot hold a slash: " + name;
+  if (name.find_first_of(std::string("\r\n\t\0", 4)) != std::string::npos)
+    return "A library name cannot hold a line break, a tab or a zero byte.";
+  if (name == "." || name == "..") return "A library cannot be named " + Quoted(name) + ".";
+  if (name.front() == ' ' || name.back() == ' ')
+    return "A library name cannot begin or end with a blank.";
+  if (name.size() > kMaxNameBytes) return "The library name is too long.";
+  return {};
+}
+
+std::vector<TFileListEntry> CollectLibraryPhotos(const TLibraryBuildRequest& request,
+                                                 std::vector<std::string>& skipped,
+                                                 TProgress& progress) {
+  std::set<fs::path> seen;
+  std::vector<fs::path> files;
+  for (const fs::path& folder : request.Folders) {
+    const fs::path absolute = AbsoluteFolder(folder);
+    std::error_code ec;
+    if (!fs::is_directory(absolute, ec)) Refuse("No such folder: " + absolute.string());
+    ListFiles(absolute, request.Recursive, seen, files);
+  }
+
+  std::vector<TFileListEntry> photos;
+  const auto skip = [&](const std::string& line) {
+    skipped.push_back(line);
+    progress.Log(line);
+  };
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const fs::path& file = files[i];
+    const std::string name = file.string();
+    progress.Progress(int((i + 1) * 100 / files.size()));
+    progress.Yield();
+    // One line of the list per photo: a name that breaks a line cannot be listed.
+    if (name.find_first_of("\r\n") != std::string::npos) {
+      skip("Skipped (line break in the name): " + name);
+      continue;
+    }
+    try {
+      const ImageFileType type = DetectImageFileType(file);
+      std::error_code ec;
+      const std::uintmax_t size = fs::file_size(file, ec);
+      if (ec) {
+        skip("Skipped (gone while the library was made): " + name);
+        continue;
+      }
+      if (type == iftOther) {
+        skip("Skipped (not a BMP or JPEG picture): " + name);
+        continue;
+      }
+      photos.push_back({name, size, type == iftJpeg ? "JPG" : "BMP"});
+    } catch (const std::exception&) {
+      skip("Skipped (cannot be read): " + name);
+    }
+  }
+  return photos;
+}
+
+TLibraryBuildResult BuildPhotoLibrary(const fs::path& userRoot,
+                                      const std::vector<fs::path>& shippedRoots,
+                                      const TLibraryBuildRequest& request, TProgress& progress) {
+  if (const std::string problem = LibraryNameProblem(request.Name); !problem.empty())
+    Refuse(problem);
+  if (userRoot.empty())
+    Refuse("There is no folder for your photo libraries: neither XDG_DATA_HOME nor HOME "
+           "names a folder.");
+  for (const fs::path& root : shippedRoots) {
+    std::error_code ec;
+    if (!fs::equivalent(root, userRoot, ec) && Exists(root / request.Name))
+      Refuse("A photo library named " + Quoted(request.Name) +
+             " ships with the program; choose another name.");
+  }
+  const fs::path target = userRoot / request.Name;
+  if (Exists(target) && !request.Replace)
+    Refuse("A photo library named " + Quoted(request.Name) + " already exists in " +
+           userRoot.string() + ".");
+  if (request.Folders.empty()) Refuse("Choose at least one folder of photos.");
+
+  TLibraryBuildResult result;
+  const std::vector<TFileListEntry> photos =
+      CollectLibraryPhotos(request, result.Skipped, progress);
+  if (photos.empty()) Refuse("No BMP or JPEG pictures found in the chosen folders.");
+
+  std::error_code ec;
+  fs::create_directories(userRoot, ec);
+  if (ec || !fs::is_directory(userRoot, ec))
+    Refuse("Cannot create the folder " + userRoot.string() + ": " + ec.message());
+
+  // Written in a folder beside PhotoLibs (same file system, never listed as
+  // a library), then moved into place.
+  const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}());
+  const fs::path staging = userRoot.parent_path() / ".PhotoLibs.partial" / tag;
+  const fs::path built = staging / "new";
+  const fs::path old = staging / "old";
+  const auto cleanUp = [&] {
+    std::error_code ignored;
+    fs::remove_all(staging, ignored);
+    fs::remove(staging.parent_path(), ignored);  // only when empty
+  };
+  try {
+    fs::create_directories(built, ec);
+    if (ec) Refuse("Cannot write in " + userRoot.parent_path().string() + ": " + ec.message());
+    Tlibcfg config;
+    config.colname = request.Name;
+    config.coltype = request.Tile ? kTileLibraryType : kPhotoLibraryType;
+    config.PhotoCount = std::int32_t(photos.size());
+    config.PathType = 0;
+    config.Path = AbsoluteFolder(request.Folders.front()).string();
+    config.CharFont = "NOFONT";
+    try {
+      WriteFileBytes(built / "libcfg.cfg", LibraryConfigText(config));
+      WriteFileBytes(built / "filelist.lst", FileListText(photos));
+    } catch (const std::exception& e) {
+      Refuse(e.what());
+    }
+
+    const bool replacing = Exists(target);
+    if (replacing) {
+      fs::rename(target, old, ec);
+      if (ec) Refuse("Cannot replace " + target.string() + ": " + ec.message());
+    }
+    fs::rename(built, target, ec);
+    if (ec) {
+      std::error_code ignored;
+      if (replacing) fs::rename(old, target, ignored);
+      Refuse("Cannot write " + target.string() + ": " + ec.message());
+    }
+  } catch (...) {
+    cleanUp();
+    throw;
+  }
+  cleanUp();
+  result.Folder = target;
+  result.PhotoCount = int(photos.size());
+  return result;
+}
+
+}  // namespace zb

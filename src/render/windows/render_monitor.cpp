@@ -1,0 +1,153 @@
+#include "render/windows/render_monitor.h"
+
+#include <QCloseEvent>
+#include <algorithm>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include "gui/gui_support.h"
+#include "gui/zorbel_dialogs.h"
+#include "viewer/main_window.h"
+#include "viewer/overview_window.h"
+
+namespace zb {
+
+Tfrendermonitor::Tfrendermonitor(TZorbelApp& app, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowStaysOnTopHint),
+      app_(app) {
+  setObjectName(QStringLiteral("frendermonitor"));
+  setWindowTitle(QStringLiteral("Render Progress Monitor"));
+  setModal(false);
+  setFixedSize(398, 325);
+
+  Label1 = MakeNamed<QLabel>(this, "Label1", 8, 8, 380, 17);
+  Label1->setText(QStringLiteral("Finished Mosaic Projects   1 of  1"));
+  Label2 = MakeNamed<QLabel>(this, "Label2", 8, 32, 90, 17);
+  Label2->setText(QStringLiteral("Current Step: "));
+  lbjob = MakeNamed<QLabel>(this, "lbjob", 100, 32, 288, 17);
+  lbjob->hide();
+  rendermemo = MakeNamed<QPlainTextEdit>(this, "rendermemo", 8, 56, 382, 185);
+  rendermemo->setReadOnly(true);
+  rendermemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  pbar = MakeNamed<QProgressBar>(this, "pbar", 8, 250, 382, 20);
+  pbar->setRange(0, 100);
+  pbar->setValue(0);
+  RenderCellImgList = MakeNamed<QListWidget>(this, "RenderCellImgList", 8, 56, 100, 60);
+  RenderCellImgList->hide();
+  memostat = MakeNamed<QPlainTextEdit>(this, "memostat", 120, 56, 100, 60);
+  memostat->hide();
+  Label3 = MakeNamed<QLabel>(this, "Label3", 8, 280, 60, 17);
+  Label3->hide();
+  btclose = MakeNamed<QPushButton>(this, "btclose", 161, 288, 75, 25);
+  btclose->setText(QStringLiteral("Hide"));
+  connect(btclose, &QPushButton::clicked, this, &Tfrendermonitor::btcloseClick);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setInterval(1000);
+  connect(Timer1, &QTimer::timeout, this, &Tfrendermonitor::Timer1Timer);
+
+  app_.OnRenderRequested = [this] { Timer1->start(); };
+  CentreOnScreen(*this);
+}
+
+void Tfrendermonitor::RequestRender() { app_.RequestRender(); }
+
+void Tfrendermonitor::Timer1Timer() {
+  if (!app_.RenderRequested) {
+    Timer1->stop();
+    return;
+  }
+  // A job is running (this tick comes from its event processing): the
+  // request waits for the next tick after the job.
+  if (app_.Engine.Running) return;
+  app_.RenderRequested = false;
+  Timer1->stop();
+  lastOk_ = RunRenderJob(app_.Engine, *this);
+  // A failed step leaves its "Error: " line in the log; the user can close
+  // the monitor again.
+  if (!lastOk_) btclose->show();
+  app_.RunAfterJob();
+  if (app_.RenderRequested) Timer1->start();
+}
+
+void Tfrendermonitor::btcloseClick() { hide(); }
+
+void Tfrendermonitor::JobStarted() {
+  ShowAndRaise(*this);
+  rendermemo->clear();
+  lbjob->hide();
+  RenderCellImgList->clear();
+  for (const std::string& file : app_.Engine.RenderCellImgList)
+    RenderCellImgList->addItem(QString::fromLocal8Bit(file));
+}
+
+void Tfrendermonitor::ShowHideButton(bool visible) { btclose->setVisible(visible); }
+
+void Tfrendermonitor::Progress(int percent) { pbar->setValue(std::clamp(percent, 0, 100)); }
+
+void Tfrendermonitor::Log(const std::string& line) {
+  rendermemo->appendPlainText(QString::fromLocal8Bit(line));
+}
+
+void Tfrendermonitor::Yield() { QCoreApplication::processEvents(); }
+
+void Tfrendermonitor::ShowJobLabel(bool visible) { lbjob->setVisible(visible); }
+
+bool Tfrendermonitor::JobLabelVisible() const { return lbjob->isVisible(); }
+
+void Tfrendermonitor::SetJobLabel(const std::string& text) {
+  lbjob->setText(QString::fromLocal8Bit(text));
+}
+
+void Tfrendermonitor::CanvasSized(int width, int height) {
+  if (app_.MainWindow) app_.MainWindow->ResetScrollBars(width, height);
+}
+
+void Tfrendermonitor::RefreshView(const TBitmap32&) {
+  if (app_.MainWindow) app_.MainWindow->RefreshView();
+}
+
+void Tfrendermonitor::JobFinished(const std::string& message) {
+  app_.Dialogs->ShowMessage(app_.MainWindow, QString::fromLocal8Bit(message), QStringLiteral("Done"));
+}
+
+void Tfrendermonitor::OpenProjectFolder(const std::filesystem::path& folder) {
+  app_.Dialogs->OpenFolder(FromPath(folder));
+}
+
+void Tfrendermonitor::ShowOverview() {
+  if (!app_.Overview) return;
+  ShowAndRaise(*app_.Overview);
+  app_.Overview->UpdateOverview();
+}
+
+void Tfrendermonitor::Pause(int milliseconds) {
+  const int ms = PauseMilliseconds.value_or(milliseconds);
+  if (ms <= 0) return;
+  // The window stays responsive while it waits.
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void Tfrendermonitor::closeEvent(QCloseEvent* e) {
+  // Only "Hide" closes the monitor, and not while a job runs.
+  if (app_.Engine.Running)
+    e->ignore();
+  else
+    QDialog::closeEvent(e);
+}
+
+void Tfrendermonitor::reject() {
+  if (!app_.Engine.Running) QDialog::reject();
+}
+
+}  // namespace zb

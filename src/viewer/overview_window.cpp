@@ -1,0 +1,83 @@
+#include "viewer/overview_window.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "gui/gui_support.h"
+#include "gui/zorbel_dialogs.h"
+#include "imaging/resample.h"
+#include "viewer/core/view_state.h"
+#include "viewer/main_window.h"
+
+namespace zb {
+
+Tfoverview::Tfoverview(TZorbelApp& app, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), app_(app) {
+  setObjectName(QStringLiteral("foverview"));
+  setWindowTitle(QStringLiteral("OverView"));
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  Panel1 = MakeNamed<QWidget>(this, "Panel1");
+  Panel1->setFixedHeight(41);
+  cbindicator = MakeNamed<QCheckBox>(Panel1, "cbindicator", 8, 12, 89, 17);
+  cbindicator->setText(QStringLiteral("Indicator"));
+  cbindicator->setChecked(true);
+  Button1 = MakeNamed<QPushButton>(Panel1, "Button1", 112, 8, 160, 25);
+  Button1->setText(QStringLiteral("change indicator color"));
+  Image1 = MakeNamed<QLabel>(this, "Image1");
+  Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Image1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  column->addWidget(Panel1);
+  column->addWidget(Image1, 1);
+
+  connect(cbindicator, &QCheckBox::clicked, this, &Tfoverview::cbindicatorClick);
+  connect(Button1, &QPushButton::clicked, this, &Tfoverview::Button1Click);
+  resize(315, 323);
+  CentreOnScreen(*this);
+}
+
+void Tfoverview::UpdateOverview() {
+  const TBitmap32& canvas = app_.Engine.MosaicCanvas;
+  const TRect visible = app_.MainWindow ? app_.MainWindow->View.VisibleRect : TRect{};
+  const TOverviewGeometry g = OverviewGeometry(TSize{canvas.Width(), canvas.Height()}, visible,
+                                               Image1->width(), Image1->height());
+  if (g.HasPicture) {
+    TBitmap32 scaled;
+    FitIntoRect(canvas, scaled, TRect{0, 0, Image1->width(), Image1->height()});
+    picture_ = ToScreenImage(scaled);
+    if (cbindicator->isChecked() && g.Frame.Width() > 0 && g.Frame.Height() > 0) {
+      QPainter p(&picture_);
+      p.setPen(QPen(IndicatorColor, 1));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(g.Frame.Left, g.Frame.Top, g.Frame.Width() - 1, g.Frame.Height() - 1);
+    }
+  }
+  Image1->setPixmap(QPixmap::fromImage(picture_));
+}
+
+void Tfoverview::Button1Click() {
+  const std::optional<QColor> c = app_.Dialogs->ChooseColor(this, IndicatorColor);
+  if (!c) return;
+  IndicatorColor = *c;
+  UpdateOverview();
+}
+
+void Tfoverview::cbindicatorClick() { UpdateOverview(); }
+
+void Tfoverview::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  UpdateOverview();
+}
+
+void Tfoverview::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (isVisible()) UpdateOverview();
+}
+
+}  // namespace zb

@@ -1,0 +1,50 @@
+// The overview window: the whole mosaic canvas scaled down to fit, with a
+// frame (the indicator) around the part the main window's view shows.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+
+#include "gui/zorbel_app.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+namespace zb {
+
+class Tfoverview : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit Tfoverview(TZorbelApp& app, QWidget* parent = nullptr);
+
+  QWidget* Panel1;
+  QCheckBox* cbindicator;  // "Indicator"
+  QPushButton* Button1;    // "change indicator color"
+  QLabel* Image1;
+
+  // The colour of the indicator frame: black until the user picks another;
+  // kept for the run, never stored.
+  QColor IndicatorColor = Qt::black;
+
+  // Redraws the picture and the indicator from the canvas and the view's
+  // visible rectangle.
+  void UpdateOverview();
+  // The picture last drawn (empty before any mosaic).
+  const QImage& Picture() const { return picture_; }
+
+  void Button1Click();
+  void cbindicatorClick();
+
+ protected:
+  void showEvent(QShowEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  TZorbelApp& app_;
+  QImage picture_;
+};
+
+}  // namespace zb

@@ -1,0 +1,487 @@
+// The main window of zorbel: start-up, layout, the view with its scroll
+// bars, pan and outlines, every command, and a project loaded end to end.
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolButton>
+#include <fstream>
+
+#include "gui/startup.h"
+#include "gui_test_support.h"
+#include "gui_test_support_studio.h"
+#include "imaging/image_files.h"
+#include "model/curve_file.h"
+#include "model/project_files.h"
+#include "render/windows/render_monitor.h"
+#include "viewer/about_window.h"
+#include "foundation/ini_file.h"
+#include "viewer/core/program_config.h"
+#include "viewer/core/project_commands.h"
+#include "viewer/main_window.h"
+#include "viewer/mosaic_view.h"
+#include "viewer/overview_window.h"
+
+namespace fs = std::filesystem;
+using namespace zb;
+using zb::test::Control;
+
+namespace {
+
+// A canvas whose every pixel tells its place.
+TBitmap32 Gradient(int w, int h) {
+  TBitmap32 b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b.SetPixel(x, y, Color32(x % 256, y % 256, (x / 256 + y / 256) * 40 % 256));
+  return b;
+}
+
+void SetVersion(const fs::path& zb8, int version) {
+  IniFile ini(zb8.parent_path() / "project.ini");
+  ini.WriteInteger("renderpara", "ver", version);
+  ini.Save();
+}
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<zb::test::TestStudio> studio;
+  zb::test::ScriptedZorbelDialogs dialogs;
+  std::unique_ptr<TZorbelProgram> program;
+  TForm1* w = nullptr;
+
+  void Start(const fs::path& programDir) {
+    program = std::make_unique<TZorbelProgram>(programDir, dialogs);
+    w = &program->MainWindow();
+    program->App.RenderMonitor->PauseMilliseconds = 0;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+  }
+  TZorbelApp& App() { return program->App; }
+  // Runs the requested job at once instead of waiting for the timer.
+  void RunRequestedJob() {
+    QVERIFY(App().RenderRequested);
+    QVERIFY(App().RenderMonitor->Timer1->isActive());
+    App().RenderMonitor->Timer1Timer();
+    QVERIFY(App().RenderMonitor->LastJobSucceeded());
+  }
+
+ private slots:
+  void init() {
+    studio = std::make_unique<zb::test::TestStudio>();
+    dialogs = {};
+  }
+  void cleanup() {
+    program.reset();
+    w = nullptr;
+  }
+
+  void startsFromAnEmptyProgramFolderInOrder() {
+    const fs::path empty = studio->Root() / "empty";
+    fs::create_directories(empty);
+    Start(empty);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Zorbel 8.0"));
+    QVERIFY(!App().Engine.Catalogue.IsOpen());
+    QCOMPARE(App().EnhancePoints, TCurvePoints{});
+    // Every other window exists, hidden, and goes with the main window.
+    QVERIFY(App().RenderMonitor && App().Overview && App().About);
+    for (QWidget* other : {static_cast<QWidget*>(App().RenderMonitor), static_cast<QWidget*>(App().Overview),
+                           static_cast<QWidget*>(App().About)}) {
+      QVERIFY(!other->isVisible());
+      QCOMPARE(other->parentWidget(), w);
+    }
+    const QList<QWidget*> order = w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(order.indexOf(App().RenderMonitor) < order.indexOf(App().Overview));
+    QVERIFY(order.indexOf(App().Overview) < order.indexOf(App().About));
+    // The projects folder is made when the window is first shown.
+    QVERIFY(fs::is_directory(studio->Root() / "Documents/DeroreDerivuz"));
+    QCOMPARE(App().Engine.MosaicCanvas.Width(), 0);
+  }
+
+  void readsCurveDefaultsAndCatalogue() {
+    const TCurvePoints e{{{0, 0}, {64, 90}, {128, 160}, {192, 230}, {255, 255}}};
+    fs::create_directories(studio->ProgramDir() / "config/enhance");
+    WriteCurveFile(studio->ProgramDir() / "config/enhance/default.ehc", e);
+    Start(studio->ProgramDir());
+    QCOMPARE(App().EnhancePoints, e);
+    QCOMPARE(App().AlphaPoints, TCurvePoints{});
+    QVERIFY(App().Engine.Catalogue.IsOpen());
+  }
+
+  void layoutAsDesigned() {
+    Start(studio->ProgramDir());
+    QCOMPARE(w->size(), QSize(870, 640));
+    QCOMPARE(Control<QWidget>(w, "Panel1")->height(), 73);
+    const char* names[] = {"SpeedButton1", "SpeedButton3", "SpeedButton4", "SpeedButton5", "sboverview", "SpeedButton2",
+                           "btseltile",    "btfastcg",     "btcgtile",     "sbtool",       "sbhelp"};
+    const char* captions[] = {"New",       "Load",    "Save",      "Save .bmp", "Overview", "Show Files",
+                              "Cell Info", "Change ", "Pick Cell", "ToolBox",   "Help Info"};
+    int lastX = -1;
+    for (int i = 0; i < 11; ++i) {
+      auto* b = Control<QToolButton>(w, names[i]);
+      QCOMPARE(b->text(), QString::fromLatin1(captions[i]));
+      QCOMPARE(b->size(), QSize(57, 57));
+      QVERIFY(b->autoRaise());
+      QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+      QVERIFY(!b->icon().isNull());
+      QVERIFY(b->x() > lastX);
+      lastX = b->x();
+    }
+    QVERIFY(w->btseltile->isChecked());
+    QCOMPARE(w->View.ToolMode, TToolMode::CellInfo);
+
+    // Menus with their separators.
+    auto texts = [](QMenu* m) {
+      QStringList t;
+      for (QAction* a : m->actions()) t << (a->isSeparator() ? QStringLiteral("-") : a->text());
+      return t;
+    };
+    QCOMPARE(w->MosaicProjects1->title(), QStringLiteral("Mosaic Projects    "));
+    QCOMPARE(texts(w->MosaicProjects1), (QStringList{"New Project", "Open Project", "Save Project", "-",
+                                                      "Save Picture As", "-", "Exit"}));
+    QCOMPARE(w->Tools1->title(), QStringLiteral("Tools      "));
+    QCOMPARE(texts(w->Tools1), (QStringList{"Overview", "Cell Picker", "Change Cell - Fast Mode",
+                                             "Change Cell - Normal Mode", "-", "Image Preprocess Tools"}));
+    QCOMPARE(w->Help1->title(), QStringLiteral("Help"));
+    QCOMPARE(texts(w->Help1), (QStringList{"Zorbel Help", "QN Image Tools Help", "-", "Zorbel Home Page",
+                                            "Zorbel Support Forum", "-", "About"}));
+
+    QCOMPARE(w->StatusPanels[0]->width(), 200);
+    QCOMPARE(w->StatusPanels[1]->width(), 200);
+    QCOMPARE(w->StatusPanels[2]->width(), 150);
+    QVERIFY(w->StatusPanels[3]->width() >= 50);
+    QCOMPARE(w->MMHScroll->pageStep(), 0);
+    QCOMPARE(w->MMVScroll->singleStep(), 1);
+    QCOMPARE(w->dd1->size(), w->Workpanel->size());
+    QCOMPARE(w->interfacetimer->interval(), 100);
+    QVERIFY(w->interfacetimer->isActive());
+    zb::test::GrabIfAsked(*w, "main_window");
+  }
+
+  void viewScrollsAndPans() {
+    Start(studio->ProgramDir());
+    App().Engine.MosaicCanvas = Gradient(2000, 1500);
+    w->ResetScrollBars(2000, 1500);
+    w->RefreshView();
+    const int W = w->Workpanel->width(), H = w->Workpanel->height();
+    QCOMPARE(w->ViewBuffer.size(), QSize(W, H));
+    QCOMPARE(w->View.VisibleRect, (TRect{0, 0, W, H}));
+    QCOMPARE(w->MMHScroll->maximum(), 2000);
+    QCOMPARE(w->MMVScroll->maximum(), 1500);
+
+    // The horizontal bar at its maximum shows the same as at CW - W.
+    w->MMHScroll->setValue(2000);
+    QCOMPARE(w->View.ViewOriginX, 2000 - W);
+    QCOMPARE(QColor(w->ViewBuffer.pixel(W - 1, 0)).red(), (2000 - 1) % 256);
+    w->MMHScroll->setValue(100);
+    w->MMVScroll->setValue(200);
+    QCOMPARE(w->View.ViewOriginX, 100);
+    QCOMPARE(w->View.ViewOriginY, 200);
+    QCOMPARE(QColor(w->ViewBuffer.pixel(5, 7)).red(), 105);
+    QCOMPARE(QColor(w->ViewBuffer.pixel(5, 7)).green(), 207);
+
+    // A right-button drag of (+50, +20): nothing moves before the release,
+    // then the origin moves by (-50, -20) and the bars follow.
+    QTest::mousePress(w->dd1, Qt::RightButton, {}, QPoint(200, 150));
+    QTest::mouseMove(w->dd1, QPoint(250, 170));
+    QCOMPARE(w->View.ViewOriginX, 100);
+    QTest::mouseRelease(w->dd1, Qt::RightButton, {}, QPoint(250, 170));
+    QCOMPARE(w->View.ViewOriginX, 50);
+    QCOMPARE(w->View.ViewOriginY, 180);
+    QCOMPARE(w->MMHScroll->value(), 50);
+    QCOMPARE(w->MMVScroll->value(), 180);
+    // A drag past the start is clamped to 0.
+    QTest::mousePress(w->dd1, Qt::RightButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(w->dd1, Qt::RightButton, {}, QPoint(300, 300));
+    QCOMPARE(w->View.ViewOriginX, 0);
+    QCOMPARE(w->View.ViewOriginY, 0);
+    // A middle click is a tool click, not a pan.
+    w->MMHScroll->setValue(40);
+    QTest::mousePress(w->dd1, Qt::MiddleButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(w->dd1, Qt::MiddleButton, {}, QPoint(200, 200));
+    QCOMPARE(w->View.ViewOriginX, 40);
+
+    // A resize re-reads the vertical origin and clamps it.
+    w->MMVScroll->setValue(1500);
+    QCOMPARE(w->View.ViewOriginY, 1500 - H);
+    w->resize(870, 840);
+    QTRY_COMPARE(w->Workpanel->height(), H + 200);
+    QCOMPARE(w->View.ViewOriginY, 1500 - H - 200);
+  }
+
+  void smallCanvasStaysAtTheOriginWithWhiteAround() {
+    Start(studio->ProgramDir());
+    App().Engine.MosaicCanvas = Gradient(300, 200);
+    w->ResetScrollBars(300, 200);
+    w->MMHScroll->setValue(300);
+    w->MMVScroll->setValue(200);
+    QCOMPARE(w->View.ViewOriginX, 0);
+    QCOMPARE(w->View.ViewOriginY, 0);
+    QCOMPARE(w->ViewBuffer.size(), QSize(300, 200));
+    w->interfacetimerTimer();
+    const QImage& screen = w->dd1->FrontBuffer();
+    QCOMPARE(QColor(screen.pixel(350, 250)), QColor(Qt::white));
+    QCOMPARE(QColor(screen.pixel(299, 199)).red(), 299 % 256);
+  }
+
+  void outlinesFollowTheFlags() {
+    Start(studio->ProgramDir());
+    App().Engine.MosaicCanvas = TBitmap32(400, 300, Color32(0, 0, 0));
+    w->ResetScrollBars(400, 300);
+    w->RefreshView();
+    TZBLayer& layer = App().Engine.Project.Layer(2);
+    layer.Enabled = 1;
+    layer.Cells.resize(2);
+    layer.Cells[0].Rect = TRect{10, 10, 50, 40};
+    layer.Cells[0].Placed = layer.Cells[0].Hovered = 1;
+    layer.Cells[1].Rect = TRect{100, 10, 140, 40};
+    layer.Cells[1].Placed = layer.Cells[1].Selected = 1;
+    auto topEdgeHas = [&](int left, QColor colour) {
+      w->interfacetimerTimer();
+      for (int x = left; x < left + 40; ++x)
+        if (QColor(w->dd1->FrontBuffer().pixel(x, 10)) == colour) return true;
+      return false;
+    };
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY(topEdgeHas(10, QColor(255, 255, 0)));
+    QVERIFY(topEdgeHas(100, QColor(0, 255, 0)));
+    // Another window in front: the hovered cell loses its outline.
+    App().Overview->show();
+    App().Overview->activateWindow();
+    QTRY_VERIFY(!w->isActiveWindow());
+    QVERIFY(!topEdgeHas(10, QColor(255, 255, 0)));
+    QVERIFY(topEdgeHas(100, QColor(0, 255, 0)));
+  }
+
+  void toolButtonsAndMenuItemsSelectTools() {
+    Start(studio->ProgramDir());
+    w->ChangeCellFastMode1->trigger();
+    QVERIFY(w->btfastcg->isChecked());
+    QVERIFY(!w->btseltile->isChecked());
+    QCOMPARE(w->View.ToolMode, TToolMode::ChangeFast);
+    w->ChangeCellNormalMode1->trigger();
+    QVERIFY(w->btcgtile->isChecked());
+    QCOMPARE(w->View.ToolMode, TToolMode::PickCell);
+    w->CellPicker1->trigger();
+    QVERIFY(w->btseltile->isChecked());
+    QCOMPARE(w->View.ToolMode, TToolMode::CellInfo);
+    QTest::mouseClick(w->btfastcg, Qt::LeftButton);
+    QCOMPARE(w->View.ToolMode, TToolMode::ChangeFast);
+    QTest::mouseClick(w->btfastcg, Qt::LeftButton);  // a down button stays down
+    QVERIFY(w->btfastcg->isChecked());
+  }
+
+  void loadChecksTheVersion() {
+    Start(studio->ProgramDir());
+    const fs::path zb8 = studio->CreateProject();
+    const std::string name = App().Engine.Project.Projectname;
+
+    // A version above 100 is refused.
+    SetVersion(zb8, 101);
+    dialogs.files.push_back(QString::fromStdString(zb8.string()));
+    w->SpeedButton3->click();
+    QCOMPARE(dialogs.filters.back(), QStringLiteral("Zorbel8 Project file (*.zb8)"));
+    QCOMPARE(dialogs.startDirs.back(),
+             QString::fromStdString((studio->Root() / "Documents/DeroreDerivuz").string()) + "/");
+    QCOMPARE(dialogs.messages.size(), 1);
+    QCOMPARE(dialogs.messages.back().text, QStringLiteral("This is not a Quenrow Home project"));
+    QCOMPARE(dialogs.messages.back().caption, QStringLiteral("Error"));
+    QVERIFY(!App().RenderRequested);
+    QCOMPARE(App().Engine.Project.Projectname, name);
+
+    // "Open Project" has no check and starts in ProgramDir/projects.
+    dialogs.files.push_back(QString::fromStdString(zb8.string()));
+    w->OpenProject1->trigger();
+    QCOMPARE(dialogs.startDirs.back(), QString::fromStdString((studio->ProgramDir() / "projects").string()));
+    QVERIFY(App().RenderRequested);
+    QCOMPARE(App().Engine.Project.Projectpath, zb8.parent_path().string());
+    App().RenderRequested = false;
+
+    // Without project.ini "Load" goes on as version 0.
+    fs::remove(zb8.parent_path() / "project.ini");
+    dialogs.files.push_back(QString::fromStdString(zb8.string()));
+    w->SpeedButton3->click();
+    QCOMPARE(dialogs.messages.size(), 1);
+    QVERIFY(App().RenderRequested);
+    QVERIFY(App().RenderMonitor->Timer1->isActive());
+
+    // A cancelled dialog changes nothing.
+    App().RenderRequested = false;
+    w->SpeedButton3->click();
+    QVERIFY(!App().RenderRequested);
+  }
+
+  void damagedOrVanishedProjectsAreNeverTouched() {
+    Start(studio->ProgramDir());
+    const fs::path zb8 = studio->CreateProject();
+    dialogs.files.push_back(QString::fromStdString(zb8.string()));
+    w->SpeedButton3->click();
+    RunRequestedJob();
+    const TzbProject07 before = App().Engine.Project;
+
+    // A project.ZB8 that is not a project: a message, nothing loaded or written.
+    const fs::path bad = studio->ProjectsDir() / "broken/project.ZB8";
+    fs::create_directories(bad.parent_path());
+    std::ofstream(bad, std::ios::binary) << std::string(8, '\xff');
+    const auto stamp = fs::last_write_time(bad);
+    dialogs.messages.clear();
+    dialogs.files.push_back(QString::fromStdString(bad.string()));
+    w->SpeedButton3->click();
+    QCOMPARE(dialogs.messages.size(), 1);
+    QCOMPARE(dialogs.messages[0].caption, QStringLiteral("Error"));
+    QVERIFY(!App().RenderRequested);
+    QCOMPARE(App().Engine.Project.Projectpath, before.Projectpath);
+    QCOMPARE(fs::file_size(bad), std::uintmax_t(8));
+    QCOMPARE(fs::last_write_time(bad), stamp);
+
+    // A vanished project folder.
+    dialogs.files.push_back(QString::fromStdString((studio->ProjectsDir() / "gone/project.ZB8").string()));
+    w->SpeedButton3->click();
+    QCOMPARE(dialogs.messages.size(), 2);
+    QVERIFY(dialogs.messages[1].text.startsWith(QStringLiteral("Cannot open file ")));
+    QCOMPARE(App().Engine.Project.Projectpath, before.Projectpath);
+  }
+
+  void saveCommands() {
+    Start(studio->ProgramDir());
+    // No project folder: "Save" asks nothing.
+    w->SpeedButton4->click();
+    QVERIFY(dialogs.questions.isEmpty());
+
+    const fs::path zb8 = studio->CreateProject();
+    dialogs.files.push_back(QString::fromStdString(zb8.string()));
+    w->SpeedButton3->click();
+    RunRequestedJob();
+    fs::remove(zb8);
+    dialogs.answers = {false};
+    w->SpeedButton4->click();
+    QCOMPARE(dialogs.questions.back().text, QStringLiteral("Save changes to current project?"));
+    QCOMPARE(dialogs.questions.back().caption, QStringLiteral("Caution"));
+    QVERIFY(!fs::exists(zb8));
+    dialogs.answers = {true};
+    w->SpeedButton4->click();
+    QVERIFY(fs::exists(zb8));
+    fs::remove(zb8);
+    w->SaveProject1->trigger();  // no question
+    QCOMPARE(dialogs.questions.size(), 2);
+    QVERIFY(fs::exists(zb8));
+
+    // The picture, under the name exactly as chosen.
+    const fs::path picture = studio->Root() / "mosaic.picture";
+    dialogs.files.push_back(QString::fromStdString(picture.string()));
+    w->SpeedButton5->click();
+    QCOMPARE(dialogs.filters.back(), QStringLiteral("Bitmaps (*.bmp)"));
+    TBitmap32 saved;
+    LoadImageFile32(saved, picture);
+    QCOMPARE(saved.Width(), 320);
+    QCOMPARE(saved.Pixel(100, 100) | 0xFF000000u, App().Engine.MosaicCanvas.Pixel(100, 100) | 0xFF000000u);
+  }
+
+  void helpFoldersAndWebCommands() {
+    Start(studio->ProgramDir());
+    w->sbhelp->click();
+    w->QNImageToolsHelp1->trigger();
+    QCOMPARE(dialogs.messages.size(), 2);
+    QCOMPARE(dialogs.messages[0].text, QStringLiteral("zb8help.pdf file is missing."));
+    QCOMPARE(dialogs.messages[0].caption, QStringLiteral("Caution"));
+    QCOMPARE(dialogs.messages[1].text, QStringLiteral("Toolhelp.txt file is missing."));
+    QCOMPARE(dialogs.messages[1].caption, QStringLiteral("Caution"));
+
+    std::ofstream(studio->ProgramDir() / "zb8help.pdf") << "%PDF";
+    std::ofstream(studio->ProgramDir() / "toolhelp.txt") << "help";
+    w->ZorbelHelp1->trigger();
+    w->QNImageToolsHelp1->trigger();
+    QCOMPARE(dialogs.openedDocuments,
+             (QStringList{QString::fromStdString((studio->ProgramDir() / "zb8help.pdf").string()),
+                          QString::fromStdString((studio->ProgramDir() / "toolhelp.txt").string())}));
+
+    // Folders that do not exist are passed over silently.
+    w->sbtool->click();
+    w->SpeedButton2->click();
+    QVERIFY(dialogs.openedFolders.isEmpty());
+    fs::create_directories(studio->ProgramDir() / "toolkit");
+    w->ImagePreprocessTools1->trigger();
+    QCOMPARE(dialogs.openedFolders, QStringList{QString::fromStdString((studio->ProgramDir() / "toolkit").string())});
+
+    w->ZorbelHomePage1->trigger();
+    w->ZorbelSupportForum1->trigger();
+    QCOMPARE(dialogs.openedUrls, (QStringList{QString::fromStdString(TInstallSettings{}.HomePage),
+                                              QString::fromStdString(TInstallSettings{}.SupportForum)}));
+    QCOMPARE(dialogs.messages.size(), 2);
+  }
+
+  void webAddressesComeFromTheInstallation() {
+    WriteInstallSettings(studio->ProgramDir(), TInstallSettings{"https://home.example/", "https://forum.example/"});
+    Start(studio->ProgramDir());
+    w->ZorbelHomePage1->trigger();
+    w->ZorbelSupportForum1->trigger();
+    QCOMPARE(dialogs.openedUrls, (QStringList{"https://home.example/", "https://forum.example/"}));
+  }
+
+  void newAsksFirstAndAboutShows() {
+    Start(studio->ProgramDir());
+    w->SpeedButton1->click();
+    QCOMPARE(dialogs.questions.size(), 1);
+    QCOMPARE(dialogs.questions[0].text, QStringLiteral("Start New Mosaic Project?"));
+    QCOMPARE(dialogs.questions[0].caption, QStringLiteral("Confirm"));
+    w->NewProject1->trigger();
+    QCOMPARE(dialogs.questions.size(), 2);
+
+    w->About1->trigger();
+    Tfabout* about = App().About;
+    QVERIFY(about->isVisible());
+    QVERIFY(!about->isModal());
+    QCOMPARE(about->ProductName->text(), QStringLiteral("Zorbel 8.0"));
+    QVERIFY(about->ReleaseDate->text().contains(QStringLiteral("2026")));
+    QVERIFY(!about->Image1->pixmap().isNull());
+    QVERIFY(!about->Image2->pixmap().isNull());
+    QCOMPARE(about->btok->text(), QStringLiteral("Ok"));
+    zb::test::GrabIfAsked(*about, "about_window");
+    about->btok->click();
+    QVERIFY(!about->isVisible());
+  }
+
+  void loadedProjectShowsItsPixels() {
+    Start(studio->ProgramDir());
+    const fs::path zb8 = studio->CreateProject();
+    dialogs.files.push_back(QString::fromStdString(zb8.string()));
+    w->SpeedButton3->click();
+    RunRequestedJob();  // renders: stage 0 to 2
+    QCOMPARE(dialogs.messages.back().text, QStringLiteral("Mosaic Created"));
+
+    // Start again and load the rendered project: its picture is in the view.
+    program.reset();
+    Start(studio->ProgramDir());
+    QVERIFY(w->OpenProject(studio->ProjectsDir() / zb8.parent_path().filename() / "project.ZB8", true));
+    RunRequestedJob();
+    QCOMPARE(dialogs.messages.back().text, QStringLiteral("Mosaic Loaded"));
+    TBitmap32 output;
+    LoadPicture32(output, zb8.parent_path() / "output.bmp");
+    QCOMPARE(w->ViewBuffer.size(), QSize(320, 240));
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{17, 33}, std::pair{160, 120}, std::pair{319, 239}})
+      QCOMPARE(w->ViewBuffer.pixel(x, y), output.Pixel(x, y) | 0xFF000000u);
+    QVERIFY(App().Overview->isVisible());
+    w->interfacetimerTimer();
+    zb::test::GrabIfAsked(*w, "main_window_mosaic");
+  }
+
+  void projectOnTheCommandLine() {
+    const fs::path zb8 = studio->CreateProject();
+    Start(studio->ProgramDir());
+    // A folder names its project.ZB8, opened as "Load" does.
+    QVERIFY(w->OpenProject(zb::ProjectFileFromArgument(zb8.parent_path()), true));
+    QVERIFY(App().RenderRequested);
+    QCOMPARE(App().Engine.Project.Projectpath, zb8.parent_path().string());
+  }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
