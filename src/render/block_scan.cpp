@@ -35,6 +35,29 @@ bool ScanPlain(const TPhotoLanes& photo, const std::array<int, 3>& shift, const 
   return true;
 }
 
+int ScanGroupPlain(const TPhotoLanes& group, const std::int32_t shift[3][4], const TCellLanes& cell,
+                   int lanes, std::int32_t bound, std::int32_t out[4]) {
+  double sum[4] = {0, 0, 0, 0};
+  int alive = lanes;
+  for (int r = 0; r < 8; ++r) {
+    for (int c = 0; c < 8; ++c) {
+      const int q = 8 * r + c;
+      const double w = cell.weight[std::size_t(q)];
+      for (int ch = 0; ch < 3; ++ch)
+        for (int o = 0; o < 4; ++o) {
+          const std::int32_t v = std::clamp(group.v[q][ch][o] - shift[ch][o], 0, 255);
+          const std::int32_t e = v - cell.target[std::size_t(q)][std::size_t(ch)];
+          sum[o] += double(e * e) * w;
+        }
+    }
+    for (int o = 0; o < 4; ++o)
+      if (sum[o] >= double(bound)) alive &= ~(1 << o);
+    if (alive == 0) return 0;
+  }
+  for (int o = 0; o < 4; ++o) out[o] = std::int32_t(std::trunc(sum[o]));
+  return alive;
+}
+
 #ifdef ZB_SCAN_X86
 
 __attribute__((target("avx2"))) inline __m256d Term(const std::int16_t* lanes, __m128i shift,
@@ -87,6 +110,31 @@ __attribute__((target("avx2"))) int ScanPairAvx2(const TPhotoLanes* a, const std
   return alive;
 }
 
+__attribute__((target("avx2"))) int ScanGroupAvx2(const TPhotoLanes& group,
+                                                  const std::int32_t shift[3][4],
+                                                  const TCellLanes& cell, int lanes,
+                                                  std::int32_t bound, std::int32_t out[4]) {
+  const __m128i s[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(shift[0])),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(shift[1])),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(shift[2]))};
+  const __m256d limit = _mm256_set1_pd(double(bound));
+  __m256d acc = _mm256_setzero_pd();
+  int alive = lanes;
+  for (int r = 0; r < 8; ++r) {
+    for (int c = 0; c < 8; ++c) {
+      const int q = 8 * r + c;
+      const __m256d w = _mm256_set1_pd(cell.weight[std::size_t(q)]);
+      for (int ch = 0; ch < 3; ++ch)
+        acc = _mm256_add_pd(acc, Term(group.v[q][ch], s[ch],
+                                      _mm_set1_epi32(cell.target[std::size_t(q)][std::size_t(ch)]), w));
+    }
+    alive &= ~_mm256_movemask_pd(_mm256_cmp_pd(acc, limit, _CMP_GE_OQ));
+    if (alive == 0) return 0;
+  }
+  Store(acc, out);
+  return alive;
+}
+
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
@@ -95,6 +143,14 @@ bool HasAvx2() {
 #endif
 
 }  // namespace
+
+int ScanGroup(const TPhotoLanes& group, const std::int32_t shift[3][4], const TCellLanes& cell,
+              int lanes, std::int32_t bound, std::int32_t out[4]) {
+#ifdef ZB_SCAN_X86
+  if (HasAvx2()) return ScanGroupAvx2(group, shift, cell, lanes, bound, out);
+#endif
+  return ScanGroupPlain(group, shift, cell, lanes, bound, out);
+}
 
 bool ScanBlocks(const TPhotoLanes& photo, const std::array<int, 3>& shift, const TCellLanes& cell,
                 int orientations, std::int32_t bound, std::int32_t out[4]) {

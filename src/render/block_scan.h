@@ -40,4 +40,12 @@ int ScanBlocksPair(const TPhotoLanes& a, const std::array<int, 3>& shiftA, const
                    const std::array<int, 3>& shiftB, const TCellLanes& cell, int orientations,
                    std::int32_t bound, std::int32_t outA[4], std::int32_t outB[4]);
 
+// Four photos at once, one per lane of `group` (laid out as TPhotoLanes with
+// photos in place of orientations), each with its own shift (shift[ch][lane]),
+// in the plain orientation only. `lanes` has a bit per photo to scan. Returns
+// the bits of the photos that were not dropped, with their differences in
+// out[lane].
+int ScanGroup(const TPhotoLanes& group, const std::int32_t shift[3][4], const TCellLanes& cell,
+              int lanes, std::int32_t bound, std::int32_t out[4]);
+
 }  // namespace zb

@@ -191,6 +191,25 @@ const TPhotoLanes* TMatcher::PhotoLanes(bool mono) {
   return photoLanes_.data();
 }
 
+const TPhotoLanes* TMatcher::PhotoGroups(bool mono) {
+  const std::size_t n = std::size_t(std::max(info_.PhotoCount, 0));
+  const std::size_t groups = (n + 3) / 4;
+  if (photoGroups_.size() != groups || groupsMono_ != mono || groupDiff_.size() != groups * 4) {
+    photoGroups_.assign(groups, TPhotoLanes{});
+    for (std::size_t p = 0; p < n; ++p) {
+      const TBlocks& b = PhotoBlocks(int(p));
+      for (std::size_t q = 0; q < 64; ++q)
+        for (std::size_t ch = 0; ch < 3; ++ch)
+          photoGroups_[p / 4].v[q][ch][p % 4] = std::int16_t(mono ? b.y[q] : b.bgr[q][ch]);
+    }
+    groupsMono_ = mono;
+    groupDiff_.assign(groups * 4, -1);
+    groupStamp_.assign(groups, 0);
+    stamp_ = 0;
+  }
+  return photoGroups_.data();
+}
+
 void TMatcher::StartTracking() {
   // Buckets about as wide as the repeat radius of a base cell, so a search
   // looks at a few buckets around the cell.
@@ -340,7 +359,6 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
     // photo is dropped early once its running sums show it cannot beat the
     // worst slot as it stood before the pair; the list only improves, so a
     // dropped photo would have been refused anyway.
-    const TPhotoLanes* lanes = PhotoLanes(mono);
     TCellLanes cellLanes;
     for (std::size_t q = 0; q < 64; ++q) {
       cellLanes.target[q] = target.bgr[q];
@@ -350,8 +368,41 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
     const auto shiftOf = [&](int p) {
       return CurveShift(AverageOffsets(PhotoBlocks(p), target, mono), project_.EnhanceCurve);
     };
+    if (orientations == kOrient0) {
+      // Without flips, four photos go through the vector unit side by side:
+      // the group of each photo is scanned when the scan first reaches it,
+      // against the worst slot at that moment.
+      const TPhotoLanes* groups = PhotoGroups(mono);
+      if (++stamp_ == 0) {
+        std::fill(groupStamp_.begin(), groupStamp_.end(), 0u);
+        stamp_ = 1;
+      }
+      const auto eligible = [&](int p) { return allowed_[std::size_t(p)] && RepeatLimitOk(p); };
+      for (int k = 0; k < n; ++k) {
+        const int p = int((start + std::uint32_t(k)) % std::uint32_t(n));
+        if (!eligible(p)) continue;
+        const std::size_t g = std::size_t(p) / 4;
+        if (groupStamp_[g] != stamp_) {
+          groupStamp_[g] = stamp_;
+          std::int32_t shift[3][4] = {}, out[4];
+          int want = 0;
+          for (int j = 0; j < 4; ++j) {
+            const int photo = int(4 * g) + j;
+            if (photo >= n || !eligible(photo)) continue;
+            want |= 1 << j;
+            const std::array<int, 3> sh = shiftOf(photo);
+            for (int ch = 0; ch < 3; ++ch) shift[ch][j] = sh[std::size_t(ch)];
+          }
+          const int alive = ScanGroup(groups[g], shift, cellLanes, want, list[worst].Diff, out);
+          for (int j = 0; j < 4; ++j) groupDiff_[4 * g + std::size_t(j)] = alive & (1 << j) ? out[j] : -1;
+        }
+        const std::int32_t d = groupDiff_[std::size_t(p)];
+        if (d >= 0) offer(p, MatchResult{d, 0, 0});
+      }
+    }
+    const TPhotoLanes* lanes = orientations == kOrient0 ? nullptr : PhotoLanes(mono);
     int pending = -1;
-    for (int k = 0; k <= n; ++k) {
+    for (int k = 0; lanes && k <= n; ++k) {
       int p = -1;
       if (k < n) {
         p = int((start + std::uint32_t(k)) % std::uint32_t(n));

@@ -127,6 +127,15 @@ class TMatcher {
   const TPhotoLanes* PhotoLanes(bool mono);
   std::vector<TPhotoLanes> photoLanes_;
   bool lanesMono_ = false;
+  // The same blocks four photos to a group (photos 4g .. 4g + 3 side by
+  // side), for scans without flips; and the differences of the groups
+  // scanned for the current cell (-1 for a dropped photo).
+  const TPhotoLanes* PhotoGroups(bool mono);
+  std::vector<TPhotoLanes> photoGroups_;
+  bool groupsMono_ = false;
+  std::vector<std::int32_t> groupDiff_;
+  std::vector<std::uint32_t> groupStamp_;
+  std::uint32_t stamp_ = 0;
 };
 
 }  // namespace zb

@@ -211,6 +211,8 @@ TEST(Procedures, LargeRendersEqualThePlainDefinitions) {
       {false, true, true, 2, 1, 6, 5},
       {true, true, false, 0, 0, 0, 1},
       {false, false, true, 5, 0, 3, 8},  // the limit leaves cells empty
+      {false, false, false, 1, 0, 0, 4},  // no flips: four photos side by side
+      {true, false, false, 3, 1, 9, 2},
   };
   for (const Case& c : cases) {
     const auto render = [&](bool plain) {
