@@ -55,15 +55,19 @@ class TempDir {
 // No test program may touch the user's own signature cache: every program
 // that includes this header keeps it in a folder of its own under the
 // temporary folder, removed when the program ends.
-inline const std::filesystem::path kPrivateCacheHome = [] {
-  const std::filesystem::path home =
-      std::filesystem::temp_directory_path() / ("zb_test_cache_" + std::to_string(getpid()));
+inline const bool kPrivateCacheHome = [] {
+  const std::string home = (std::filesystem::temp_directory_path() /
+                            ("zb_test_cache_" + std::to_string(getpid())))
+                               .string();
   setenv("XDG_CACHE_HOME", home.c_str(), 1);
+  // Removed at exit by the folder name, which outlives every static object.
+  static char folder[4096];
+  home.copy(folder, sizeof folder - 1);
   std::atexit([] {
     std::error_code ec;
-    std::filesystem::remove_all(kPrivateCacheHome, ec);
+    std::filesystem::remove_all(std::filesystem::path(folder), ec);
   });
-  return home;
+  return true;
 }();
 
 }  // namespace zb::testing

@@ -65,8 +65,9 @@ QImage DemoMosaic(const fs::path& programDir, const fs::path& work) {
   const zb::cli::TCreatedProject made =
       zb::cli::CreateProject(zb::cli::DemoOptions(programDir, out), programDir);
   std::ostringstream log, progress;
+  // A build never touches the user's signature cache.
   const zb::cli::TRenderOutcome outcome =
-      zb::cli::RenderProject(made.ProjectFile, programDir, 1u, false, log, progress);
+      zb::cli::RenderProject(made.ProjectFile, programDir, 1u, false, log, progress, false);
   if (outcome.OutputFiles.empty()) throw std::runtime_error("the demo render wrote no picture");
   zb::TBitmap32 mosaic;
   zb::LoadImageFile32(mosaic, outcome.OutputFiles.front());
