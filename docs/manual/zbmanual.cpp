@@ -1,7 +1,8 @@
 // zbmanual: writes the user manual zb8help.pdf from docs/manual/zb8help.md,
 // with pictures made here: the demo mosaic rendered from the shipped
-// configuration, and the windows of the programs as they look on screen
-// (drawn on the platform given by QT_QPA_PLATFORM; the build uses offscreen).
+// configuration and zorbel's windows as they look on screen (drawn on the
+// platform given by QT_QPA_PLATFORM; the build uses offscreen), and the
+// pictures zbtoolshots left in <work folder>/pictures.
 //
 //   zbmanual <zb8help.md> <program folder> <work folder> <zb8help.pdf>
 //
@@ -14,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPdfWriter>
@@ -29,16 +32,19 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/cli_project.h"
+#include "gui/startup.h"
+#include "gui/zorbel_dialogs.h"
+#include "render/windows/render_monitor.h"
+#include "viewer/main_window.h"
+#include "viewer/make_library_window.h"
 #include "imaging/bitmap32.h"
 #include "imaging/image_files.h"
-#include "tools/common/tool_dialogs.h"
-#include "tools/scalder/scalder_window.h"
-#include "tools/sortling/sortling_window.h"
 
 namespace fs = std::filesystem;
 
@@ -58,7 +64,7 @@ QImage ToQImage(const zb::TBitmap32& bitmap) {
 }
 
 // The demo mosaic, rendered from the shipped configuration with a fixed seed.
-QImage DemoMosaic(const fs::path& programDir, const fs::path& work) {
+QImage DemoMosaic(const fs::path& programDir, const fs::path& work, fs::path& projectFile) {
   const fs::path out = work / "demo";
   fs::remove_all(out);
   fs::create_directories(out);
@@ -69,39 +75,10 @@ QImage DemoMosaic(const fs::path& programDir, const fs::path& work) {
   const zb::cli::TRenderOutcome outcome =
       zb::cli::RenderProject(made.ProjectFile, programDir, 1u, false, log, progress, false);
   if (outcome.OutputFiles.empty()) throw std::runtime_error("the demo render wrote no picture");
+  projectFile = made.ProjectFile;
   zb::TBitmap32 mosaic;
   zb::LoadImageFile32(mosaic, outcome.OutputFiles.front());
   return ToQImage(mosaic);
-}
-
-// Answers "LoadPics" with a photo of the sample folder.
-class SampleDialogs final : public zb::ToolDialogs {
- public:
-  explicit SampleDialogs(QString file) : file_(std::move(file)) {}
-  QString OpenFile(QWidget*) override { return file_; }
-  QString ChooseFolder(QWidget*, const QString&) override { return {}; }
-  void ShowMessage(QWidget*, const QString&, const QString&) override {}
-
- private:
-  QString file_;
-};
-
-// A few demo photos in a folder of their own, for the tool windows to load.
-fs::path SamplePhotos(const fs::path& programDir) {
-  // The windows show the folder's path: a short one reads better than the build's.
-  const fs::path folder =
-      fs::temp_directory_path() / ("zorbel-manual-" + std::to_string(QCoreApplication::applicationPid())) /
-      "Photos";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  const fs::path library = programDir / "PhotoLibs" / "Demo Colours";
-  std::vector<fs::path> photos;
-  for (const auto& e : fs::directory_iterator(library))
-    if (e.path().extension() == ".jpg") photos.push_back(e.path());
-  std::sort(photos.begin(), photos.end());
-  for (std::size_t i = 0; i < photos.size() && i < 14; ++i)
-    fs::copy_file(photos[i], folder / photos[i].filename());
-  return folder;
 }
 
 QImage Grab(QWidget& window) {
@@ -110,31 +87,56 @@ QImage Grab(QWidget& window) {
   return window.grab().toImage();
 }
 
-// The window of a batch tool with the sample photos loaded and one shown.
-template <typename Window>
-QImage ToolWindow(const fs::path& samples) {
-  std::vector<fs::path> photos;
-  for (const auto& e : fs::directory_iterator(samples))
-    if (e.is_regular_file()) photos.push_back(e.path());
-  std::sort(photos.begin(), photos.end());
-  SampleDialogs dialogs(QString::fromStdString(photos.front().string()));
-  Window window(dialogs);
-  window.template findChild<QPushButton*>("Button1")->click();
-  auto* list = window.template findChild<QListWidget*>("flist1");
-  if (list && list->count() > 3) {
-    list->setCurrentRow(3);
-    emit list->itemClicked(list->item(3));
-  }
-  return Grab(window);
+// zorbel's dialogs answer nothing: the pictures need no question.
+class SilentZorbelDialogs final : public zb::ZorbelDialogs {
+ public:
+  void ShowMessage(QWidget*, const QString&, const QString&) override {}
+  bool AskYesNo(QWidget*, const QString&, const QString&) override { return false; }
+  QString OpenFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+  QStringList OpenFiles(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+  QString SaveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+  QString ChooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+  std::optional<QColor> ChooseColor(QWidget*, const QColor&) override { return std::nullopt; }
+  bool OpenFolder(const QString&) override { return false; }
+  bool OpenDocument(const QString&) override { return false; }
+  bool OpenUrl(const QString&) override { return false; }
+};
+
+// zorbel's main window showing the demo mosaic, and its "Make Photo Library".
+void ZorbelWindows(const fs::path& programDir, const fs::path& projectFile,
+                   std::vector<TPicture>& pictures) {
+  SilentZorbelDialogs dialogs;
+  zb::TZorbelProgram program(programDir, dialogs);
+  program.App.RenderMonitor->PauseMilliseconds = 0;
+  zb::TForm1& main = program.MainWindow();
+  main.show();
+  main.OpenProject(projectFile, false);
+  if (program.App.RenderRequested) program.App.RenderMonitor->Timer1Timer();
+  program.App.RenderMonitor->hide();
+  QApplication::processEvents();
+  pictures.push_back({"main_window.png", Grab(main)});
+  main.ShowMakeLibrary();
+  zb::TfMakeLibrary* library = main.MakeLibraryWindow();
+  library->elibname->setText("Holidays 2026");
+  library->lbfolders->addItem("~/Pictures/2026/Summer");
+  library->lbfolders->addItem("~/Pictures/2026/Winter");
+  library->lbwhere->setText("Saved in ~/.local/share/zorbel/PhotoLibs");
+  pictures.push_back({"make_library.png", Grab(*library)});
 }
 
 std::vector<TPicture> MakePictures(const fs::path& programDir, const fs::path& work) {
   std::vector<TPicture> pictures;
-  pictures.push_back({"mosaic.png", DemoMosaic(programDir, work)});
-  const fs::path samples = SamplePhotos(programDir);
-  pictures.push_back({"scalder.png", ToolWindow<zb::scalder::TForm1>(samples)});
-  pictures.push_back({"sortling.png", ToolWindow<zb::sortling::TForm1>(samples)});
-  fs::remove_all(samples.parent_path());
+  fs::create_directories(work / "pictures");
+  fs::path projectFile;
+  pictures.push_back({"mosaic.png", DemoMosaic(programDir, work, projectFile)});
+  ZorbelWindows(programDir, projectFile, pictures);
+  // Pictures made by other programs (zbtoolshots: the batch tools' windows).
+  const QDir shots(QString::fromStdString((work / "pictures").string()));
+  for (const QString& name : shots.entryList({"*.png"}, QDir::Files, QDir::Name)) {
+    const bool made = std::any_of(pictures.begin(), pictures.end(),
+                                  [&](const TPicture& p) { return p.Name == name; });
+    if (!made) pictures.push_back({name, QImage(shots.filePath(name))});
+  }
   return pictures;
 }
 
@@ -255,7 +257,6 @@ int main(int argc, char** argv) {
     QFile file(source);
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("Cannot open file " + source.toStdString());
     const QString markdown = QString::fromUtf8(file.readAll());
-    fs::create_directories(work / "pictures");
     const std::vector<TPicture> pictures = MakePictures(programDir, work);
     for (const TPicture& p : pictures)
       p.Image.save(QString::fromStdString((work / "pictures").string()) + "/" + p.Name);

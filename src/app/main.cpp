@@ -6,6 +6,7 @@
 
 #include "gui/gui_support.h"
 #include "gui/startup.h"
+#include "gui/toolbar_pictures.h"
 #include "gui/zorbel_dialogs.h"
 #include "viewer/core/project_commands.h"
 #include "viewer/main_window.h"
@@ -13,6 +14,7 @@
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("zorbel"));
+  QApplication::setWindowIcon(QIcon(zb::ProductEmblem(64)));
   const QStringList args = QCoreApplication::arguments().mid(1);
   if (args.size() > 1 || (args.size() == 1 && args[0].startsWith(QLatin1Char('-')))) {
     std::fprintf(stderr, "usage: zorbel [PROJECT]\n  PROJECT  a project folder or its project.ZB8, opened at start\n");

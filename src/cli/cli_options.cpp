@@ -1,7 +1,6 @@
 #include "cli/cli_options.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <charconv>
 #include <functional>
@@ -13,20 +12,6 @@
 namespace zb::cli {
 
 namespace {
-
-const std::array<TCurvePoints, kPresetCount> kEnhancePresets = {{
-    {{{0, 0}, {50, 0}, {60, 0}, {70, 0}, {80, 0}}},
-    {{{6, 190}, {41, 134}, {76, 98}, {135, 66}, {201, 51}}},
-    {{{9, 255}, {50, 190}, {101, 141}, {151, 108}, {212, 90}}},
-    {{{9, 255}, {63, 199}, {97, 179}, {161, 154}, {210, 137}}},
-}};
-
-const std::array<TCurvePoints, kPresetCount> kAlphaPresets = {{
-    {{{0, 0}, {50, 0}, {60, 0}, {70, 0}, {80, 0}}},
-    {{{0, 0}, {20, 8}, {42, 13}, {75, 17}, {150, 19}}},
-    {{{9, 0}, {20, 20}, {36, 39}, {51, 50}, {121, 69}}},
-    {{{10, 47}, {39, 70}, {62, 101}, {103, 128}, {158, 146}}},
-}};
 
 // Modes an option of "create" belongs to.
 constexpr unsigned kBeginner = 1, kAdvanced = 2, kTile = 4;
@@ -324,13 +309,10 @@ void CheckCreate(const TCliCommand& command, const std::set<std::string>& given)
       Fail("--custom needs --paper Custom, not --paper " + o.Paper);
   }
   if (o.Custom) {
-    const double limit = o.Unit == TLengthUnit::Inch ? kCustomLimitInch : kCustomLimitCm;
-    const char* unit = o.Unit == TLengthUnit::Inch ? " inch" : " cm";
+    // Sides above the limit are cut back by the calculator, as in the window.
     for (const std::string* side : {&o.Custom->Width, &o.Custom->Height}) {
       const double v = *ParseDecimal(*side);
-      if (!(v > 0) || v > limit)
-        Fail("--custom: a side is above 0 and at most " + FormatFixed(limit, 0) + unit + ", got '" +
-             *side + "'");
+      if (!(v > 0)) Fail("--custom: a side is above 0, got '" + *side + "'");
     }
   }
   if (o.Tile) {
@@ -350,9 +332,6 @@ void CheckCreate(const TCliCommand& command, const std::set<std::string>& given)
 }
 
 }  // namespace
-
-const TCurvePoints& EnhancePreset(int preset) { return kEnhancePresets.at(std::size_t(preset)); }
-const TCurvePoints& AlphaPreset(int preset) { return kAlphaPresets.at(std::size_t(preset)); }
 
 int FindPreset(const std::string& name) {
   std::string n = Lower(name);
@@ -493,7 +472,7 @@ create: mosaic size
   --paper NAME             Letter, Legal, Tabloid, 20x16, 24x16, 24x18, 30x24, 36x24, 40x32,
                            A1..A4, B1..B4 or Custom (default A2; not in tile mode)
   --custom WxH             custom size (tile mode: the wall size, default 20x20 inch);
-                           at most 40 inch or 100 cm a side
+                           a side above 40 inch or 100 cm is cut back to that limit
   --unit inch|cm           unit of --custom (default inch)
   --ppi N                  72, 96, 100, 120, 150, 180 or 200 (default 96; tile mode: always 96)
   --portrait               portrait paper layout (default landscape)

@@ -14,6 +14,7 @@
 
 #include "imaging/bitmap32.h"
 #include "model/project.h"
+#include "setup/core/mode_settings.h"
 #include "setup/core/size_calculator.h"
 
 namespace zb::cli {
@@ -40,13 +41,12 @@ class TCliError : public std::runtime_error {
 // Intermediate ("advanced") window or the Tile mosaic plan window.
 enum class TCreateMode { Beginner, Advanced, Tile };
 
-// The choices of the Beginner window's "Cell Image Color Enhance" and "Main
-// Image Alpha Blend" groups, in their order: none, 10 %, 25 % (the
-// default), 50 %.
-constexpr int kPresetCount = 4;
-constexpr int kDefaultPreset = 2;
-const TCurvePoints& EnhancePreset(int preset);
-const TCurvePoints& AlphaPreset(int preset);
+// The Beginner window's presets (none, 10 %, 25 %, 50 %) are those of the
+// core's mode settings.
+using zb::AlphaPreset;
+using zb::EnhancePreset;
+using zb::kDefaultPreset;
+using zb::kPresetCount;
 // "none" (also "0"), "10", "25", "50" (a trailing "%" allowed); -1 otherwise.
 int FindPreset(const std::string& name);
 

@@ -221,82 +221,51 @@ TWorkingProject BuildWorkingProject(const TCreateOptions& o, const fs::path& pro
          kExitUsage);
   const TZBPattern pattern = catalogue.LoadPattern(o.Mask, o.Pattern);
 
-  // Apply settings: the defaults, then the main image.
-  p.SetDefaults();
-  p.OrgMainimageFilename = mainImage.string();
-  p.MainimageFilename = mainImage.string();
-  p.MainImageLoaded = 1;
-  p.MonochromeMain = o.MonoMain ? 1 : 0;
+  // The window's options as these choices set its controls.
+  TModeOptions options = TModeOptions::Defaults(WindowOf(o.Mode));
+  options.MonoMain = o.MonoMain;
+  options.MonoCells = o.MonoCells;
+  options.CropCells = o.CropCells;
+  options.UseAll = o.UseAll;
+  options.Border = o.Border;
+  options.BorderColor = o.BorderColor;
+  options.Random = o.Random;
+  options.Enhance = o.Enhance;
+  options.Alpha = o.Alpha;
+  options.HFlip = o.HFlip;
+  options.VFlip = o.VFlip;
+  options.LimitRepeat = o.LimitRepeat;
+  options.RepeatRadius = o.RepeatRadius.value_or(options.RepeatRadius);
+  options.MaxRepeat = o.MaxRepeat.value_or(options.MaxRepeat);
+  options.MinRepeat = o.MinRepeat.value_or(options.MinRepeat);
+  options.MaxShapeDiff = o.MaxShapeDiff.value_or(options.MaxShapeDiff);
+  options.MaxColorDiff = o.MaxColorDiff.value_or(options.MaxColorDiff);
+  options.MaxChannelDiff = o.MaxChannelDiff.value_or(options.MaxChannelDiff);
+  if (o.Mode == TCreateMode::Advanced) {
+    options.EnhancePoints =
+        AdvancedCurve("--enhance-curve", o.EnhanceCurveFile, o.EnhancePoints, ".ehc", programDir);
+    options.AlphaPoints =
+        AdvancedCurve("--alpha-curve", o.AlphaCurveFile, o.AlphaPoints, ".amc", programDir);
+  }
 
+  // "Load Main Image", then "Apply settings" with the same calculator.
+  p.OrgMainimageFilename = mainImage.string();
   w.Controls = TSizeControls::Defaults(WindowOf(o.Mode));
   SetSizeControls(o, w.Controls);
+  const TSizeControls typed = w.Controls;
   try {
-    RecomputeSize(p, w.Controls, w.MainImageSize, pattern);
+    ApplySettings(WindowOf(o.Mode), p, w.Controls, options, mainImage.string(), w.MainImageSize,
+                  TCellShapeChoice{o.Mask, o.Pattern, pattern});
   } catch (const std::exception& e) {
     Fail(e.what(), kExitUsage);
   }
-  // The pattern change.
-  p.MaskIndex = o.Mask;
-  p.PatternIndex = o.Pattern;
-
-  switch (o.Mode) {
-    case TCreateMode::Beginner:
-      p.MonochromeCells = o.MonoCells ? 1 : 0;
-      p.CropCellImage = o.CropCells ? 1 : 0;
-      if (o.UseAll) {
-        p.LimitRepeat = 1;
-        p.MaxRepeatTimes = 999;
-        p.MinRepeatTimes = 1;
-      }
-      p.BorderSize = o.Border;
-      p.BorderColor = o.BorderColor;
-      p.RandomLevel = o.Random;
-      p.EnhancePoints = EnhancePreset(o.Enhance);
-      p.AlphaPoints = AlphaPreset(o.Alpha);
-      break;
-    case TCreateMode::Advanced:
-      p.BorderSize = o.Border;
-      p.BorderColor = o.BorderColor;
-      p.CropCellImage = o.CropCells ? 1 : 0;
-      p.MonochromeCells = o.MonoCells ? 1 : 0;
-      p.AllowHFlip = o.HFlip ? 1 : 0;
-      p.AllowVFlip = o.VFlip ? 1 : 0;
-      p.MinRepeatRadius = o.RepeatRadius.value_or(1);
-      p.LimitRepeat = o.LimitRepeat ? 1 : 0;
-      p.MaxRepeatTimes = o.MaxRepeat.value_or(20);
-      p.MinRepeatTimes = o.MinRepeat.value_or(1);
-      p.MaxShapeDiff = o.MaxShapeDiff.value_or(30);
-      p.MaxAvgColorDiff = o.MaxColorDiff.value_or(40);
-      p.MaxSingleColorDiff = o.MaxChannelDiff.value_or(50);
-      p.RandomLevel = o.Random;
-      p.ColorEnhance = 50;
-      p.AlphaMain = 50;
-      p.AlphaPen = 255;
-      p.EnhancePoints =
-          AdvancedCurve("--enhance-curve", o.EnhanceCurveFile, o.EnhancePoints, ".ehc", programDir);
-      p.AlphaPoints =
-          AdvancedCurve("--alpha-curve", o.AlphaCurveFile, o.AlphaPoints, ".amc", programDir);
-      break;
-    case TCreateMode::Tile:
-      p.CropCellImage = 1;
-      p.MonochromeCells = 0;
-      p.AllowHFlip = 0;
-      p.AllowVFlip = 0;
-      p.MinRepeatRadius = o.RepeatRadius.value_or(1);
-      p.LimitRepeat = o.LimitRepeat ? 1 : 0;
-      p.MaxRepeatTimes = o.MaxRepeat.value_or(20);
-      p.MinRepeatTimes = o.MinRepeat.value_or(1);
-      p.RandomLevel = o.Random;
-      p.ColorEnhance = 50;
-      p.AlphaMain = 50;
-      p.AlphaPen = 255;
-      p.MaxAvgColorDiff = o.MaxColorDiff.value_or(50);
-      p.MaxSingleColorDiff = o.MaxChannelDiff.value_or(60);
-      p.MaxShapeDiff = o.MaxShapeDiff.value_or(40);
-      p.EnhancePoints.fill(TCurvePoint{0, 5});
-      p.AlphaPoints.fill(TCurvePoint{0, 5});
-      break;
-  }
+  const char* unit = o.Unit == TLengthUnit::Inch ? " inch" : " cm";
+  if (typed.CustomWidth != w.Controls.CustomWidth)
+    w.Notes.push_back("--custom: width " + typed.CustomWidth + unit + " cut back to " +
+                      w.Controls.CustomWidth + unit);
+  if (typed.CustomHeight != w.Controls.CustomHeight)
+    w.Notes.push_back("--custom: height " + typed.CustomHeight + unit + " cut back to " +
+                      w.Controls.CustomHeight + unit);
 
   w.CellCount = p.CountPatternCells(pattern);
   if (p.MosaicWidth < 1 || p.MosaicHeight < 1 || w.CellCount < 1)

@@ -17,6 +17,7 @@
 #include "imaging/resample.h"
 #include "library/catalogue.h"
 #include "model/project.h"
+#include "setup/core/mode_settings.h"
 #include "setup/core/size_calculator.h"
 
 namespace zb::cli {
@@ -34,6 +35,9 @@ struct TWorkingProject {
   std::vector<std::string> OwnPhotos;
   TSelectionCount Selection;
   std::int64_t CellCount = 0;
+  // What the calculator changed in the typed values (custom sizes cut back
+  // to their limit), one line each, for standard error.
+  std::vector<std::string> Notes;
 };
 
 // Builds the working project that the window of options.Mode would create

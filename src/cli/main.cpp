@@ -18,6 +18,7 @@ int RunCreate(const TCreateOptions& options) {
   const fs::path programDir = ProgramDir();
   const TCreatedProject made = CreateProject(options, programDir);
   const TWorkingProject& w = made.Working;
+  for (const std::string& note : w.Notes) std::cerr << "zorbel-cli: note: " << note << '\n';
   std::cout << made.ProjectFile.string() << '\n' << std::flush;
   std::cerr << made.Project.MosaicWidth << " x " << made.Project.MosaicHeight << " pixels, "
             << w.CellCount << " cells of " << made.Project.CellWidth << " x "
@@ -40,6 +41,7 @@ int RunDemo(const TCliCommand& command) {
   fs::create_directories(command.Target, ec);
   if (ec) throw TCliError("Cannot create folder " + command.Target, kExitFailure);
   const TCreatedProject made = CreateProject(DemoOptions(programDir, command.Target), programDir);
+  for (const std::string& note : made.Working.Notes) std::cerr << "zorbel-cli: note: " << note << '\n';
   const TRenderOutcome outcome = RenderProject(made.ProjectFile, programDir, command.Seed,
                                                command.SafeMode, std::cout, std::cerr,
                                                !command.NoCache);

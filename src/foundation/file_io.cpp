@@ -31,6 +31,11 @@ Interruption& TestInterruption() {
   return i;
 }
 
+bool& SyncToDisk() {
+  static bool sync = true;
+  return sync;
+}
+
 // A name for a temporary file beside `target` that no other writer of this
 // or another process picks at the same time.
 fs::path TemporaryNameFor(const fs::path& target) {
@@ -44,6 +49,7 @@ fs::path TemporaryNameFor(const fs::path& target) {
 // Syncs the folder itself, so the rename is on disk as well; a folder that
 // cannot be opened or synced (some file systems) is no error.
 void SyncFolder(const fs::path& folder) {
+  if (!SyncToDisk()) return;
   const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
@@ -127,7 +133,7 @@ void TSafeFileWriter::Write(const void* data, std::size_t size) {
 
 void TSafeFileWriter::FlushAndClose() {
   if (fd_ < 0) throw std::logic_error("TSafeFileWriter used after Commit");
-  while (::fsync(fd_) != 0)
+  while (SyncToDisk() && ::fsync(fd_) != 0)
     if (errno != EINTR) Fail(errno);
   const int closed = ::close(fd_);
   fd_ = -1;
@@ -169,6 +175,8 @@ bool FolderIsWritable(const fs::path& folder) {
   ::unlink(probe.c_str());
   return true;
 }
+
+void SyncFilesToDiskForTesting(bool sync) { SyncToDisk() = sync; }
 
 void InterruptWritesForTesting(const std::string& fileName, std::uint64_t bytes,
                                std::function<void()> action) {

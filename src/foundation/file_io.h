@@ -60,6 +60,10 @@ class TSafeFileWriter {
 // removed again. False for a missing folder.
 bool FolderIsWritable(const std::filesystem::path& folder);
 
+// For fuzzing, which rewrites a project thousands of times a minute: off,
+// files are still replaced by a rename but not synced to disk first.
+void SyncFilesToDiskForTesting(bool sync);
+
 // For tests of interrupted saves: after `bytes` bytes have gone through safe
 // writers into files named `fileName` (any file when empty), the next write
 // stops exactly there and `action` runs once; it may end the process (a

@@ -2,8 +2,13 @@
 
 #include <chrono>
 
+#include "curves/point_editor.h"
 #include "render/random.h"
 #include "render/windows/render_monitor.h"
+#include "setup/windows/beginner_window.h"
+#include "setup/windows/intermediate_window.h"
+#include "setup/windows/mode_chooser.h"
+#include "setup/windows/tile_window.h"
 #include "viewer/about_window.h"
 #include "viewer/core/program_config.h"
 #include "viewer/main_window.h"
@@ -27,8 +32,13 @@ void CreateWindows(TZorbelApp& app) {
   // One line per window, in this order: render monitor, mode chooser,
   // Beginner, overview, Intermediate, point editor, cell picker, About, Tile.
   app.RenderMonitor = new Tfrendermonitor(app, owner);
+  app.SelectNew = new Tfselectnew(app, owner);
+  app.Beginner = new Tfbeginner(app, owner);
   app.Overview = new Tfoverview(app, owner);
+  app.Inter = new Tfinter(app, owner);
+  app.PointEditor = new Tfpedit(app, owner);
   app.About = new Tfabout(owner);
+  app.TileMode = new Tftilemode(app, owner);
 }
 
 TZorbelProgram::TZorbelProgram(const std::filesystem::path& programDir, ZorbelDialogs& dialogs) {
@@ -47,6 +57,11 @@ TZorbelProgram::~TZorbelProgram() {
   App.RenderMonitor = nullptr;
   App.Overview = nullptr;
   App.About = nullptr;
+  App.SelectNew = nullptr;
+  App.Beginner = nullptr;
+  App.Inter = nullptr;
+  App.PointEditor = nullptr;
+  App.TileMode = nullptr;
 }
 
 }  // namespace zb

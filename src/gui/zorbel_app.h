@@ -63,6 +63,11 @@ struct TZorbelApp {
     for (auto& w : work) w();
   }
 
+  // Raised each time a photo library is made or replaced while the program
+  // runs ("Make Photo Library"); a window that lists libraries compares it
+  // with the value it listed at and lists them again when it changed.
+  int LibraryListVersion = 0;
+
   // The windows, created at start-up in this order after the main window and
   // kept until exit. Null only while the program starts.
   TForm1* MainWindow = nullptr;

@@ -407,7 +407,7 @@ bool LoadLayers(TzbProject07& project, const TMaskCatalogue& catalogue, TBitmap3
 
   // Cells are checked as they are read and replace the built ones only when
   // the whole file is sound. A cell may reach past the mosaic's edge, but
-  // not by more than the mosaic's own size.
+  // not by more than the mosaic's own size, and it has the cell size.
   const std::int64_t mw = project.MosaicWidth, mh = project.MosaicHeight;
   const auto inside = [](std::int64_t v, std::int64_t size) { return v >= -size && v <= 2 * size; };
   std::array<std::vector<TLayerCell>, kLayerCount> read;
@@ -418,12 +418,16 @@ bool LoadLayers(TzbProject07& project, const TMaskCatalogue& catalogue, TBitmap3
       if (!in.read(reinterpret_cast<char*>(&cell), sizeof cell))
         throw std::runtime_error("Cannot read file " + file.string());
       const TRect& r = cell.Rect;
-      if (!inside(r.Left, mw) || !inside(r.Right, mw) || !inside(r.Top, mh) ||
-          !inside(r.Bottom, mh) || r.Right < r.Left || r.Bottom < r.Top)
-        Damaged(file, "cell " + std::to_string(index) + " of layer " + std::to_string(k) +
-                          " lies far outside the mosaic (" + std::to_string(r.Left) + ", " +
-                          std::to_string(r.Top) + ", " + std::to_string(r.Right) + ", " +
-                          std::to_string(r.Bottom) + ")");
+      const std::string where = "cell " + std::to_string(index) + " of layer " +
+                                std::to_string(k) + " (" + std::to_string(r.Left) + ", " +
+                                std::to_string(r.Top) + ", " + std::to_string(r.Right) + ", " +
+                                std::to_string(r.Bottom) + ")";
+      if (!inside(r.Left, mw) || !inside(r.Right, mw) || !inside(r.Top, mh) || !inside(r.Bottom, mh))
+        Damaged(file, where + " lies far outside the mosaic");
+      // Every cell of a grid has the project's cell size.
+      if (r.Width() != project.CellWidth || r.Height() != project.CellHeight)
+        Damaged(file, where + " is not " + std::to_string(project.CellWidth) + " x " +
+                          std::to_string(project.CellHeight) + " pixels");
       ++index;
     }
   }

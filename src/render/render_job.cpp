@@ -101,6 +101,12 @@ void BuildPhotoIndex(TRenderEngine& engine, TRenderEvents& events) {
   BuildIndex(engine.LibInfo, engine.RenderCellImgList, events, engine.IndexOptions);
 }
 
+// The main image enlarged for the cells; a capped enlargement is logged.
+void EnsureResolution(TRenderEngine& engine, TRenderEvents& events) {
+  const TMainImageEnlargement r = engine.Project.EnsureMainImageResolution(engine.MainImageBitmap);
+  if (const std::string line = r.LogLine(); !line.empty()) events.Log(line);
+}
+
 // Settings no project can have, and a project folder that cannot take the
 // files the job will write, are found before any work is done.
 void CheckBeforeWork(const TRenderEngine& engine) {
@@ -129,12 +135,12 @@ void RunStages(TRenderEngine& engine, TRenderEvents& events) {
       p.BuildCurves();
       p.Pattern = engine.Catalogue.LoadPattern(p.MaskIndex, p.PatternIndex);
       PrepareMaskShapes(engine);
-      p.EnsureMainImageResolution(engine.MainImageBitmap);
+      EnsureResolution(engine, events);
       BuildAndRenderLayout(engine, events);
       FinishDrawnJob(engine, events);
       break;
     case 1:
-      p.EnsureMainImageResolution(engine.MainImageBitmap);
+      EnsureResolution(engine, events);
       BuildPhotoIndex(engine, events);
       p.BuildCurves();
       LoadSavedLayout(engine, events);
@@ -142,7 +148,7 @@ void RunStages(TRenderEngine& engine, TRenderEvents& events) {
       FinishDrawnJob(engine, events);
       break;
     case 2: {
-      p.EnsureMainImageResolution(engine.MainImageBitmap);
+      EnsureResolution(engine, events);
       LoadIndex(engine.LibInfo, p.Projectpath);
       p.BuildCurves();
       LoadSavedLayout(engine, events);

@@ -13,13 +13,16 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "gui/gui_support.h"
 #include "gui/toolbar_pictures.h"
 #include "gui/zorbel_dialogs.h"
 #include "imaging/image_files.h"
 #include "model/project_files.h"
+#include "setup/windows/mode_chooser.h"
 #include "viewer/about_window.h"
+#include "viewer/make_library_window.h"
 #include "viewer/core/project_commands.h"
 #include "viewer/mosaic_view.h"
 #include "viewer/overview_window.h"
@@ -114,14 +117,14 @@ void TForm1::BuildToolBar() {
   }
   btseltile->setChecked(true);
 
-  connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::NewProject);
-  connect(SpeedButton3, &QToolButton::clicked, this, &TForm1::LoadProjectDialog);
-  connect(SpeedButton4, &QToolButton::clicked, this, &TForm1::SaveProjectAsked);
-  connect(SpeedButton5, &QToolButton::clicked, this, &TForm1::SavePicture);
-  connect(sboverview, &QToolButton::clicked, this, &TForm1::ShowOverview);
-  connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::ShowFiles);
-  connect(sbtool, &QToolButton::clicked, this, &TForm1::OpenToolBox);
-  connect(sbhelp, &QToolButton::clicked, this, &TForm1::OpenHelp);
+  connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
+  connect(SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
+  connect(SpeedButton4, &QToolButton::clicked, this, &TForm1::SpeedButton4Click);
+  connect(SpeedButton5, &QToolButton::clicked, this, &TForm1::SpeedButton5Click);
+  connect(sboverview, &QToolButton::clicked, this, &TForm1::sboverviewClick);
+  connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
+  connect(sbtool, &QToolButton::clicked, this, &TForm1::sbtoolClick);
+  connect(sbhelp, &QToolButton::clicked, this, &TForm1::sbhelpClick);
 }
 
 void TForm1::BuildWorkArea() {
@@ -173,40 +176,36 @@ void TForm1::BuildMenus() {
   };
   MosaicProjects1 = bar->addMenu(QStringLiteral("Mosaic Projects    "));
   MosaicProjects1->setObjectName(QStringLiteral("MosaicProjects1"));
-  NewProject1 = item(MosaicProjects1, "NewProject1", "New Project", &TForm1::NewProject);
-  OpenProject1 = item(MosaicProjects1, "OpenProject1", "Open Project", &TForm1::OpenProjectDialog);
-  SaveProject1 = item(MosaicProjects1, "SaveProject1", "Save Project", &TForm1::SaveProjectNow);
+  NewProject1 = item(MosaicProjects1, "NewProject1", "New Project", &TForm1::NewProject1Click);
+  OpenProject1 = item(MosaicProjects1, "OpenProject1", "Open Project", &TForm1::OpenProject1Click);
+  SaveProject1 = item(MosaicProjects1, "SaveProject1", "Save Project", &TForm1::SaveProject1Click);
   MosaicProjects1->addSeparator();
-  SavePictureAs1 = item(MosaicProjects1, "SavePictureAs1", "Save Picture As", &TForm1::SavePicture);
+  SavePictureAs1 = item(MosaicProjects1, "SavePictureAs1", "Save Picture As", &TForm1::SavePictureAs1Click);
   MosaicProjects1->addSeparator();
-  Exit1 = MosaicProjects1->addAction(QStringLiteral("Exit"));
-  Exit1->setObjectName(QStringLiteral("Exit1"));
-  connect(Exit1, &QAction::triggered, this, &QWidget::close);
+  Exit1 = item(MosaicProjects1, "Exit1", "Exit", &TForm1::Exit1Click);
 
   Tools1 = bar->addMenu(QStringLiteral("Tools      "));
   Tools1->setObjectName(QStringLiteral("Tools1"));
-  Overview1 = item(Tools1, "Overview1", "Overview", &TForm1::ShowOverview);
-  CellPicker1 = Tools1->addAction(QStringLiteral("Cell Picker"));
-  ChangeCellFastMode1 = Tools1->addAction(QStringLiteral("Change Cell - Fast Mode"));
-  ChangeCellNormalMode1 = Tools1->addAction(QStringLiteral("Change Cell - Normal Mode"));
-  CellPicker1->setObjectName(QStringLiteral("CellPicker1"));
-  ChangeCellFastMode1->setObjectName(QStringLiteral("ChangeCellFastMode1"));
-  ChangeCellNormalMode1->setObjectName(QStringLiteral("ChangeCellNormalMode1"));
-  connect(CellPicker1, &QAction::triggered, this, [this] { SelectTool(TToolMode::CellInfo); });
-  connect(ChangeCellFastMode1, &QAction::triggered, this, [this] { SelectTool(TToolMode::ChangeFast); });
-  connect(ChangeCellNormalMode1, &QAction::triggered, this, [this] { SelectTool(TToolMode::PickCell); });
+  Overview1 = item(Tools1, "Overview1", "Overview", &TForm1::Overview1Click);
+  CellPicker1 = item(Tools1, "CellPicker1", "Cell Picker", &TForm1::CellPicker1Click);
+  ChangeCellFastMode1 = item(Tools1, "ChangeCellFastMode1", "Change Cell - Fast Mode", &TForm1::ChangeCellFastMode1Click);
+  ChangeCellNormalMode1 =
+      item(Tools1, "ChangeCellNormalMode1", "Change Cell - Normal Mode", &TForm1::ChangeCellNormalMode1Click);
+  MakePhotoLibrary1 = item(Tools1, "MakePhotoLibrary1", "Make Photo Library", &TForm1::ShowMakeLibrary);
   Tools1->addSeparator();
-  ImagePreprocessTools1 = item(Tools1, "ImagePreprocessTools1", "Image Preprocess Tools", &TForm1::OpenToolBox);
+  ImagePreprocessTools1 =
+      item(Tools1, "ImagePreprocessTools1", "Image Preprocess Tools", &TForm1::ImagePreprocessTools1Click);
 
   Help1 = bar->addMenu(QStringLiteral("Help"));
   Help1->setObjectName(QStringLiteral("Help1"));
-  ZorbelHelp1 = item(Help1, "ZorbelHelp1", "Zorbel Help", &TForm1::OpenHelp);
-  QNImageToolsHelp1 = item(Help1, "QNImageToolsHelp1", "QN Image Tools Help", &TForm1::OpenToolHelp);
+  ZorbelHelp1 = item(Help1, "ZorbelHelp1", "Zorbel Help", &TForm1::ZorbelHelp1Click);
+  QNImageToolsHelp1 = item(Help1, "QNImageToolsHelp1", "QN Image Tools Help", &TForm1::QNImageToolsHelp1Click);
   Help1->addSeparator();
-  ZorbelHomePage1 = item(Help1, "ZorbelHomePage1", "Zorbel Home Page", &TForm1::OpenHomePage);
-  ZorbelSupportForum1 = item(Help1, "ZorbelSupportForum1", "Zorbel Support Forum", &TForm1::OpenSupportForum);
+  ZorbelHomePage1 = item(Help1, "ZorbelHomePage1", "Zorbel Home Page", &TForm1::ZorbelHomePage1Click);
+  ZorbelSupportForum1 =
+      item(Help1, "ZorbelSupportForum1", "Zorbel Support Forum", &TForm1::ZorbelSupportForum1Click);
   Help1->addSeparator();
-  About1 = item(Help1, "About1", "About", &TForm1::ShowAbout);
+  About1 = item(Help1, "About1", "About", &TForm1::About1Click);
 }
 
 void TForm1::BuildStatusBar() {
@@ -259,10 +258,13 @@ QString TForm1::StatusText(int panel) const {
 
 // ---- the view
 
-void TForm1::RefreshView() {
+void TForm1::RefreshView(bool canvasChanged) {
   const TBitmap32& canvas = app_.Engine.MosaicCanvas;
   if (std::int64_t(canvas.Width()) * canvas.Height() <= 0) return;
   TRect visible = VisibleCanvasRect(View, PanelSize(), CanvasSize());
+  // An origin left beyond a canvas that became smaller shows nothing.
+  visible.Left = std::clamp(visible.Left, 0, canvas.Width());
+  visible.Top = std::clamp(visible.Top, 0, canvas.Height());
   visible.Right = std::max(visible.Right, visible.Left);
   visible.Bottom = std::max(visible.Bottom, visible.Top);
   ViewBuffer = ToScreenImage(canvas, visible);
@@ -270,7 +272,7 @@ void TForm1::RefreshView() {
   dd1->Fill(Qt::black);
   dd1->DrawImage(0, 0, ViewBuffer);
   dd1->Flip();
-  if (app_.Overview && app_.Overview->isVisible()) app_.Overview->UpdateOverview();
+  if (app_.Overview && app_.Overview->isVisible()) app_.Overview->UpdateOverview(canvasChanged);
 }
 
 void TForm1::ClampViewOrigin() { zb::ClampViewOrigin(View, PanelSize(), CanvasSize()); }
@@ -296,12 +298,12 @@ void TForm1::interfacetimerTimer() {
 
 void TForm1::MMHScrollChange() {
   HorizontalScrolled(View, MMHScroll->value(), PanelSize().Width, CanvasSize().Width);
-  RefreshView();
+  RefreshView(false);
 }
 
 void TForm1::MMVScrollChange() {
   VerticalScrolled(View, MMVScroll->value(), PanelSize().Height, CanvasSize().Height);
-  RefreshView();
+  RefreshView(false);
 }
 
 void TForm1::FormResize() {
@@ -318,7 +320,7 @@ void TForm1::dd1MouseUp(Qt::MouseButton button, int x, int y) {
     PanView(View, x, y, PanelSize(), CanvasSize());
     MMHScroll->setValue(View.ViewOriginX);
     MMVScroll->setValue(View.ViewOriginY);
-    RefreshView();
+    RefreshView(false);
     return;
   }
   RefreshView();
@@ -365,7 +367,12 @@ void TForm1::SelectTool(TToolMode mode) {
 void TForm1::NewProject() {
   if (!app_.Dialogs->AskYesNo(this, QStringLiteral("Start New Mosaic Project?"), QStringLiteral("Confirm")))
     return;
-  // The mode chooser is shown here, modeless.
+  ShowModeChooser();
+}
+
+void TForm1::ShowModeChooser() {
+  if (!app_.SelectNew) return;
+  ShowAndRaise(*app_.SelectNew);
 }
 
 void TForm1::LoadProjectDialog() {
@@ -462,6 +469,11 @@ void TForm1::OpenSupportForum() { app_.Dialogs->OpenUrl(QString::fromStdString(s
 
 void TForm1::ShowAbout() {
   if (app_.About) ShowAndRaise(*app_.About);
+}
+
+void TForm1::ShowMakeLibrary() {
+  if (!makeLibrary_) makeLibrary_ = new TfMakeLibrary(app_, this);
+  ShowAndRaise(*makeLibrary_);
 }
 
 // ---- window events

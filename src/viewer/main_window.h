@@ -26,6 +26,7 @@ class QWidget;
 namespace zb {
 
 class TMosaicView;
+class TfMakeLibrary;
 
 // The caption of the main window and the title of the program.
 inline constexpr const char* kApplicationTitle = "Zorbel 8.0";
@@ -75,6 +76,7 @@ class TForm1 : public QMainWindow {
   QAction* CellPicker1;
   QAction* ChangeCellFastMode1;
   QAction* ChangeCellNormalMode1;
+  QAction* MakePhotoLibrary1;  // "Make Photo Library"
   QAction* ImagePreprocessTools1;
   QMenu* Help1;
   QAction* ZorbelHelp1;
@@ -90,7 +92,9 @@ class TForm1 : public QMainWindow {
   QImage ViewBuffer;
 
   // Redraws the view from the mosaic canvas; updates a visible overview.
-  void RefreshView();
+  // Scrolling, panning and resizing pass `canvasChanged` false: only the
+  // view moved, so the overview keeps its scaled picture.
+  void RefreshView(bool canvasChanged = true);
   // Keeps the view origin inside the canvas (both rules).
   void ClampViewOrigin();
   // A job sized the canvas: both scroll bars range over it at position 0.
@@ -101,7 +105,9 @@ class TForm1 : public QMainWindow {
   QString StatusText(int panel) const;
 
   // Commands.
+  // "New": asks first, then shows the mode chooser.
   void NewProject();
+  void ShowModeChooser();
   // "Load": the dialog in ProjectsRoot, version check, load, render request.
   void LoadProjectDialog();
   // "Open Project": the dialog in ProgramDir/projects, no version check.
@@ -122,6 +128,9 @@ class TForm1 : public QMainWindow {
   void OpenHomePage();
   void OpenSupportForum();
   void ShowAbout();
+  // "Make Photo Library": the window, made on first use and kept.
+  void ShowMakeLibrary();
+  TfMakeLibrary* MakeLibraryWindow() const { return makeLibrary_; }
   void SelectTool(TToolMode mode);
 
   // The cell tools, with surface coordinates.
@@ -130,7 +139,32 @@ class TForm1 : public QMainWindow {
   void ChangeCellFast(int x, int y);
   void OpenCellPicker(int x, int y);
 
-  // Handlers.
+  // Handlers of the buttons and menu items: each runs its command.
+  void SpeedButton1Click() { NewProject(); }
+  void SpeedButton3Click() { LoadProjectDialog(); }
+  void SpeedButton4Click() { SaveProjectAsked(); }
+  void SpeedButton5Click() { SavePicture(); }
+  void sboverviewClick() { ShowOverview(); }
+  void SpeedButton2Click() { ShowFiles(); }
+  void sbtoolClick() { OpenToolBox(); }
+  void sbhelpClick() { OpenHelp(); }
+  void NewProject1Click() { NewProject(); }
+  void OpenProject1Click() { OpenProjectDialog(); }
+  void SaveProject1Click() { SaveProjectNow(); }
+  void SavePictureAs1Click() { SavePicture(); }
+  void Exit1Click() { close(); }
+  void Overview1Click() { ShowOverview(); }
+  void CellPicker1Click() { SelectTool(TToolMode::CellInfo); }
+  void ChangeCellFastMode1Click() { SelectTool(TToolMode::ChangeFast); }
+  void ChangeCellNormalMode1Click() { SelectTool(TToolMode::PickCell); }
+  void ImagePreprocessTools1Click() { OpenToolBox(); }
+  void ZorbelHelp1Click() { OpenHelp(); }
+  void QNImageToolsHelp1Click() { OpenToolHelp(); }
+  void ZorbelHomePage1Click() { OpenHomePage(); }
+  void ZorbelSupportForum1Click() { OpenSupportForum(); }
+  void About1Click() { ShowAbout(); }
+
+  // Handlers of the view.
   void interfacetimerTimer();
   void dd1MouseDown(Qt::MouseButton button, int x, int y);
   void dd1MouseMove(int x, int y);
@@ -163,6 +197,7 @@ class TForm1 : public QMainWindow {
   TZorbelApp& app_;
   TInstallSettings settings_;
   bool shownOnce_ = false;
+  TfMakeLibrary* makeLibrary_ = nullptr;
 };
 
 }  // namespace zb

@@ -42,15 +42,21 @@ Tfoverview::Tfoverview(TZorbelApp& app, QWidget* parent)
   CentreOnScreen(*this);
 }
 
-void Tfoverview::UpdateOverview() {
+void Tfoverview::UpdateOverview(bool canvasChanged) {
   const TBitmap32& canvas = app_.Engine.MosaicCanvas;
   const TRect visible = app_.MainWindow ? app_.MainWindow->View.VisibleRect : TRect{};
   const TOverviewGeometry g = OverviewGeometry(TSize{canvas.Width(), canvas.Height()}, visible,
                                                Image1->width(), Image1->height());
   if (g.HasPicture) {
-    TBitmap32 scaled;
-    FitIntoRect(canvas, scaled, TRect{0, 0, Image1->width(), Image1->height()});
-    picture_ = ToScreenImage(scaled);
+    const QSize canvasSize(canvas.Width(), canvas.Height());
+    if (canvasChanged || scaled_.isNull() || scaledCanvas_ != canvasSize || scaledArea_ != Image1->size()) {
+      TBitmap32 scaled;
+      FitIntoRect(canvas, scaled, TRect{0, 0, Image1->width(), Image1->height()});
+      scaled_ = ToScreenImage(scaled);
+      scaledCanvas_ = canvasSize;
+      scaledArea_ = Image1->size();
+    }
+    picture_ = scaled_.copy();
     if (cbindicator->isChecked() && g.Frame.Width() > 0 && g.Frame.Height() > 0) {
       QPainter p(&picture_);
       p.setPen(QPen(IndicatorColor, 1));

@@ -30,8 +30,9 @@ class Tfoverview : public QWidget {
   QColor IndicatorColor = Qt::black;
 
   // Redraws the picture and the indicator from the canvas and the view's
-  // visible rectangle.
-  void UpdateOverview();
+  // visible rectangle. When only the view moved (`canvasChanged` false) the
+  // scaled canvas of the last update is reused if the sizes are the same.
+  void UpdateOverview(bool canvasChanged = true);
   // The picture last drawn (empty before any mosaic).
   const QImage& Picture() const { return picture_; }
 
@@ -45,6 +46,9 @@ class Tfoverview : public QWidget {
  private:
   TZorbelApp& app_;
   QImage picture_;
+  QImage scaled_;       // the canvas scaled into the image area, without the frame
+  QSize scaledCanvas_;  // the canvas size and the area size it was made for
+  QSize scaledArea_;
 };
 
 }  // namespace zb

@@ -133,8 +133,6 @@ TEST(CliOptions, BadCommandLinesAreRefusedWithOneLine) {
       {{"create", "--ppi", "97", "m.jpg"}, "--ppi: expected 72, 96"},
       {{"create", "--paper", "A9", "m.jpg"}, "--paper: unknown paper 'A9'"},
       {{"create", "--paper", "A4", "--custom", "10x10", "m.jpg"}, "--custom needs --paper Custom"},
-      {{"create", "--custom", "41x10", "m.jpg"}, "at most 40 inch, got '41'"},
-      {{"create", "--custom", "10x101", "--unit", "cm", "m.jpg"}, "at most 100 cm, got '101'"},
       {{"create", "--custom", "0x10", "m.jpg"}, "--custom: a side is above 0"},
       {{"create", "--custom", "abcx10", "m.jpg"}, "--custom: 'abc' is not a number"},
       {{"create", "--unit", "mm", "m.jpg"}, "--unit: expected inch|cm, got 'mm'"},

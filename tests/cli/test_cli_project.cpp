@@ -208,7 +208,26 @@ TEST_F(CliProject, OptionsReachTheProject) {
        }},
       // 100 cm is 39.37 inch: 3779 pixels a side.
       {{"--mode", "tile", "--custom", "100x100", "--unit", "cm", "--fit", "stretch"},
-       [&](const TWorkingProject& w) { EXPECT_EQ(mosaic(w.Project), (TSize{3779, 3779})); }},
+       [&](const TWorkingProject& w) {
+         EXPECT_EQ(mosaic(w.Project), (TSize{3779, 3779}));
+         EXPECT_TRUE(w.Notes.empty());
+       }},
+      // Sizes above the limit are cut back as the window cuts its fields,
+      // with a note instead of a refusal.
+      {{"--mode", "tile", "--custom", "254x100", "--unit", "cm", "--fit", "stretch"},
+       [&](const TWorkingProject& w) {
+         EXPECT_EQ(w.Controls.CustomWidth, "100");
+         EXPECT_EQ(mosaic(w.Project), (TSize{3779, 3779}));
+         ASSERT_EQ(w.Notes.size(), 1u);
+         EXPECT_EQ(w.Notes[0], "--custom: width 254 cm cut back to 100 cm");
+       }},
+      {{"--paper", "Custom", "--custom", "50x30", "--fit", "stretch"},
+       [&](const TWorkingProject& w) {
+         EXPECT_EQ(w.Controls.CustomWidth, "40");
+         EXPECT_EQ(w.Controls.CustomHeight, "30");
+         EXPECT_EQ(mosaic(w.Project), (TSize{3840, 2880}));
+         EXPECT_EQ(w.Notes, std::vector<std::string>{"--custom: width 50 inch cut back to 40 inch"});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.Line));

@@ -148,7 +148,8 @@ class TestMainWindow : public QObject {
                                                       "Save Picture As", "-", "Exit"}));
     QCOMPARE(w->Tools1->title(), QStringLiteral("Tools      "));
     QCOMPARE(texts(w->Tools1), (QStringList{"Overview", "Cell Picker", "Change Cell - Fast Mode",
-                                             "Change Cell - Normal Mode", "-", "Image Preprocess Tools"}));
+                                             "Change Cell - Normal Mode", "Make Photo Library", "-",
+                                             "Image Preprocess Tools"}));
     QCOMPARE(w->Help1->title(), QStringLiteral("Help"));
     QCOMPARE(texts(w->Help1), (QStringList{"Zorbel Help", "QN Image Tools Help", "-", "Zorbel Home Page",
                                             "Zorbel Support Forum", "-", "About"}));
@@ -447,6 +448,12 @@ class TestMainWindow : public QObject {
     zb::test::GrabIfAsked(*about, "about_window");
     about->btok->click();
     QVERIFY(!about->isVisible());
+
+    // "Exit" closes the main window; late resizes then draw nothing.
+    w->Exit1->trigger();
+    QVERIFY(!w->isVisible());
+    QVERIFY(w->View.Closing);
+    QVERIFY(!w->interfacetimer->isActive());
   }
 
   void loadedProjectShowsItsPixels() {

@@ -104,6 +104,15 @@ class TestOverview : public QObject {
     QCOMPARE(w.View.VisibleRect.Left, 1000);
     QCOMPARE(At(left, 0), QColor(Qt::black));
     QCOMPARE(At(left - 1, 0), QColor(200, 200, 200));
+
+    // A change of the canvas (a job or a cell tool) reaches the overview
+    // through the view's refresh.
+    App().Engine.MosaicCanvas.Clear(Color32(10, 20, 30));
+    w.RefreshView();
+    QCOMPARE(At(left - 1, 0), QColor(10, 20, 30));
+    w.MMHScroll->setValue(0);
+    QCOMPARE(At(0, 0), QColor(Qt::black));
+    QCOMPARE(At(left, 0), QColor(10, 20, 30));
   }
 };
 

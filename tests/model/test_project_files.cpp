@@ -476,9 +476,10 @@ TEST_F(LayerFiles, DamagedLayoutsAreRefused) {
          std::string b = with(cell5, 0x80000000u);
          PutLE(b, cell5 + 8, 0x7FFFFFFFu);
          return b;
-       }(), "cell 5 of layer 1 lies far outside the mosaic"},
+       }(), "cell 5 of layer 1 (-2147483648, "},
       {"far to the right", with(cell5, 5000), "lies far outside the mosaic"},
-      {"turned inside out", with(cell5 + 12, 0xFFFFFFF0u), "lies far outside the mosaic"},
+      {"turned inside out", with(cell5 + 12, 0xFFFFFFF0u), "is not 48 x 48 pixels"},
+      {"larger than a cell", with(cell5 + 8, 1000), "is not 48 x 48 pixels"},
   };
   for (const Case& c : cases) {
     WriteBytes(dir_ / "project.LYS", c.bytes);

@@ -395,3 +395,25 @@ TEST(RenderJob, DamagedProjectsAreRefused) {
 
 }  // namespace
 }  // namespace zb
+
+namespace zb {
+namespace {
+
+// A 1 x 1 main image would be enlarged by 38400 on both sides; the job
+// enlarges it to 64 pixels per cell instead and says so.
+TEST(RenderJob, TinyMainImageIsEnlargedWithinTheCap) {
+  Studio studio;
+  TRenderEngine engine;
+  const fs::path folder = studio.Create(engine).parent_path();
+  SaveBitmap32(TBitmap32(1, 1, Color32(200, 30, 30)), folder / "mainimage.bmp");
+  Events events;
+  ASSERT_TRUE(RunRenderJob(engine, events)) << events.lines.back();
+  EXPECT_NE(std::find(events.lines.begin(), events.lines.end(),
+                      "Main image enlarged to 195 x 195 pixels only (capped at 64 pixels per "
+                      "cell and 268 megapixels)"),
+            events.lines.end());
+  EXPECT_EQ(engine.MainImageBitmap.Width(), 195);
+}
+
+}  // namespace
+}  // namespace zb

@@ -84,9 +84,11 @@ void Tfrendermonitor::JobStarted() {
   ShowAndRaise(*this);
   rendermemo->clear();
   lbjob->hide();
+  QStringList files;
+  files.reserve(qsizetype(app_.Engine.RenderCellImgList.size()));
+  for (const std::string& file : app_.Engine.RenderCellImgList) files << QString::fromLocal8Bit(file);
   RenderCellImgList->clear();
-  for (const std::string& file : app_.Engine.RenderCellImgList)
-    RenderCellImgList->addItem(QString::fromLocal8Bit(file));
+  RenderCellImgList->addItems(files);
 }
 
 void Tfrendermonitor::ShowHideButton(bool visible) { btclose->setVisible(visible); }
@@ -97,9 +99,18 @@ void Tfrendermonitor::Log(const std::string& line) {
   rendermemo->appendPlainText(QString::fromLocal8Bit(line));
 }
 
-void Tfrendermonitor::Yield() { QCoreApplication::processEvents(); }
+void Tfrendermonitor::Yield() {
+  // Between cells: often enough that the windows answer at once, seldom
+  // enough that a job of many small cells does not spend its time here.
+  if (sinceEvents_.isValid() && sinceEvents_.elapsed() < 10) return;
+  QCoreApplication::processEvents();
+  sinceEvents_.start();
+}
 
-void Tfrendermonitor::ShowJobLabel(bool visible) { lbjob->setVisible(visible); }
+void Tfrendermonitor::ShowJobLabel(bool visible) {
+  lbjob->setVisible(visible);
+  sinceEvents_.invalidate();  // shown at the next pause between items
+}
 
 bool Tfrendermonitor::JobLabelVisible() const { return lbjob->isVisible(); }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <optional>
 #include <string>
 
@@ -71,6 +72,7 @@ class Tfrendermonitor : public QDialog, public TRenderEvents {
  private:
   TZorbelApp& app_;
   bool lastOk_ = true;
+  QElapsedTimer sinceEvents_;  // time since pending events were last processed
 };
 
 }  // namespace zb

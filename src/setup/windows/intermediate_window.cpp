@@ -1,0 +1,136 @@
+#include "setup/windows/intermediate_window.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QVBoxLayout>
+
+#include "curves/point_editor.h"
+#include "gui/zorbel_app.h"
+
+namespace zb {
+
+namespace {
+
+QLabel* Caption(const char* text) { return new QLabel(QString::fromLatin1(text)); }
+
+}  // namespace
+
+Tfinter::Tfinter(TZorbelApp& app, QWidget* parent)
+    : TModeWindow(app, TMosaicMode::Intermediate, parent) {
+  setObjectName(QStringLiteral("finter"));
+  setWindowTitle(QStringLiteral("Zorbel - Advanced Mode control panel"));
+  resize(535, 647);
+
+  BuildMainImageTab("Main Image", QSize(415, 335));
+  BuildPhotoTab("Cell Photos");
+  BuildSizeTab("Mosaic Size");
+  BuildCellTab("Mosaic Cell ");
+
+  auto* tab = new QWidget;
+  tab->setObjectName(QStringLiteral("TabRenderOption"));
+  auto* v = new QVBoxLayout(tab);
+  v->setSpacing(1);
+  v->setContentsMargins(4, 2, 4, 2);
+
+  auto* cells = new QGroupBox(QStringLiteral("Cell Options :  Crop,Mirror,Border ..."));
+  auto* cg = new QGridLayout(cells);
+  cg->setVerticalSpacing(1);
+  cg->setContentsMargins(8, 2, 8, 2);
+  cbcropcell = new QCheckBox(QStringLiteral("Crop Cell Image"));
+  cbcropcell->setObjectName(QStringLiteral("cbcropcell"));
+  cbcropcell->setChecked(true);
+  cbmonocell = new QCheckBox(QStringLiteral("Monochrome Cell Image"));
+  cbmonocell->setObjectName(QStringLiteral("cbmonocell"));
+  cbhf = new QCheckBox(QStringLiteral("Allow Horizontal Flip"));
+  cbhf->setObjectName(QStringLiteral("cbhf"));
+  cbvf = new QCheckBox(QStringLiteral("Allow Vertical Flip"));
+  cbvf->setObjectName(QStringLiteral("cbvf"));
+  cg->addWidget(cbcropcell, 0, 0);
+  cg->addWidget(cbmonocell, 0, 1);
+  cg->addWidget(cbhf, 1, 0);
+  cg->addWidget(cbvf, 1, 1);
+  cg->addWidget(BuildBorderRow(cells), 2, 0, 1, 2);
+  v->addWidget(cells);
+
+  auto* repeat = new QGroupBox(QStringLiteral("Cell Repeat Control Options"));
+  auto* rg = new QGridLayout(repeat);
+  rg->setVerticalSpacing(1);
+  rg->setContentsMargins(8, 2, 8, 2);
+  seCellRadius = MakeSpin(repeat, "seCellRadius", 0, 100, 1);
+  cblimitrepeat = new QCheckBox(QStringLiteral("Limit repeat time of each image file"));
+  cblimitrepeat->setObjectName(QStringLiteral("cblimitrepeat"));
+  ecellrepeattimeMax = MakeSpin(repeat, "ecellrepeattimeMax", 1, 1000000, 20);
+  ecellrepeattimeMin = MakeSpin(repeat, "ecellrepeattimeMin", 0, 1000, 1);
+  rg->addWidget(Caption("Minimum Cell Image Repeat Radius"), 0, 0);
+  rg->addWidget(seCellRadius, 0, 1);
+  rg->addWidget(cblimitrepeat, 1, 0, 1, 2);
+  rg->addWidget(Caption("Max file repeat"), 2, 0);
+  rg->addWidget(ecellrepeattimeMax, 2, 1);
+  rg->addWidget(Caption("Min file repeat"), 3, 0);
+  rg->addWidget(ecellrepeattimeMin, 3, 1);
+  v->addWidget(repeat);
+
+  auto* advanced = new QGroupBox(QStringLiteral("Advance Options"));
+  auto* ag = new QGridLayout(advanced);
+  ag->setVerticalSpacing(1);
+  ag->setContentsMargins(8, 2, 8, 2);
+  eshapediff = MakeSpin(advanced, "eshapediff", 0, 255, 30);
+  EcolordiffAvg = MakeSpin(advanced, "EcolordiffAvg", 0, 255, 40);
+  EcolordiffSingle = MakeSpin(advanced, "EcolordiffSingle", 0, 255, 50);
+  ag->addWidget(Caption("Max Shape Difference"), 0, 0);
+  ag->addWidget(eshapediff, 0, 1);
+  ag->addWidget(Caption("Max Color Difference - (RGB Average)"), 1, 0);
+  ag->addWidget(EcolordiffAvg, 1, 1);
+  ag->addWidget(Caption("Max Color Difference  (Highest Channel)"), 2, 0);
+  ag->addWidget(EcolordiffSingle, 2, 1);
+  ag->addWidget(BuildRandomRow(advanced), 3, 0, 1, 2);
+  v->addWidget(advanced);
+
+  v->addWidget(BuildPageGroup(tab));
+
+  auto* curves = new QGroupBox(QStringLiteral("Cell Image Enhance"));
+  auto* eg = new QHBoxLayout(curves);
+  eg->setContentsMargins(8, 2, 8, 2);
+  Button1 = new QPushButton(QStringLiteral("Cell Image Color Enhance"));
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button3 = new QPushButton(QStringLiteral("Main Image Alpha Blend"));
+  Button3->setObjectName(QStringLiteral("Button3"));
+  eg->addWidget(Button1);
+  eg->addWidget(Button3);
+  v->addWidget(curves);
+  v->addStretch(1);
+  Tabs->addTab(tab, QStringLiteral("Render Option"));
+
+  auto open = [this](TCurveKind kind) {
+    if (App().PointEditor) App().PointEditor->OpenPointEditor(kind, &WorkingProject());
+  };
+  connect(Button1, &QPushButton::clicked, this, [open] { open(TCurveKind::Enhance); });
+  connect(Button3, &QPushButton::clicked, this, [open] { open(TCurveKind::Alpha); });
+
+  BuildOutputTab("Output");
+  FinishBuilding();
+}
+
+TModeOptions Tfinter::GatherOptions() {
+  TModeOptions o = TModeOptions::Defaults(TMosaicMode::Intermediate);
+  o.MonoMain = cbmonomain->isChecked();
+  o.MonoCells = cbmonocell->isChecked();
+  o.CropCells = cbcropcell->isChecked();
+  o.Border = ebs->value();
+  o.BorderColor = BorderColor();
+  o.Random = tbrandom->value();
+  o.HFlip = cbhf->isChecked();
+  o.VFlip = cbvf->isChecked();
+  o.LimitRepeat = cblimitrepeat->isChecked();
+  o.RepeatRadius = seCellRadius->value();
+  o.MaxRepeat = ecellrepeattimeMax->value();
+  o.MinRepeat = ecellrepeattimeMin->value();
+  o.MaxShapeDiff = eshapediff->value();
+  o.MaxColorDiff = EcolordiffAvg->value();
+  o.MaxChannelDiff = EcolordiffSingle->value();
+  o.EnhancePoints = App().EnhancePoints;
+  o.AlphaPoints = App().AlphaPoints;
+  return o;
+}
+
+}  // namespace zb

@@ -1,0 +1,22 @@
+// The Tile mosaic plan window (Tftilemode): a mosaic of real tiles, sized
+// in physical units, whose tiles keep their own colours.
+#pragma once
+
+#include "setup/windows/mode_window.h"
+
+namespace zb {
+
+class Tftilemode final : public TModeWindow {
+  Q_OBJECT
+ public:
+  explicit Tftilemode(TZorbelApp& app, QWidget* parent = nullptr);
+
+  TModeOptions GatherOptions() override;
+
+  QSpinBox* seCellRadius;
+  QCheckBox* cblimitrepeat;
+  QSpinBox *ecellrepeattimeMax, *ecellrepeattimeMin;
+  QSpinBox *eshapediff, *EcolordiffAvg, *EcolordiffSingle;
+};
+
+}  // namespace zb
