@@ -1,11 +1,25 @@
-// End-to-end render of about 4600 cells (32 x 24 pixels on a 2244 x 1584
-// canvas) from 1000 detailed 1600 x 1200 photos: the time of each stage of
-// the render job, and, in the same run, the time to decode every photo once
-// at full size on one thread.
+// End-to-end render on detailed 1600 x 1200 photos (JPEG quality 90): the
+// time of each stage of the render job, the peak memory of the process, and,
+// in the same run, the time to decode every photo once at full size on one
+// thread, which the render times are compared with.
 //
-//   bench_render [photo folder] [photo count] [index threads]
+//   bench_render [case] [photo folder] [index threads]
+//
+// Cases:
+//   small   4620 cells of 32 x 24 on 2244 x 1584 from 1000 photos, then a
+//           second project from the same photos (signatures from the cache)
+//   large   45114 cells of 16 x 12 on 3506 x 2475 from 1000 photos
+//   huge    99840 cells of 16 x 12 on 5120 x 3750 from 5000 photos
+//
+// Run one case per process: the peak memory is the process's. The signature
+// cache lives in a fresh folder under the system's temporary folder, so the
+// first render of a case always indexes uncached.
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -22,50 +36,49 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// Processor time of the whole process (all threads), which a machine
+// shared with other work disturbs far less than the wall clock.
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
 struct Timeline : TRenderEvents {
-  std::map<std::string, Clock::time_point> at;
+  std::map<std::string, std::pair<Clock::time_point, double>> at;
   void Log(const std::string& line) override {
     const std::string key = line.substr(0, line.find_first_of("0123456789:"));
-    at.emplace(key, Clock::now());
+    at.emplace(key, std::make_pair(Clock::now(), CpuSeconds()));
   }
   void Pause(int) override {}
-  double Between(const std::string& a, const std::string& b) const {
-    return std::chrono::duration<double>(at.at(b) - at.at(a)).count();
+  // Wall and processor seconds between two log lines.
+  std::pair<double, double> Between(const std::string& a, const std::string& b) const {
+    return {std::chrono::duration<double>(at.at(b).first - at.at(a).first).count(),
+            at.at(b).second - at.at(a).second};
   }
 };
 
-}  // namespace
+void Stage(const char* name, std::pair<double, double> t) {
+  std::printf("  %-10s %7.2f s wall, %7.2f s cpu\n", name, t.first, t.second);
+}
 
-int main(int argc, char** argv) {
-  const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "zb_bench_photos";
-  const int count = argc > 2 ? std::atoi(argv[2]) : 1000;
-  const int threads = argc > 3 ? std::atoi(argv[3]) : 0;
-  const std::vector<std::string> photos = bench::DetailedPhotoFolder(dir, count);
+struct Case {
+  const char* name;
+  int photos, width, height, cellWidth, cellHeight;
+  bool second;  // render a second project from the same photos
+};
 
-  const fs::path work = fs::temp_directory_path() / "zb_bench_render";
-  fs::remove_all(work);
-  fs::create_directories(work / "masks");
-  fs::create_directories(work / "projects");
-  SaveBitmap32(TBitmap32(8, 8, Color32(255, 255, 255)), work / "masks/square.bmp");
-  {
-    std::FILE* f = std::fopen((work / "masks/patterndefine.ini").c_str(), "wb");
-    std::fputs("[brief]\nmaskcount=1\n[mask1]\nmaskname=Square\npatterncount=1\n"
-               "[mask1,pat1]\npatternname=Plain\nlayercount=1\n"
-               "[mask1,pat1,layer1]\nmaskimage=square.bmp\n", f);
-    std::fclose(f);
-  }
-  const fs::path mainImage = work / "main.jpg";
-  SaveJpeg(bench::DetailedPhoto(1600, 1200, 4242), mainImage, 90);
+double PeakMiB() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_maxrss) / 1024.0;
+}
 
-  // Decoding every photo once at full size: the floor of any render that
-  // looks at every photo.
-  const auto d0 = Clock::now();
-  for (const std::string& p : photos) {
-    TBitmap32 picture;
-    LoadImageFile32(picture, p);
-  }
-  const double decode = std::chrono::duration<double>(Clock::now() - d0).count();
-
+// Creates a project over `photos` with `mainImage` and renders it; prints
+// the stage times. Returns the total time, or a negative value on failure.
+double RenderOnce(const Case& c, const fs::path& work, const std::string& label,
+                  const fs::path& mainImage, const std::vector<std::string>& photos, int threads,
+                  double decode) {
   TRenderEngine engine;
   TRandom random(1);
   engine.Random = &random;
@@ -74,36 +87,101 @@ int main(int argc, char** argv) {
   TzbProject07 working;
   working.OrgMainimageFilename = working.MainimageFilename = mainImage.string();
   working.MainImageLoaded = 1;
-  working.MosaicWidth = 2244;
-  working.MosaicHeight = 1584;
-  working.PageWidth = 2244;
-  working.PageHeight = 1584;
-  working.CellWidth = 32;
-  working.CellHeight = 24;
+  working.MosaicWidth = c.width;
+  working.MosaicHeight = c.height;
+  working.PageWidth = c.width;
+  working.PageHeight = c.height;
+  working.CellWidth = c.cellWidth;
+  working.CellHeight = c.cellHeight;
   working.RandomLevel = 4;
   CreateProjectOnDisk(working, engine.Project, work / "projects", {}, photos, engine.RenderCellImgList);
 
   Timeline t;
   const auto r0 = Clock::now();
+  const double c0 = CpuSeconds();
   const bool ok = RunRenderJob(engine, t);
   const double total = std::chrono::duration<double>(Clock::now() - r0).count();
+  const double cpu = CpuSeconds() - c0;
   if (!ok) {
     std::fprintf(stderr, "render failed\n");
-    return 1;
+    return -1;
   }
   std::int64_t cells = 0;
   for (const TZBLayer& l : engine.Project.Layers) cells += l.CellCount;
-  std::printf("%lld cells, %d photos\n", static_cast<long long>(cells), count);
-  std::printf("decode every photo once (full size, one thread): %6.2f s\n", decode);
-  std::printf("render job total:                                %6.2f s  (%.2f x decode)\n", total,
+  std::printf("%s: %lld cells of %d x %d on %d x %d, %zu photos\n", label.c_str(),
+              static_cast<long long>(cells), c.cellWidth, c.cellHeight, c.width, c.height,
+              photos.size());
+  std::printf("  render job %7.2f s wall, %7.2f s cpu  (wall %.2f x decode)\n", total, cpu,
               total / decode);
-  std::printf("  index:    %6.2f s\n", t.Between("Initalize image lib.............Start",
-                                                  "Initalize image lib.............Done"));
-  std::printf("  grids:    %6.2f s\n", t.Between("apply pattern", "apply pattern..............DONE"));
-  std::printf("  matching: %6.2f s\n", t.Between("============rendering pattern============",
-                                                  "============Pattern Rendered============"));
-  std::printf("  drawing:  %6.2f s\n", t.Between("Draw Mosaics", "Draw Mosaics.......................Done"));
-  std::printf("  reports:  %6.2f s\n", t.Between("usedpic ", "Project Rendered"));
+  const auto index = t.Between("Initalize image lib.............Start",
+                               "Initalize image lib.............Done");
+  Stage("index", index);
+  std::printf("             %.0f photos per second\n",
+              index.first > 0 ? double(photos.size()) / index.first : 0.0);
+  Stage("grids", t.Between("apply pattern", "apply pattern..............DONE"));
+  Stage("matching", t.Between("============rendering pattern============",
+                              "============Pattern Rendered============"));
+  Stage("drawing", t.Between("Draw Mosaics", "Draw Mosaics.......................Done"));
+  Stage("reports", t.Between("usedpic ", "Project Rendered"));
+  std::printf("  peak memory so far: %.0f MiB\n", PeakMiB());
+  std::fflush(stdout);
+  return total;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<Case> cases = {{"small", 1000, 2244, 1584, 32, 24, true},
+                                   {"large", 1000, 3506, 2475, 16, 12, false},
+                                   {"huge", 5000, 5120, 3750, 16, 12, false}};
+  const std::string which = argc > 1 ? argv[1] : "small";
+  const Case* c = nullptr;
+  for (const Case& k : cases)
+    if (which == k.name) c = &k;
+  if (!c) {
+    std::fprintf(stderr, "usage: bench_render [small|large|huge] [photo folder] [index threads]\n");
+    return 2;
+  }
+  const fs::path dir = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "zb_bench_photos";
+  const int threads = argc > 3 ? std::atoi(argv[3]) : 0;
+  const std::vector<std::string> photos = bench::DetailedPhotoFolder(dir, c->photos);
+
+  const fs::path work = fs::temp_directory_path() / ("zb_bench_render_" + which);
+  fs::remove_all(work);
+  fs::create_directories(work / "masks");
+  fs::create_directories(work / "projects");
+  fs::create_directories(work / "cache");
+  setenv("XDG_CACHE_HOME", (work / "cache").c_str(), 1);
+  SaveBitmap32(TBitmap32(8, 8, Color32(255, 255, 255)), work / "masks/square.bmp");
+  {
+    std::FILE* f = std::fopen((work / "masks/patterndefine.ini").c_str(), "wb");
+    std::fputs("[brief]\nmaskcount=1\n[mask1]\nmaskname=Square\npatterncount=1\n"
+               "[mask1,pat1]\npatternname=Plain\nlayercount=1\n"
+               "[mask1,pat1,layer1]\nmaskimage=square.bmp\n", f);
+    std::fclose(f);
+  }
+  const fs::path mainImage = work / "main.jpg", secondImage = work / "main2.jpg";
+  SaveJpeg(bench::DetailedPhoto(1600, 1200, 4242), mainImage, 90);
+  SaveJpeg(bench::DetailedPhoto(1600, 1200, 777), secondImage, 90);
+
+  // Decoding every photo once at full size: the floor of any render that
+  // looks at every photo with the plain loader.
+  const auto d0 = Clock::now();
+  const double dc0 = CpuSeconds();
+  for (const std::string& p : photos) {
+    TBitmap32 picture;
+    LoadImageFile32(picture, p);
+  }
+  const double decode = std::chrono::duration<double>(Clock::now() - d0).count();
+  std::printf("decode every photo once (full size, one thread): %.2f s wall, %.2f s cpu\n", decode,
+              CpuSeconds() - dc0);
+  std::fflush(stdout);
+
+  if (RenderOnce(*c, work, "first project", mainImage, photos, threads, decode) < 0) return 1;
+  if (c->second &&
+      RenderOnce(*c, work, "second project, same photos", secondImage, photos, threads, decode) < 0)
+    return 1;
+  std::printf("peak memory: %.0f MiB\n", PeakMiB());
   fs::remove_all(work);
   return 0;
 }

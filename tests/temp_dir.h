@@ -2,7 +2,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -49,5 +51,23 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// No test program may touch the user's own signature cache: every program
+// that includes this header keeps it in a folder of its own under the
+// temporary folder, removed when the program ends.
+inline const bool kPrivateCacheHome = [] {
+  const std::string home = (std::filesystem::temp_directory_path() /
+                            ("zb_test_cache_" + std::to_string(getpid())))
+                               .string();
+  setenv("XDG_CACHE_HOME", home.c_str(), 1);
+  // Removed at exit by the folder name, which outlives every static object.
+  static char folder[4096];
+  home.copy(folder, sizeof folder - 1);
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(folder), ec);
+  });
+  return true;
+}();
 
 }  // namespace zb::testing

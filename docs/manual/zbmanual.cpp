@@ -71,8 +71,9 @@ QImage DemoMosaic(const fs::path& programDir, const fs::path& work, fs::path& pr
   const zb::cli::TCreatedProject made =
       zb::cli::CreateProject(zb::cli::DemoOptions(programDir, out), programDir);
   std::ostringstream log, progress;
+  // A build never touches the user's signature cache.
   const zb::cli::TRenderOutcome outcome =
-      zb::cli::RenderProject(made.ProjectFile, programDir, 1u, false, log, progress);
+      zb::cli::RenderProject(made.ProjectFile, programDir, 1u, false, log, progress, false);
   if (outcome.OutputFiles.empty()) throw std::runtime_error("the demo render wrote no picture");
   projectFile = made.ProjectFile;
   zb::TBitmap32 mosaic;

@@ -267,6 +267,11 @@ const std::vector<TOptionSpec>& OptionSpecs() {
          c.Create.SafeMode = true;
          c.SafeMode = true;
        }},
+      {"--no-cache", false, kCreate | kRender | kDemo, kAllModes,
+       [](C& c, const std::string&) {
+         c.Create.NoCache = true;
+         c.NoCache = true;
+       }},
       {"--seed", true, kCreate | kRender | kDemo, kAllModes,
        [](C& c, const std::string& v) {
          c.Create.Seed = ParseSeed("--seed", v);
@@ -324,8 +329,9 @@ void CheckCreate(const TCliCommand& command, const std::set<std::string>& given)
     }
   }
   if (o.MainImage.empty()) Fail("create needs a MAIN_IMAGE");
-  if (!o.Render && (o.Seed || o.SafeMode))
-    Fail(std::string(o.Seed ? "--seed" : "--safe-mode") + " applies to the render: add --render");
+  if (!o.Render && (o.Seed || o.SafeMode || o.NoCache))
+    Fail(std::string(o.Seed ? "--seed" : o.SafeMode ? "--safe-mode" : "--no-cache") +
+         " applies to the render: add --render");
 }
 
 }  // namespace
@@ -442,9 +448,10 @@ TCliCommand ParseCommandLine(const std::vector<std::string>& args) {
 std::string UsageText() {
   return R"(Usage:
   zorbel-cli create [options] MAIN_IMAGE   make a new mosaic project; prints its project.ZB8
-  zorbel-cli render PROJECT [--seed N] [--safe-mode]
+  zorbel-cli render PROJECT [--seed N] [--safe-mode] [--no-cache]
                                            render a project (its folder or project.ZB8)
-  zorbel-cli demo OUTDIR [--seed N]        create and render the demo mosaic in OUTDIR
+  zorbel-cli demo OUTDIR [--seed N] [--no-cache]
+                                           create and render the demo mosaic in OUTDIR
   zorbel-cli library NAME FOLDER... [--recursive] [--tile] [--replace]
                                            make the photo library NAME of your own
                                            (in $XDG_DATA_HOME/zorbel/PhotoLibs, else
@@ -507,6 +514,8 @@ create: after creating
   --render                 render the new project at once
   --safe-mode              pause around every photo while the photos are indexed (with --render)
   --seed N                 seed of the random generator (with --render)
+  --no-cache               sign every photo anew, without the signature cache in
+                           $XDG_CACHE_HOME/zorbel (else ~/.cache/zorbel) (with --render)
 
 Exit status: 0 done, 1 failed (missing file, no photos, render error), 2 bad command line.
 )";

@@ -119,6 +119,7 @@ struct TCreateOptions {
   // After creating: render at once, as "Create Photo Mosaic" does.
   bool Render = false;
   bool SafeMode = false;
+  bool NoCache = false;  // sign every photo without the signature cache
   std::optional<std::uint32_t> Seed;
 };
 
@@ -139,6 +140,7 @@ struct TCliCommand {
   std::string Target;  // render: the project; demo: the output folder
   std::optional<std::uint32_t> Seed;
   bool SafeMode = false;
+  bool NoCache = false;
 };
 
 // Parses the arguments after the program name. Raises TCliError with

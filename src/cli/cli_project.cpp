@@ -367,7 +367,7 @@ std::vector<fs::path> OutputFiles(const fs::path& folder) {
 
 TRenderOutcome RenderProject(const fs::path& project, const fs::path& programDir,
                              std::optional<std::uint32_t> seed, bool safeMode, std::ostream& log,
-                             std::ostream& progress) {
+                             std::ostream& progress, bool useCache) {
   std::error_code ec;
   fs::path file = Absolute(project.string());
   if (fs::is_directory(file, ec)) file /= "project.ZB8";
@@ -391,6 +391,7 @@ TRenderOutcome RenderProject(const fs::path& project, const fs::path& programDir
   }
   engine.Catalogue = TMaskCatalogue(programDir / "masks");
   engine.IndexOptions.SafeMode = safeMode;
+  engine.IndexOptions.UseCache = useCache;
   TRandom random;
   if (seed) {
     random.Seed(*seed);

@@ -71,11 +71,12 @@ struct TRenderOutcome {
 // Renders the project at `project` (its folder or its project.ZB8) by its
 // stage: every log line goes to `log`, the progress to `progress` (a line
 // overwritten in place, ended by a newline). A job that fails raises
-// TCliError with its error.
+// TCliError with its error. Without `useCache` the photos are signed
+// without the signature cache, which is neither read nor written.
 TRenderOutcome RenderProject(const std::filesystem::path& project,
                              const std::filesystem::path& programDir,
                              std::optional<std::uint32_t> seed, bool safeMode, std::ostream& log,
-                             std::ostream& progress);
+                             std::ostream& progress, bool useCache = true);
 
 // The options of the demo project: Beginner defaults, the two demo photo
 // libraries, the demo main image, A3 at 72 PPI with 32 x 24 cells.

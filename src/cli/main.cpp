@@ -25,13 +25,13 @@ int RunCreate(const TCreateOptions& options) {
             << made.Project.CellHeight << ", " << made.CellImageList.size() << " photos\n";
   if (options.Render)
     RenderProject(made.ProjectFile, programDir, options.Seed, options.SafeMode, std::cout,
-                  std::cerr);
+                  std::cerr, !options.NoCache);
   return 0;
 }
 
 int RunRender(const TCliCommand& command) {
   RenderProject(command.Target, ProgramDir(), command.Seed, command.SafeMode, std::cout,
-                std::cerr);
+                std::cerr, !command.NoCache);
   return 0;
 }
 
@@ -43,7 +43,8 @@ int RunDemo(const TCliCommand& command) {
   const TCreatedProject made = CreateProject(DemoOptions(programDir, command.Target), programDir);
   for (const std::string& note : made.Working.Notes) std::cerr << "zorbel-cli: note: " << note << '\n';
   const TRenderOutcome outcome = RenderProject(made.ProjectFile, programDir, command.Seed,
-                                               command.SafeMode, std::cout, std::cerr);
+                                               command.SafeMode, std::cout, std::cerr,
+                                               !command.NoCache);
   std::cout << "Project: " << outcome.ProjectFolder.string() << '\n';
   for (const fs::path& file : outcome.OutputFiles) std::cout << "Output: " << file.string() << '\n';
   return 0;

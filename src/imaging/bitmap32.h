@@ -83,6 +83,15 @@ enum class TStretchFilter : std::uint8_t {
   Mitchell = 6,
 };
 
+// How a source is put down by a draw: the same three settings a bitmap
+// carries for being drawn, given per call so that a shared picture can be
+// drawn from several threads at once.
+struct TDrawStyle {
+  TDrawMode Mode = TDrawMode::Opaque;
+  std::uint8_t MasterAlpha = 255;
+  TStretchFilter Filter{};
+};
+
 class TBitmap32 {
  public:
   TBitmap32() = default;
@@ -119,6 +128,9 @@ class TBitmap32 {
   // Parts of either rectangle outside their bitmaps are clipped away (the
   // mapping between the two rectangles stays the one given).
   void Draw(const TRect& dstRect, const TRect& srcRect, const TBitmap32& src);
+  // The same with the draw settings given instead of taken from `src`.
+  void Draw(const TRect& dstRect, const TRect& srcRect, const TBitmap32& src,
+            const TDrawStyle& style);
   // Draws the whole of `src` unscaled with its top-left corner at (x, y).
   void Draw(int x, int y, const TBitmap32& src);
 

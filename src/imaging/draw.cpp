@@ -331,16 +331,16 @@ void VerticalPass(const std::int16_t* const* rows, const std::int16_t* w, int cn
 }
 
 // Puts one finished row segment down per the source's draw mode.
-void PutRow(TColor32* dst, const TColor32* row, int n, const TBitmap32& src) {
-  if (src.DrawMode == TDrawMode::Opaque) {
+void PutRow(TColor32* dst, const TColor32* row, int n, const TDrawStyle& style) {
+  if (style.Mode == TDrawMode::Opaque) {
     std::memcpy(dst, row, std::size_t(n) * sizeof(TColor32));
   } else {
-    for (int x = 0; x < n; ++x) dst[x] = BlendPixel(row[x], dst[x], src.MasterAlpha);
+    for (int x = 0; x < n; ++x) dst[x] = BlendPixel(row[x], dst[x], style.MasterAlpha);
   }
 }
 
 void DrawNearest(TBitmap32& dst, const TRect& dstRect, const TRect& srcRect, const TBitmap32& src,
-                 const TRect& sr, const TRect& dc) {
+                 const TDrawStyle& style, const TRect& sr, const TRect& dc) {
   const int nx = dc.Width(), ny = dc.Height();
   const std::vector<int> xs = NearestIndices(dstRect.Width(), dc.Left - dstRect.Left, nx,
                                              srcRect.Left, srcRect.Width(), sr.Left, sr.Right - 1);
@@ -356,13 +356,14 @@ void DrawNearest(TBitmap32& dst, const TRect& dstRect, const TRect& srcRect, con
       for (int x = 0; x < nx; ++x) line[std::size_t(x)] = s[xs[std::size_t(x)]];
       row = line.data();
     }
-    PutRow(dst.ScanLine(dc.Top + y) + dc.Left, row, nx, src);
+    PutRow(dst.ScanLine(dc.Top + y) + dc.Left, row, nx, style);
   }
 }
 
 void DrawResampled(TBitmap32& dst, const TRect& dstRect, const TRect& srcRect,
-                   const TBitmap32& src, const TRect& sr, const TRect& dc) {
-  const TStretchFilter filter = src.StretchFilter;
+                   const TBitmap32& src, const TDrawStyle& style, const TRect& sr,
+                   const TRect& dc) {
+  const TStretchFilter filter = style.Filter;
   const int nx = dc.Width(), ny = dc.Height();
   const TAxisTaps tx = BuildTaps(filter, dstRect.Width(), dc.Left - dstRect.Left, nx,
                                  srcRect.Left, srcRect.Width(), sr.Left, sr.Right - 1);
@@ -393,28 +394,33 @@ void DrawResampled(TBitmap32& dst, const TRect& dstRect, const TRect& srcRect,
     }
     VerticalPass(rows.data(), ty.weights.data() + std::size_t(y) * ty.stride, cnt, width,
                  line.data());
-    PutRow(dst.ScanLine(dc.Top + y) + dc.Left, line.data(), nx, src);
+    PutRow(dst.ScanLine(dc.Top + y) + dc.Left, line.data(), nx, style);
   }
 }
 
 }  // namespace
 
 void TBitmap32::Draw(const TRect& dstRect, const TRect& srcRect, const TBitmap32& src) {
+  Draw(dstRect, srcRect, src, TDrawStyle{src.DrawMode, src.MasterAlpha, src.StretchFilter});
+}
+
+void TBitmap32::Draw(const TRect& dstRect, const TRect& srcRect, const TBitmap32& src,
+                     const TDrawStyle& style) {
   if (Empty() || src.Empty() || dstRect.IsEmpty() || srcRect.IsEmpty()) return;
   const TRect sr = Intersect(srcRect, src.BoundsRect());
   const TRect dc = Intersect(dstRect, BoundsRect());
   if (sr.IsEmpty() || dc.IsEmpty()) return;
   if (&src == this) {
     const TBitmap32 copy(src);
-    Draw(dstRect, srcRect, copy);
+    Draw(dstRect, srcRect, copy, style);
     return;
   }
   const bool sameSize =
       dstRect.Width() == srcRect.Width() && dstRect.Height() == srcRect.Height();
-  if (sameSize || !IsResampling(src.StretchFilter))
-    DrawNearest(*this, dstRect, srcRect, src, sr, dc);
+  if (sameSize || !IsResampling(style.Filter))
+    DrawNearest(*this, dstRect, srcRect, src, style, sr, dc);
   else
-    DrawResampled(*this, dstRect, srcRect, src, sr, dc);
+    DrawResampled(*this, dstRect, srcRect, src, style, sr, dc);
 }
 
 void TBitmap32::Draw(int x, int y, const TBitmap32& src) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <exception>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 #include "imaging/image_files.h"
 #include "imaging/jpeg_codec.h"
 #include "library/signature.h"
+#include "library/signature_cache.h"
 #include "foundation/file_io.h"
 
 namespace fs = std::filesystem;
@@ -22,11 +25,14 @@ namespace zb {
 namespace {
 
 // One photo's result: its signature, or why it cannot be used; and the
-// decoder's warning about a usable photo.
+// decoder's warning about a usable photo; with the photo's pixel size for the
+// signature cache.
 struct PhotoResult {
   std::optional<ColorSignature> signature;
   std::string skipReason;
   std::string warning;
+  std::pair<std::int32_t, std::int32_t> size{0, 0};
+  bool fromCache = false;
 };
 
 // The reason in a loader's message, without the file name it starts with.
@@ -35,16 +41,17 @@ std::string ReasonOf(const std::string& message, const std::string& path) {
   return message;
 }
 
-PhotoResult SignPhoto(const std::string& path, bool reduced) {
+PhotoResult SignPhoto(const std::string& path, bool reduced, bool wantSize) {
   PhotoResult r;
   try {
     TBitmap32 picture;
     LoadPhotoForSignature(picture, path, reduced);
     r.warning = TakeJpegWarning();
     std::error_code ec;
-    if (!picture.Empty())
+    if (!picture.Empty()) {
       r.signature = ComputeSignature(picture);
-    else if (!fs::exists(path, ec))
+      if (wantSize) r.size = PhotoPixelSize(path);
+    } else if (!fs::exists(path, ec))
       r.skipReason = "file not found";
     else
       r.skipReason = "not a JPEG or BMP picture";
@@ -53,6 +60,28 @@ PhotoResult SignPhoto(const std::string& path, bool reduced) {
     if (r.skipReason.empty()) r.skipReason = "cannot be read";
   }
   return r;
+}
+
+// Names the way signatures are made, so that the cache never hands out a
+// signature made another way: the decode scale, and the signatures of two
+// fixed pictures (grey and coloured ramps), which change whenever the
+// signature arithmetic does.
+std::string SignatureMethod(bool reduced) {
+  TBitmap32 grey(64, 64), colour(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const int v = (y / 8 * 8 + x / 8) * 4 + (x + y) % 4;
+      grey.SetPixel(x, y, Color32(v, v, v));
+      colour.SetPixel(x, y, Color32(v, 255 - v, (v * 7 + y) % 256));
+    }
+  std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (const TBitmap32* p : {&grey, &colour})
+    for (std::int32_t v : ComputeSignature(*p).Values)
+      for (int b = 0; b < 4; ++b) h = (h ^ ((std::uint32_t(v) >> (8 * b)) & 0xFF)) * 1099511628211ull;
+  char text[64];
+  std::snprintf(text, sizeof text, "%s-%d/%016llx", reduced ? "reduced" : "full",
+                reduced ? kSignatureDecodeSide : 0, static_cast<unsigned long long>(h));
+  return text;
 }
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -107,10 +136,33 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
     info.PhotoCount = n;
     info.Records.assign(std::size_t(n), LibInfoRecord{});
 
+    // Signatures the cache already holds are taken from it; only the other
+    // photos are decoded.
+    std::vector<PhotoResult> results(static_cast<std::size_t>(n));
+    std::vector<TPhotoKey> keys;
+    std::unique_ptr<TSignatureCache> cache;
+    if (options.UseCache) {
+      cache = std::make_unique<TSignatureCache>(
+          options.CacheFile.empty() ? DefaultSignatureCacheFile() : options.CacheFile,
+          SignatureMethod(options.ReducedDecode), [&](const std::string& line) { progress.Log(line); });
+      if (cache->Usable()) {
+        keys.resize(std::size_t(n));
+        for (std::size_t i = 0; i < std::size_t(n) && cache->Usable(); ++i) {
+          keys[i] = PhotoKeyOf(photos[i]);
+          if (const auto hit = cache->Find(keys[i])) {
+            results[i].signature = hit->Signature;
+            results[i].size = {hit->Width, hit->Height};
+            results[i].fromCache = true;
+          }
+        }
+      }
+    }
+    const bool wantSize = cache && cache->Usable();
+    std::vector<std::pair<TPhotoKey, TCachedSignature>> fresh;
+
     // Photos are decoded and signed by workers in order of their numbers;
     // this thread hands out the results one by one, so the records, the log
     // and the progress are those of a plain loop over the list.
-    std::vector<PhotoResult> results(static_cast<std::size_t>(n));
     std::vector<std::atomic<bool>> ready(static_cast<std::size_t>(n));
     std::atomic<int> next{0};
     std::atomic<bool> stop{false};
@@ -120,7 +172,8 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
                             : int(std::max(1u, std::thread::hardware_concurrency()));
     const auto work = [&] {
       for (int i; !stop && (i = next++) < n;) {
-        results[std::size_t(i)] = SignPhoto(photos[std::size_t(i)], options.ReducedDecode);
+        if (!results[std::size_t(i)].fromCache)
+          results[std::size_t(i)] = SignPhoto(photos[std::size_t(i)], options.ReducedDecode, wantSize);
         ready[std::size_t(i)].store(true, std::memory_order_release);
         ready[std::size_t(i)].notify_one();
       }
@@ -134,7 +187,8 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
       for (int i = 0; i < n; ++i) {
         if (options.SafeMode) SleepMs(100);
         if (workers.empty()) {
-          results[std::size_t(i)] = SignPhoto(photos[std::size_t(i)], options.ReducedDecode);
+          if (!results[std::size_t(i)].fromCache)
+            results[std::size_t(i)] = SignPhoto(photos[std::size_t(i)], options.ReducedDecode, wantSize);
         } else {
           ready[std::size_t(i)].wait(false, std::memory_order_acquire);
         }
@@ -150,6 +204,11 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
         if (progress.JobLabelVisible())
           progress.SetJobLabel(" Done Images:" + std::to_string(i) + "/" + std::to_string(n));
         info.Records[std::size_t(i)].Signature = r.signature ? *r.signature : black;
+        // A photo with a decoder warning is signed again each time, so that
+        // its warning is logged each time.
+        if (wantSize && r.signature && !r.fromCache && r.warning.empty() &&
+            !keys[std::size_t(i)].Path.empty())
+          fresh.push_back({keys[std::size_t(i)], TCachedSignature{*r.signature, r.size.first, r.size.second}});
         r = PhotoResult{};
         progress.Progress(n > 1 ? i * 100 / (n - 1) : 100);
         progress.Yield();
@@ -158,6 +217,7 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
       stop = true;
       throw;
     }
+    if (cache) cache->Store(fresh);
   }
   progress.ShowJobLabel(false);
   progress.Progress(0);

@@ -62,6 +62,9 @@ struct TIndexOptions {
   bool SafeMode = false;   // wait 100 ms before and after loading each photo
   int Threads = 0;         // workers for decoding and signing; 0 = one per core
   bool ReducedDecode = true;  // decode large JPEGs at 1/2, 1/4 or 1/8 scale
+  // Take signatures from the signature cache and keep new ones there.
+  bool UseCache = true;
+  std::filesystem::path CacheFile;  // empty: DefaultSignatureCacheFile()
 };
 
 // Loads a photo for its signature: large JPEGs at the smallest libjpeg scale
@@ -76,7 +79,10 @@ void LoadPhotoForSignature(TBitmap32& bitmap, const std::filesystem::path& path,
 // SkipReasons, gets a black signature and the log line "Skipped photo: " +
 // path + ": " + reason; the render then never places it. A JPEG whose data
 // ends early is usable (its missing rows grey) and its warning is logged.
-// Use counts start at 0. An empty list changes nothing.
+// Use counts start at 0. An empty list changes nothing. With the cache, a
+// photo whose path, size and modification time are known there is not
+// decoded; the records and the log are the same (but for a line when the
+// cache cannot be used).
 void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgress& progress,
                 const TIndexOptions& options = {});
 

@@ -62,16 +62,13 @@ LuminanceProfile ComputeLuminanceProfile(const TBitmap32& picture) {
   return ProfileOf(ComputeSignature(picture));
 }
 
-ColorSignature RegionSignature(const TRect& rect, TBitmap32& mainImage, int mosaicWidth,
+ColorSignature RegionSignature(const TRect& rect, const TBitmap32& mainImage, int mosaicWidth,
                                int mosaicHeight) {
   TBitmap32 region(rect.Width(), rect.Height(), 0);
   if (!region.Empty() && !mainImage.Empty() && mosaicWidth > 0 && mosaicHeight > 0) {
     const TRect clipped{std::clamp(rect.Left, 0, mosaicWidth), std::clamp(rect.Top, 0, mosaicHeight),
                         std::clamp(rect.Right, 0, mosaicWidth),
                         std::clamp(rect.Bottom, 0, mosaicHeight)};
-    mainImage.DrawMode = TDrawMode::Blend;
-    mainImage.StretchFilter = TStretchFilter::Spline;
-    mainImage.SetAlpha(255);
     const std::int64_t W = mainImage.Width(), H = mainImage.Height();
     const TRect src{std::int32_t(W * clipped.Left / mosaicWidth),
                     std::int32_t(H * clipped.Top / mosaicHeight),
@@ -79,7 +76,9 @@ ColorSignature RegionSignature(const TRect& rect, TBitmap32& mainImage, int mosa
                     std::int32_t(H * clipped.Bottom / mosaicHeight)};
     const TRect dst{clipped.Left - rect.Left, clipped.Top - rect.Top, clipped.Right - rect.Left,
                     clipped.Bottom - rect.Top};
-    region.Draw(dst, src, mainImage);
+    // Blending an opaque picture onto the black region gives the resampled
+    // colours themselves: an opaque draw, whatever alpha the picture holds.
+    region.Draw(dst, src, mainImage, TDrawStyle{TDrawMode::Opaque, 255, TStretchFilter::Spline});
   }
   return ComputeSignature(region);
 }

@@ -25,9 +25,10 @@ LuminanceProfile ComputeLuminanceProfile(const TBitmap32& picture);
 
 // Signature of a rectangle of the mosaic canvas as covered by the main image,
 // which is scaled from its own size to the canvas size. Parts of the rect
-// outside the canvas count as black. Sets the main image to blend with the
-// Spline filter and makes it opaque.
-ColorSignature RegionSignature(const TRect& rect, TBitmap32& mainImage, int mosaicWidth,
+// outside the canvas count as black. The main image is drawn opaque with the
+// Spline filter (its alpha plays no part) and is not changed, so regions may
+// be signed from several threads at once; the cost follows the rect's area.
+ColorSignature RegionSignature(const TRect& rect, const TBitmap32& mainImage, int mosaicWidth,
                                int mosaicHeight);
 
 // A 64 x 64 picture of one level of a signature: level 1 the whole average,

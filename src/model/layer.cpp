@@ -32,6 +32,13 @@ void TZBLayer::BuildLayer(const TLayerPattern& pattern, int canvasWidth, int can
   if (count == 0) Columns = Rows = 0;
   CellCount = std::int32_t(count);
   Cells.assign(std::size_t(count), TLayerCell{});
+  // The main image is made opaque once for everything drawn from it later
+  // (the cells' main-image blend relies on it).
+  if (count > 0) {
+    mainImage.DrawMode = TDrawMode::Blend;
+    mainImage.StretchFilter = TStretchFilter::Spline;
+    mainImage.SetAlpha(255);
+  }
   for (int i = 0; i < CellCount; ++i) {
     const int col = i % Columns, row = i / Columns;
     const int left = StepX * col + OffsetX, top = StepY * row + OffsetY;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -95,8 +96,7 @@ TCompositor::TCompositor(TzbProject07& project, TBitmap32& mainImage,
                          const std::vector<std::string>& photos)
     : project_(project), mainImage_(mainImage), photos_(photos) {}
 
-const TBitmap32& TCompositor::PreparedPhoto(int photo) {
-  if (auto it = prepared_.find(photo); it != prepared_.end()) return it->second;
+TCompositor::TPreparedPhoto TCompositor::LoadPreparedPhoto(int photo) const {
   TBitmap32 picture;
   int scale = 1;
   if (photo >= 0 && std::size_t(photo) < photos_.size()) {
@@ -119,8 +119,21 @@ const TBitmap32& TCompositor::PreparedPhoto(int photo) {
   }
   if (project_.CropCellImage) CropToAspect(picture, picture, project_.CellWidth, project_.CellHeight);
   if (project_.MonochromeCells) MakeGrey(picture, picture);
-  preparedScale_[photo] = scale;
-  return prepared_[photo] = std::move(picture);
+  return TPreparedPhoto{std::move(picture), scale};
+}
+
+const TCompositor::TPreparedPhoto& TCompositor::PreparedPhoto(int photo, TPreparedPhoto& unplanned) {
+  TPhotoSlot* slot = nullptr;
+  {
+    std::lock_guard lock(slotsMutex_);
+    if (auto it = slots_.find(photo); it != slots_.end()) slot = it->second.get();
+  }
+  if (!slot) {  // a cell drawn on its own: keep nothing
+    unplanned = LoadPreparedPhoto(photo);
+    return unplanned;
+  }
+  std::call_once(slot->once, [&] { slot->prepared = LoadPreparedPhoto(photo); });
+  return slot->prepared;
 }
 
 int TCompositor::LargestBorderScale() const {
@@ -143,52 +156,55 @@ int TCompositor::LargestBorderScale() const {
 }
 
 void TCompositor::PlanUses(const TRect& rect) {
-  usesLeft_.clear();
+  slots_.clear();
   for (int k = 1; k <= kLayerCount; ++k) {
     const TZBLayer& l = project_.Layer(k);
     if (!l.Enabled) continue;
     for (const TLayerCell& c : l.Cells)
-      if (c.Placed && CellMeetsRect(c.Rect, rect)) ++usesLeft_[c.PhotoIndex];
+      if (c.Placed && CellMeetsRect(c.Rect, rect)) {
+        std::unique_ptr<TPhotoSlot>& slot = slots_[c.PhotoIndex];
+        if (!slot) slot = std::make_unique<TPhotoSlot>();
+        ++slot->usesLeft;
+      }
   }
 }
 
 void TCompositor::Used(int photo) {
-  auto it = usesLeft_.find(photo);
-  if (it == usesLeft_.end()) {
-    prepared_.erase(photo);  // not planned: keep nothing
-    preparedScale_.erase(photo);
-    return;
-  }
-  if (--it->second <= 0) {
-    usesLeft_.erase(it);
-    prepared_.erase(photo);
-    preparedScale_.erase(photo);
-  }
+  std::lock_guard lock(slotsMutex_);
+  auto it = slots_.find(photo);
+  if (it != slots_.end() && --it->second->usesLeft <= 0) it->second->prepared = TPreparedPhoto();
 }
 
 const TBitmap32& TCompositor::ShapeFor(int layer, int width, int height, int scale) {
+  std::lock_guard lock(shapesMutex_);
   const auto key = std::make_tuple(layer, width, height, scale);
   if (auto it = shapes_.find(key); it != shapes_.end()) return it->second;
   return shapes_[key] =
              ShapeAlpha(project_.Layer(layer).MaskBitmap, width, height, project_.BorderSize, scale);
 }
 
-void TCompositor::DrawCell(int layer, int index, TBitmap32& target, int originX, int originY) {
+bool TCompositor::PrepareCellBitmap(int layer, int index, TScratch& scratch) {
   TZBLayer& l = project_.Layer(layer);
   TLayerCell& cell = l.Cells.at(std::size_t(index));
-  if (!cell.Placed) return;
+  if (!cell.Placed) return false;
+  TBitmap32& cellBitmap = scratch.cellBitmap;
 
   // Crop, grey, colour shift toward the cell, mirror.
   // A shift beyond 255 saturates every channel just as 255 does.
   const auto shift = [](std::int32_t v) { return -std::clamp(v, -255, 255); };
-  OffsetChannels(PreparedPhoto(cell.PhotoIndex), cellBitmap_, shift(cell.ShiftR),
-                 shift(cell.ShiftG), shift(cell.ShiftB));
-  const int scale = preparedScale_[cell.PhotoIndex];
+  int scale = 1;
+  {
+    TPreparedPhoto unplanned;
+    const TPreparedPhoto& prepared = PreparedPhoto(cell.PhotoIndex, unplanned);
+    scale = prepared.scale;
+    OffsetChannels(prepared.picture, cellBitmap, shift(cell.ShiftR), shift(cell.ShiftG),
+                   shift(cell.ShiftB));
+  }
   Used(cell.PhotoIndex);
-  Mirror(cellBitmap_, cellBitmap_, cell.FlipH, cell.FlipV);
+  Mirror(cellBitmap, cellBitmap, cell.FlipH, cell.FlipV);
 
   // How far the shifted photo still is from the cell.
-  const ColorSignature before = ComputeSignature(cellBitmap_);
+  const ColorSignature before = ComputeSignature(cellBitmap);
   const int dR = PackedR(before[1]) - PackedR(cell.Signature[1]);
   const int dG = PackedG(before[1]) - PackedG(cell.Signature[1]);
   const int dB = PackedB(before[1]) - PackedB(cell.Signature[1]);
@@ -198,11 +214,12 @@ void TCompositor::DrawCell(int layer, int index, TBitmap32& target, int originX,
   cell.ErrorBefore = RmsError(before, cell.Signature);
 
   // The main image shows through as much as the remaining error asks for.
-  // A constant alpha over the main image is its master alpha.
+  // A constant alpha over the main image is its master alpha, given per draw
+  // so that the main image itself is never changed.
   const std::int64_t mw = project_.MosaicWidth, mh = project_.MosaicHeight;
   const std::int64_t W = mainImage_.Width(), H = mainImage_.Height();
-  const std::int64_t cw = cellBitmap_.Width(), ch = cellBitmap_.Height();
-  if (!cellBitmap_.Empty() && !mainImage_.Empty() && mw > 0 && mh > 0 && project_.CellWidth > 0 &&
+  const std::int64_t cw = cellBitmap.Width(), ch = cellBitmap.Height();
+  if (!cellBitmap.Empty() && !mainImage_.Empty() && mw > 0 && mh > 0 && project_.CellWidth > 0 &&
       project_.CellHeight > 0) {
     const TRect c{std::clamp<std::int32_t>(cell.Rect.Left, 0, std::int32_t(mw)),
                   std::clamp<std::int32_t>(cell.Rect.Top, 0, std::int32_t(mh)),
@@ -214,35 +231,141 @@ void TCompositor::DrawCell(int layer, int index, TBitmap32& target, int originX,
                     std::int32_t((c.Top - cell.Rect.Top) * ch / project_.CellHeight),
                     std::int32_t((c.Right - cell.Rect.Left) * cw / project_.CellWidth),
                     std::int32_t((c.Bottom - cell.Rect.Top) * ch / project_.CellHeight)};
-    mainImage_.DrawMode = TDrawMode::Blend;
-    mainImage_.StretchFilter = TStretchFilter::Spline;
-    mainImage_.MasterAlpha = std::uint8_t(std::clamp(cell.MainAlpha, 0, 255));
-    cellBitmap_.Draw(dst, src, mainImage_);
-    mainImage_.MasterAlpha = 255;
+    cellBitmap.Draw(dst, src, mainImage_,
+                    TDrawStyle{TDrawMode::Blend, std::uint8_t(std::clamp(cell.MainAlpha, 0, 255)),
+                               TStretchFilter::Spline});
   }
-  cell.ErrorAfter = RmsError(ComputeSignature(cellBitmap_), cell.Signature);
+  cell.ErrorAfter = RmsError(ComputeSignature(cellBitmap), cell.Signature);
 
   // Opacity, then the cell shape with its border frame.
-  cellBitmap_.SetAlpha(std::uint8_t(std::clamp(project_.AlphaPen, 0, 255)));
+  cellBitmap.SetAlpha(std::uint8_t(std::clamp(project_.AlphaPen, 0, 255)));
   if (l.LayerPattern.HasMaskImage)
-    ApplyShapeAlpha(cellBitmap_, ShapeFor(layer, cellBitmap_.Width(), cellBitmap_.Height(), scale));
-  cellBitmap_.DrawMode = TDrawMode::Blend;
-  cellBitmap_.MasterAlpha = 255;
-  cellBitmap_.StretchFilter = TStretchFilter(std::min<int>(project_.StretchFilter, 6));
-  const TRect r{cell.Rect.Left - originX, cell.Rect.Top - originY, cell.Rect.Right - originX,
-                cell.Rect.Bottom - originY};
-  target.Draw(r, cellBitmap_.BoundsRect(), cellBitmap_);
+    ApplyShapeAlpha(cellBitmap, ShapeFor(layer, cellBitmap.Width(), cellBitmap.Height(), scale));
+  cellBitmap.DrawMode = TDrawMode::Blend;
+  cellBitmap.MasterAlpha = 255;
+  cellBitmap.StretchFilter = TStretchFilter(std::min<int>(project_.StretchFilter, 6));
+  return true;
+}
+
+void TCompositor::DrawCell(int layer, int index, TBitmap32& target, int originX, int originY) {
+  if (!PrepareCellBitmap(layer, index, scratch_)) return;
+  const TRect& rect = project_.Layer(layer).Cells[std::size_t(index)].Rect;
+  const TRect r{rect.Left - originX, rect.Top - originY, rect.Right - originX, rect.Bottom - originY};
+  target.Draw(r, scratch_.cellBitmap.BoundsRect(), scratch_.cellBitmap);
+}
+
+void TCompositor::PrepareCell(int layer, int index, const TRect& canvasBounds, int originX,
+                              int originY, TScratch& scratch, TPreparedCell& out) {
+  out = TPreparedCell{};
+  if (!PrepareCellBitmap(layer, index, scratch)) return;
+  // The drawing into the canvas split in two: the stretch into the covered
+  // part of the canvas here, the blend there when the cell's turn comes.
+  const TRect& rect = project_.Layer(layer).Cells[std::size_t(index)].Rect;
+  const TRect r{rect.Left - originX, rect.Top - originY, rect.Right - originX, rect.Bottom - originY};
+  const TRect covered{std::max(r.Left, canvasBounds.Left), std::max(r.Top, canvasBounds.Top),
+                      std::min(r.Right, canvasBounds.Right), std::min(r.Bottom, canvasBounds.Bottom)};
+  if (covered.IsEmpty()) return;
+  out.x = covered.Left;
+  out.y = covered.Top;
+  out.patch.SetSize(covered.Width(), covered.Height());
+  const TBitmap32& cb = scratch.cellBitmap;
+  out.patch.Draw(TRect{r.Left - out.x, r.Top - out.y, r.Right - out.x, r.Bottom - out.y},
+                 cb.BoundsRect(), cb, TDrawStyle{TDrawMode::Opaque, 255, cb.StretchFilter});
+}
+
+void TCompositor::PutCell(const TPreparedCell& cell, TBitmap32& target) {
+  for (int y = 0; y < cell.patch.Height(); ++y) {
+    const TColor32* src = cell.patch.ScanLine(y);
+    TColor32* dst = target.ScanLine(cell.y + y) + cell.x;
+    for (int x = 0; x < cell.patch.Width(); ++x) dst[x] = BlendPixel(src[x], dst[x], 255);
+  }
 }
 
 void TCompositor::DrawLayerCells(int layer, const TRect& rect, TBitmap32& canvas,
                                  TProgress& progress) {
   TZBLayer& l = project_.Layer(layer);
   std::int64_t placed = 0;
-  for (const TLayerCell& c : l.Cells) placed += c.Placed ? 1 : 0;
+  std::vector<int> todo;  // the placed cells that meet the rect, in array order
+  for (int i = 0; i < l.CellCount; ++i) {
+    const TLayerCell& c = l.Cells[std::size_t(i)];
+    if (!c.Placed) continue;
+    ++placed;
+    if (CellMeetsRect(c.Rect, rect)) todo.push_back(i);
+  }
+  const int threads = Threads > 0 ? Threads : int(std::max(1u, std::thread::hardware_concurrency()));
+
+  // Workers prepare cells in array order, at most `window` ahead of the cell
+  // being put down; this thread puts them down one by one in that order.
+  std::mutex m;
+  std::condition_variable cv;
+  const std::size_t window = 64;
+  std::vector<TPreparedCell> ready(threads > 1 ? todo.size() : 0);
+  std::vector<std::exception_ptr> errors(ready.size());
+  std::vector<std::uint8_t> done(ready.size(), 0);
+  std::size_t next = 0, consumed = 0;
+  bool stop = false;
+  std::vector<std::jthread> workers;
+  if (threads > 1 && todo.size() > 1) {
+    for (int t = 0; t < threads; ++t)
+      workers.emplace_back([&] {
+        TScratch scratch;
+        for (;;) {
+          std::size_t j;
+          {
+            std::unique_lock lock(m);
+            cv.wait(lock, [&] { return stop || (next < todo.size() && next < consumed + window); });
+            if (stop || next >= todo.size()) return;
+            j = next++;
+          }
+          try {
+            PrepareCell(layer, todo[j], canvas.BoundsRect(), rect.Left, rect.Top, scratch, ready[j]);
+          } catch (...) {
+            errors[j] = std::current_exception();
+          }
+          std::lock_guard lock(m);
+          done[j] = 1;
+          cv.notify_all();
+        }
+      });
+  }
+  struct Stop {  // the workers end before this call returns, also on error
+    std::mutex& m;
+    std::condition_variable& cv;
+    bool& stop;
+    std::vector<std::jthread>& workers;
+    ~Stop() {
+      {
+        std::lock_guard lock(m);
+        stop = true;
+      }
+      cv.notify_all();
+      workers.clear();
+    }
+  } stopper{m, cv, stop, workers};
+
   std::int64_t k = 0;
+  std::size_t j = 0;
   for (int i = 0; i < l.CellCount; ++i) {
     if (!l.Cells[std::size_t(i)].Placed) continue;
-    if (CellMeetsRect(l.Cells[std::size_t(i)].Rect, rect)) DrawCell(layer, i, canvas, rect.Left, rect.Top);
+    if (j < todo.size() && todo[j] == i) {
+      if (workers.empty()) {
+        DrawCell(layer, i, canvas, rect.Left, rect.Top);
+      } else {
+        {
+          std::unique_lock lock(m);
+          cv.wait(lock, [&] { return done[j] != 0; });
+        }
+        if (errors[j]) std::rethrow_exception(errors[j]);
+        PutCell(ready[j], canvas);
+        ready[j] = TPreparedCell{};
+        {
+          std::lock_guard lock(m);
+          consumed = j + 1;
+        }
+        cv.notify_all();
+      }
+      ++j;
+    }
     ++k;
     progress.Progress(int(k * 100 / placed));
     progress.Yield();
@@ -253,8 +376,7 @@ void TCompositor::DrawLayers(const TRect& rect, TBitmap32& canvas, TProgress& pr
   PlanUses(rect);
   for (int k = 1; k <= kLayerCount; ++k)
     if (project_.Layer(k).Enabled) DrawLayerCells(k, rect, canvas, progress);
-  prepared_.clear();
-  usesLeft_.clear();
+  slots_.clear();
 }
 
 std::string DrawMosaicPages(TzbProject07& project, TCompositor& compositor, TBitmap32& canvas,

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -35,20 +37,52 @@ class TCompositor {
   // Decode photos at a reduced scale when the cells need far fewer pixels
   // (on by default); off gives the plain full-size path.
   bool ReducedDecode = true;
+  // Threads that prepare cells while this one puts them down in order; 0 =
+  // one per core, 1 = the plain loop that draws each cell straight into the
+  // canvas. The canvas and the cell records come out the same either way.
+  int Threads = 0;
 
   // Prepares and draws one placed cell into `target`, its rectangle moved by
   // -(originX, originY); writes the cell's error fields.
   void DrawCell(int layer, int index, TBitmap32& target, int originX, int originY);
   // Every placed cell of one enabled layer that meets `rect` (mosaic
-  // coordinates) into `canvas`, whose pixel (0, 0) is rect's top-left.
+  // coordinates) into `canvas`, whose pixel (0, 0) is rect's top-left. The
+  // cells are prepared on worker threads and put down here in array order.
   void DrawLayerCells(int layer, const TRect& rect, TBitmap32& canvas, TProgress& progress);
   // Layers 1..7 in order, the enabled ones only.
   void DrawLayers(const TRect& rect, TBitmap32& canvas, TProgress& progress);
 
  private:
+  // What one cell drawing needs for itself; one per thread.
+  struct TScratch {
+    TBitmap32 cellBitmap;
+  };
+  // A cell made ready to be put down: its picture already resampled to the
+  // part of the canvas it covers, to be blended there.
+  struct TPreparedCell {
+    TBitmap32 patch;
+    int x = 0, y = 0;
+  };
+  // Steps up to the resampling: the cell's photo prepared, blended with the
+  // main image and shaped into `scratch.cellBitmap`; writes the error fields.
+  // False when there is nothing to draw.
+  bool PrepareCellBitmap(int layer, int index, TScratch& scratch);
+  // The whole preparation for a canvas whose pixel (0, 0) is the mosaic
+  // point (originX, originY).
+  void PrepareCell(int layer, int index, const TRect& canvasBounds, int originX, int originY,
+                   TScratch& scratch, TPreparedCell& out);
+  static void PutCell(const TPreparedCell& cell, TBitmap32& target);
+
   // The photo decoded, cropped to the cell aspect and made grey as the
   // project asks; empty when the file is missing or not a picture.
-  const TBitmap32& PreparedPhoto(int photo);
+  struct TPreparedPhoto {
+    TBitmap32 picture;
+    int scale = 1;  // the reduction its decode used
+  };
+  TPreparedPhoto LoadPreparedPhoto(int photo) const;
+  // The photo of a cell, made once per page for all cells that show it and
+  // dropped after its last one (`Used`). Safe to call from several threads.
+  const TPreparedPhoto& PreparedPhoto(int photo, TPreparedPhoto& unplanned);
   // Counts how often each photo will be drawn into `rect`, so a photo is
   // decoded once and dropped after its last cell.
   void PlanUses(const TRect& rect);
@@ -62,12 +96,16 @@ class TCompositor {
   TzbProject07& project_;
   TBitmap32& mainImage_;
   const std::vector<std::string>& photos_;
-  TBitmap32 cellBitmap_;
-  TBitmap32 scratch_;
-  std::unordered_map<int, TBitmap32> prepared_;
-  std::unordered_map<int, int> preparedScale_;  // photo -> reduction of its decode
-  std::unordered_map<int, int> usesLeft_;
+  TScratch scratch_;
+  struct TPhotoSlot {
+    std::once_flag once;
+    TPreparedPhoto prepared;
+    std::int64_t usesLeft = 0;
+  };
+  std::unordered_map<int, std::unique_ptr<TPhotoSlot>> slots_;
+  std::mutex slotsMutex_;  // guards the use counts and freeing
   std::map<std::tuple<int, int, int, int>, TBitmap32> shapes_;  // (layer, w, h, scale) -> shape
+  std::mutex shapesMutex_;
 };
 
 // The pages of the mosaic: Columns x Rows pages of Width x Height pixels,

@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstdlib>
 
+#include "render/block_scan.h"
+
 namespace zb {
 
 // The 8 x 8 blocks and the average of a signature, split into channels.
@@ -167,6 +169,75 @@ const TBlocks& TMatcher::PhotoBlocks(int photo) {
   return photoBlocks_[std::size_t(photo)];
 }
 
+const TPhotoLanes* TMatcher::PhotoLanes(bool mono) {
+  const std::size_t n = std::size_t(std::max(info_.PhotoCount, 0));
+  if (photoLanes_.size() != n || lanesMono_ != mono) {
+    photoLanes_.assign(n, TPhotoLanes{});
+    for (std::size_t p = 0; p < n; ++p) {
+      const TBlocks& b = PhotoBlocks(int(p));
+      for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+          const int from[4] = {8 * r + c, 8 * r + 7 - c, 8 * (7 - r) + c, 8 * (7 - r) + 7 - c};
+          for (int ch = 0; ch < 3; ++ch)
+            for (int o = 0; o < 4; ++o) {
+              const std::size_t f = std::size_t(from[o]);
+              photoLanes_[p].v[8 * r + c][ch][o] =
+                  std::int16_t(mono ? b.y[f] : b.bgr[f][std::size_t(ch)]);
+            }
+        }
+    }
+    lanesMono_ = mono;
+  }
+  return photoLanes_.data();
+}
+
+const TPhotoLanes* TMatcher::PhotoGroups(bool mono) {
+  const std::size_t n = std::size_t(std::max(info_.PhotoCount, 0));
+  const std::size_t groups = (n + 3) / 4;
+  if (photoGroups_.size() != groups || groupsMono_ != mono || groupDiff_.size() != groups * 4) {
+    photoGroups_.assign(groups, TPhotoLanes{});
+    for (std::size_t p = 0; p < n; ++p) {
+      const TBlocks& b = PhotoBlocks(int(p));
+      for (std::size_t q = 0; q < 64; ++q)
+        for (std::size_t ch = 0; ch < 3; ++ch)
+          photoGroups_[p / 4].v[q][ch][p % 4] = std::int16_t(mono ? b.y[q] : b.bgr[q][ch]);
+    }
+    groupsMono_ = mono;
+    groupDiff_.assign(groups * 4, -1);
+    groupStamp_.assign(groups, 0);
+    stamp_ = 0;
+  }
+  return photoGroups_.data();
+}
+
+void TMatcher::StartTracking() {
+  // Buckets about as wide as the repeat radius of a base cell, so a search
+  // looks at a few buckets around the cell.
+  const std::int64_t w = project_.CellWidth, h = project_.CellHeight;
+  const std::int64_t limit = std::int64_t(std::max(project_.MinRepeatRadius, 0)) * (w * w + h * h);
+  const std::int64_t side = std::max<std::int64_t>({std::int64_t(std::sqrt(double(limit))), w, h, 1});
+  placed_ = TPlacedCells(side);
+  for (int k = 1; k <= kLayerCount; ++k) {
+    const TZBLayer& l = project_.Layer(k);
+    if (!LayerInUse(l)) continue;
+    for (int i = 0; i < l.CellCount; ++i)
+      if (l.Cells[std::size_t(i)].Placed) placed_.Add({CentreX(l.Cells[std::size_t(i)].Rect),
+                                                       CentreY(l.Cells[std::size_t(i)].Rect), k, i});
+  }
+  tracking_ = true;
+}
+
+void TMatcher::StopTracking() {
+  tracking_ = false;
+  placed_.Clear();
+}
+
+void TMatcher::Track(int layer, int index) {
+  if (!tracking_) return;
+  const TRect& r = project_.Layer(layer).Cells[std::size_t(index)].Rect;
+  placed_.Add({CentreX(r), CentreY(r), layer, index});
+}
+
 std::int64_t TMatcher::TotalCells() const {
   std::int64_t n = 0;
   for (const TZBLayer& l : project_.Layers)
@@ -202,22 +273,41 @@ TCellRef TMatcher::CellAt(std::int64_t g) const {
 }
 
 void TMatcher::BuildRepeatExclusion(const TLayerCell& cell) {
-  allowed_.assign(std::max<std::size_t>(65536, std::size_t(std::max(info_.PhotoCount, 0))), 1);
+  // Only the entries the last exclusion cleared need setting back.
+  const std::size_t room = std::max<std::size_t>(65536, std::size_t(std::max(info_.PhotoCount, 0)));
+  if (allowed_.size() != room) {
+    allowed_.assign(room, 1);
+  } else {
+    for (int p : excluded_) allowed_[std::size_t(p)] = 1;
+  }
+  excluded_.clear();
+  const auto excludePhoto = [&](std::size_t p) {
+    std::uint8_t& a = allowed_[p];
+    if (a) excluded_.push_back(int(p));
+    a = 0;
+  };
+  const auto exclude = [&](const TLayerCell& other) {
+    if (!other.Placed || other.PhotoIndex < 0 || std::size_t(other.PhotoIndex) >= allowed_.size())
+      return;
+    excludePhoto(std::size_t(other.PhotoIndex));
+  };
   // A photo that could not be read is never a candidate.
   for (std::size_t i = 0; i < info_.SkipReasons.size() && i < allowed_.size(); ++i)
-    if (!info_.SkipReasons[i].empty()) allowed_[i] = 0;
+    if (!info_.SkipReasons[i].empty()) excludePhoto(i);
   const std::int64_t w = cell.Rect.Width(), h = cell.Rect.Height();
-  const double limit = double(std::int64_t(project_.MinRepeatRadius) * (w * w + h * h));
-  const std::int64_t cx = (std::int64_t(cell.Rect.Left) + cell.Rect.Right) / 2;
-  const std::int64_t cy = (std::int64_t(cell.Rect.Top) + cell.Rect.Bottom) / 2;
+  const std::int64_t limit = std::int64_t(project_.MinRepeatRadius) * (w * w + h * h);
+  const std::int64_t cx = CentreX(cell.Rect), cy = CentreY(cell.Rect);
+  if (tracking_ && !Plain) {
+    placed_.ForEachWithin(cx, cy, limit, [&](const TPlacedCells::Entry& e) {
+      exclude(project_.Layer(e.Layer).Cells[std::size_t(e.Index)]);
+    });
+    return;
+  }
   for (const TZBLayer& l : project_.Layers) {
     if (!LayerInUse(l)) continue;
     for (const TLayerCell& other : l.Cells) {
-      if (!other.Placed || other.PhotoIndex < 0 || std::size_t(other.PhotoIndex) >= allowed_.size())
-        continue;
-      const std::int64_t dx = (std::int64_t(other.Rect.Left) + other.Rect.Right) / 2 - cx;
-      const std::int64_t dy = (std::int64_t(other.Rect.Top) + other.Rect.Bottom) / 2 - cy;
-      if (double(dx * dx + dy * dy) <= limit) allowed_[std::size_t(other.PhotoIndex)] = 0;
+      const std::int64_t dx = CentreX(other.Rect) - cx, dy = CentreY(other.Rect) - cy;
+      if (double(dx * dx + dy * dy) <= double(limit)) exclude(other);
     }
   }
 }
@@ -241,12 +331,11 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
   const TBlocks target = Unpack(cell.Signature);
   const LuminanceProfile& weights = shapes_[std::size_t(std::clamp(layer, 1, 6) - 1)];
   std::size_t worst = 0;  // the first slot with the greatest Diff
-  for (int k = 0; k < n; ++k) {
-    const int p = int((start + std::uint32_t(k)) % std::uint32_t(n));
-    if (!allowed_[std::size_t(p)] || !RepeatLimitOk(p)) continue;
+  // Puts a photo with its orientation result into the list when it beats the
+  // worst slot.
+  const auto offer = [&](int p, const MatchResult& r) {
+    if (r.Diff >= list[worst].Diff) return;
     const TBlocks& photo = PhotoBlocks(p);
-    const MatchResult r = Weighted(photo, target, project_.EnhanceCurve, weights, mono, allowH, allowV);
-    if (r.Diff >= list[worst].Diff) continue;
     int sum = 0, most = 0;
     for (std::size_t ch = 0; ch < 3; ++ch) {
       const int d = std::abs((mono ? target.avgY : target.avg[ch]) - photo.avg[ch]);
@@ -258,6 +347,85 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
     worst = 0;
     for (std::size_t s = 1; s < list.size(); ++s)
       if (list[s].Diff > list[worst].Diff) worst = s;
+  };
+  if (Plain) {
+    for (int k = 0; k < n; ++k) {
+      const int p = int((start + std::uint32_t(k)) % std::uint32_t(n));
+      if (!allowed_[std::size_t(p)] || !RepeatLimitOk(p)) continue;
+      offer(p, Weighted(PhotoBlocks(p), target, project_.EnhanceCurve, weights, mono, allowH, allowV));
+    }
+  } else {
+    // The photos in scan order, two at a time through the vector scan. A
+    // photo is dropped early once its running sums show it cannot beat the
+    // worst slot as it stood before the pair; the list only improves, so a
+    // dropped photo would have been refused anyway.
+    TCellLanes cellLanes;
+    for (std::size_t q = 0; q < 64; ++q) {
+      cellLanes.target[q] = target.bgr[q];
+      cellLanes.weight[q] = double(weights[21 + q]);
+    }
+    const int orientations = OrientationsFor(allowH, allowV);
+    const auto shiftOf = [&](int p) {
+      return CurveShift(AverageOffsets(PhotoBlocks(p), target, mono), project_.EnhanceCurve);
+    };
+    if (orientations == kOrient0) {
+      // Without flips, four photos go through the vector unit side by side:
+      // the group of each photo is scanned when the scan first reaches it,
+      // against the worst slot at that moment.
+      const TPhotoLanes* groups = PhotoGroups(mono);
+      if (++stamp_ == 0) {
+        std::fill(groupStamp_.begin(), groupStamp_.end(), 0u);
+        stamp_ = 1;
+      }
+      const auto eligible = [&](int p) { return allowed_[std::size_t(p)] && RepeatLimitOk(p); };
+      for (int k = 0; k < n; ++k) {
+        const int p = int((start + std::uint32_t(k)) % std::uint32_t(n));
+        if (!eligible(p)) continue;
+        const std::size_t g = std::size_t(p) / 4;
+        if (groupStamp_[g] != stamp_) {
+          groupStamp_[g] = stamp_;
+          std::int32_t shift[3][4] = {}, out[4];
+          int want = 0;
+          for (int j = 0; j < 4; ++j) {
+            const int photo = int(4 * g) + j;
+            if (photo >= n || !eligible(photo)) continue;
+            want |= 1 << j;
+            const std::array<int, 3> sh = shiftOf(photo);
+            for (int ch = 0; ch < 3; ++ch) shift[ch][j] = sh[std::size_t(ch)];
+          }
+          const int alive = ScanGroup(groups[g], shift, cellLanes, want, list[worst].Diff, out);
+          for (int j = 0; j < 4; ++j) groupDiff_[4 * g + std::size_t(j)] = alive & (1 << j) ? out[j] : -1;
+        }
+        const std::int32_t d = groupDiff_[std::size_t(p)];
+        if (d >= 0) offer(p, MatchResult{d, 0, 0});
+      }
+    }
+    const TPhotoLanes* lanes = orientations == kOrient0 ? nullptr : PhotoLanes(mono);
+    int pending = -1;
+    for (int k = 0; lanes && k <= n; ++k) {
+      int p = -1;
+      if (k < n) {
+        p = int((start + std::uint32_t(k)) % std::uint32_t(n));
+        if (!allowed_[std::size_t(p)] || !RepeatLimitOk(p)) continue;
+      }
+      if (p >= 0 && pending < 0) {
+        pending = p;
+        continue;
+      }
+      if (pending < 0) break;
+      std::int32_t da[4], db[4];
+      const std::int32_t bound = list[worst].Diff;
+      if (p < 0) {
+        if (ScanBlocks(lanes[pending], shiftOf(pending), cellLanes, orientations, bound, da))
+          offer(pending, ChooseOrientation(da, allowH, allowV));
+        break;
+      }
+      const int alive = ScanBlocksPair(lanes[pending], shiftOf(pending), lanes[p], shiftOf(p),
+                                       cellLanes, orientations, bound, da, db);
+      if (alive & 1) offer(pending, ChooseOrientation(da, allowH, allowV));
+      if (alive & 2) offer(p, ChooseOrientation(db, allowH, allowV));
+      pending = -1;
+    }
   }
 
   // Selection sort: the first smallest slot at or after each position.
@@ -302,6 +470,7 @@ int TMatcher::AssignCellPhoto(int layer, int index) {
   TLayerCell& cell = project_.Layer(layer).Cells.at(std::size_t(index));
   cell.PhotoIndex = photo;
   if (photo < 0) return count;
+  if (!cell.Placed) Track(layer, index);
   cell.Placed = 1;
   cell.RotationAngle = 0;
   cell.CandidateCount = count;
@@ -349,6 +518,7 @@ void TMatcher::PlacePhoto(int photo, TBitmap32& mainImage) {
   const TCellRef ref = BestCellForPhoto(photo);
   TLayerCell& cell = Cell(ref);
   cell.PhotoIndex = photo;
+  if (!cell.Placed) Track(ref.Layer, ref.Index);
   cell.Placed = 1;
   const ColorSignature s =
       RegionSignature(cell.Rect, mainImage, project_.MosaicWidth, project_.MosaicHeight);

@@ -12,6 +12,7 @@
 #include "library/signature.h"
 #include "model/mask_catalogue.h"
 #include "model/project.h"
+#include "render/placed_cells.h"
 #include "render/random.h"
 
 namespace zb {
@@ -68,6 +69,7 @@ struct TCellRef {
 };
 
 struct TBlocks;
+struct TPhotoLanes;
 
 // The matching state of one render or cell tool: the project with its
 // layers, the colour index, the mask shapes and the generator.
@@ -75,6 +77,18 @@ class TMatcher {
  public:
   TMatcher(TzbProject07& project, TLibInfo& info, const TMaskShapes& shapes, TRandom& random);
   ~TMatcher();
+
+  // The plain definitions throughout: a walk over every cell for the repeat
+  // radius and the block differences of every photo summed to the end. The
+  // results are the same either way; tests compare the two.
+  bool Plain = false;
+
+  // While tracking, the matcher keeps the placed cells in a spatial index
+  // and finds those within the repeat radius of a cell from it. Cells may
+  // then be placed only through AssignCellPhoto and PlacePhoto. The render
+  // procedures track for their duration; a single cell tool need not.
+  void StartTracking();
+  void StopTracking();
 
   // Global cell index over the enabled layers, layer 1 first.
   std::int64_t TotalCells() const;
@@ -109,10 +123,26 @@ class TMatcher {
   const TMaskShapes& shapes_;
   TRandom& random_;
   std::vector<std::uint8_t> allowed_;
+  std::vector<int> excluded_;  // entries of allowed_ set to 0 by the last exclusion
+  bool tracking_ = false;
+  TPlacedCells placed_;
+  void Track(int layer, int index);
   // The photos' signatures split into channels, made once per matcher: the
   // candidate scan compares every photo with every cell.
   const TBlocks& PhotoBlocks(int photo);
   std::vector<TBlocks> photoBlocks_;
+  const TPhotoLanes* PhotoLanes(bool mono);
+  std::vector<TPhotoLanes> photoLanes_;
+  bool lanesMono_ = false;
+  // The same blocks four photos to a group (photos 4g .. 4g + 3 side by
+  // side), for scans without flips; and the differences of the groups
+  // scanned for the current cell (-1 for a dropped photo).
+  const TPhotoLanes* PhotoGroups(bool mono);
+  std::vector<TPhotoLanes> photoGroups_;
+  bool groupsMono_ = false;
+  std::vector<std::int32_t> groupDiff_;
+  std::vector<std::uint32_t> groupStamp_;
+  std::uint32_t stamp_ = 0;
 };
 
 }  // namespace zb

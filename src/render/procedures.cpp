@@ -5,6 +5,51 @@
 #include <vector>
 
 namespace zb {
+namespace {
+
+// Keeps the matcher's index of placed cells for the life of a procedure.
+struct TTracking {
+  TMatcher& matcher;
+  explicit TTracking(TMatcher& m) : matcher(m) { matcher.StartTracking(); }
+  ~TTracking() { matcher.StopTracking(); }
+};
+
+// Which of n positions are still open, with the k-th open one found in
+// logarithmic time (a binary indexed tree of counts).
+class TOpenSet {
+ public:
+  explicit TOpenSet(std::size_t n) : tree_(n + 1, 0), count_(n) {
+    for (std::size_t i = 1; i <= n; ++i) {
+      tree_[i] += 1;
+      const std::size_t parent = i + (i & (~i + 1));
+      if (parent <= n) tree_[parent] += tree_[i];
+    }
+    top_ = 1;
+    while (top_ * 2 <= n) top_ *= 2;
+  }
+  std::size_t Count() const { return count_; }
+  // Position of the (k+1)-th open entry, k < Count().
+  std::size_t Find(std::size_t k) const {
+    std::size_t pos = 0;
+    for (std::size_t step = top_; step > 0; step /= 2)
+      if (pos + step < tree_.size() && tree_[pos + step] <= k) {
+        pos += step;
+        k -= tree_[pos];
+      }
+    return pos;  // 0-based: the entry after the `pos` skipped ones
+  }
+  void Close(std::size_t i) {
+    for (std::size_t j = i + 1; j < tree_.size(); j += j & (~j + 1)) tree_[j] -= 1;
+    --count_;
+  }
+
+ private:
+  std::vector<std::size_t> tree_;
+  std::size_t count_;
+  std::size_t top_ = 0;
+};
+
+}  // namespace
 
 void RenderLayers(TMatcher& matcher, TzbProject07& project, TLibInfo& info, TBitmap32& mainImage,
                   TProgress& progress) {
@@ -29,6 +74,7 @@ void CycleLib(TMatcher& matcher, const TzbProject07& project, const TLibInfo& in
   if (n <= 0) passes = 0;
   else if (cells < passes * n) passes = cells / n;
   std::int64_t k = 0;
+  TTracking tracking(matcher);
   for (std::int64_t pass = 0; pass < passes; ++pass)
     for (int p = 0; p < photos; ++p) {
       if (!info.Usable(p)) continue;
@@ -43,20 +89,23 @@ void CycleTile(TMatcher& matcher, TProgress& progress) {
   const std::int64_t total = matcher.TotalCells();
   const std::int64_t remaining = total - matcher.PlacedCells();
   // The open cells in global order; picking the (r+1)-th open cell is then
-  // a lookup instead of a walk over every cell.
+  // a search in a tree of counts instead of a walk over every cell.
   std::vector<TCellRef> open;
   for (std::int64_t g = 0; g < total; ++g) {
     const TCellRef ref = matcher.CellAt(g);
     const TLayerCell& cell = matcher.Cell(ref);
     if (!cell.Placed && cell.Priority == 1) open.push_back(ref);
   }
+  TOpenSet openSet(open.size());
+  TTracking tracking(matcher);
   const std::size_t n = open.size();
   std::int64_t k = 0;
   for (std::size_t attempt = 0; attempt < n; ++attempt) {
-    const std::size_t r = matcher.Random().Random(std::uint32_t(open.size()));
-    const TCellRef ref = open[r];
+    const std::size_t r = matcher.Random().Random(std::uint32_t(openSet.Count()));
+    const std::size_t at = openSet.Find(r);
+    const TCellRef ref = open[at];
     matcher.AssignCellPhoto(ref.Layer, ref.Index);
-    if (matcher.Cell(ref).Placed) open.erase(open.begin() + std::ptrdiff_t(r));
+    if (matcher.Cell(ref).Placed) openSet.Close(at);
     ++k;
     progress.Progress(int(k * 100 / remaining));
     progress.Yield();

@@ -96,7 +96,11 @@ TEST(CliOptions, GoodCommandLinesSetTheirFields) {
          EXPECT_EQ(c.Target, "out");
          EXPECT_TRUE(c.SafeMode);
          EXPECT_FALSE(c.Seed);
+         EXPECT_FALSE(c.NoCache);
        }},
+      {{"render", "proj", "--no-cache"}, [](const TCliCommand& c) { EXPECT_TRUE(c.NoCache); }},
+      {{"create", "--render", "--no-cache", "m.jpg"},
+       [](const TCliCommand& c) { EXPECT_TRUE(c.Create.NoCache); }},
       {{"create", "--", "-odd.jpg"},
        [](const TCliCommand& c) { EXPECT_EQ(c.Create.MainImage, "-odd.jpg"); }},
       {{"create", "--bogus", "-h"}, [](const TCliCommand& c) { EXPECT_EQ(c.Kind, Kind::Help); }},
@@ -119,6 +123,7 @@ TEST(CliOptions, BadCommandLinesAreRefusedWithOneLine) {
       {{"--frob"}, "unknown option '--frob'"},
       {{"create", "--frob", "m.jpg"}, "unknown option '--frob' for create"},
       {{"render", "p", "--mask", "2"}, "unknown option '--mask' for render"},
+      {{"create", "--no-cache", "m.jpg"}, "--no-cache applies to the render: add --render"},
       {{"create", "--border", "21", "m.jpg"}, "--border: expected a whole number from 0 to 20, got '21'"},
       {{"create", "--border", "-1", "m.jpg"}, "--border: expected a whole number from 0 to 20"},
       {{"create", "--border", "2.5", "m.jpg"}, "--border: expected a whole number"},

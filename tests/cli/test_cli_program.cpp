@@ -91,8 +91,15 @@ TEST(CliProgram, CreatesRendersAndReopensAProject) {
   ASSERT_TRUE(fs::is_regular_file(projectFile));
   EXPECT_TRUE(fs::is_regular_file(projectFile.parent_path() / "mainimage.jpg"));
 
-  const TRun render = RunCli(dir, {"render", projectFile.string(), "--seed", "1"});
+  // The signature cache of this test lives in its folder; --no-cache
+  // leaves it alone.
+  const char* cacheHome = std::getenv("XDG_CACHE_HOME");
+  const std::string savedCacheHome = cacheHome ? cacheHome : "";
+  setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
+  const fs::path cacheFile = dir / "cache/zorbel/signatures.sqlite";
+  const TRun render = RunCli(dir, {"render", projectFile.string(), "--seed", "1", "--no-cache"});
   ASSERT_EQ(render.Exit, 0) << render.Err << render.Out;
+  EXPECT_FALSE(fs::exists(cacheFile));
   EXPECT_NE(render.Out.find("\nAll Job Done\n"), std::string::npos) << render.Out;
   EXPECT_NE(render.Out.find("     Pattern cells count: 256\n"), std::string::npos);
   EXPECT_NE(render.Err.find("100%"), std::string::npos);
@@ -109,6 +116,18 @@ TEST(CliProgram, CreatesRendersAndReopensAProject) {
   ASSERT_EQ(reopen.Exit, 0) << reopen.Err;
   EXPECT_NE(reopen.Out.find("Project Loaded\nAll Job Done\n"), std::string::npos) << reopen.Out;
   EXPECT_EQ(fs::last_write_time(output), written);
+
+  // A second project from the same photos fills the cache.
+  const TRun second =
+      RunCli(dir, {"create", "--projects", (dir / "projects").string(), "--photos",
+                   (dir / "photos").string(), "--paper", "A4", "--ppi", "72", "--render",
+                   mainImage.string()});
+  EXPECT_EQ(second.Exit, 0) << second.Err;
+  EXPECT_TRUE(fs::is_regular_file(cacheFile));
+  if (cacheHome)
+    setenv("XDG_CACHE_HOME", savedCacheHome.c_str(), 1);
+  else
+    unsetenv("XDG_CACHE_HOME");
 }
 
 std::string JpegName(int i) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "../imaging/random_bitmap.h"
 #include "library/signature.h"
 #include "model/oozbfunction2007.h"
 
@@ -65,6 +66,41 @@ TEST(Layers, CellsBeyondTheCanvasAreBlackOutside) {
   const ColorSignature& s = layer.Cells[41].Signature;
   EXPECT_EQ(PackedR(s[22 + 7]), 0);    // rightmost 8 x 8 block: 6 px of 48 per block
   EXPECT_EQ(PackedR(s[22 + 0]), 255);  // leftmost block inside
+}
+
+// The signature under a cell as first defined: the main image made opaque
+// and drawn with the Spline filter onto a black picture of the cell's size.
+ColorSignature PlainRegionSignature(const TRect& rect, const TBitmap32& main, int mw, int mh) {
+  TBitmap32 image(main);
+  image.SetAlpha(255);
+  image.DrawMode = TDrawMode::Blend;
+  image.StretchFilter = TStretchFilter::Spline;
+  TBitmap32 region(rect.Width(), rect.Height(), 0);
+  const TRect c{std::clamp(rect.Left, 0, mw), std::clamp(rect.Top, 0, mh), std::clamp(rect.Right, 0, mw),
+                std::clamp(rect.Bottom, 0, mh)};
+  const std::int64_t W = image.Width(), H = image.Height();
+  region.Draw(TRect{c.Left - rect.Left, c.Top - rect.Top, c.Right - rect.Left, c.Bottom - rect.Top},
+              TRect{std::int32_t(W * c.Left / mw), std::int32_t(H * c.Top / mh),
+                    std::int32_t(W * c.Right / mw), std::int32_t(H * c.Bottom / mh)},
+              image);
+  return ComputeSignature(region);
+}
+
+TEST(Layers, SignaturesEqualThePlainRegionDraw) {
+  // A main image with uneven alpha, smaller and larger than the canvas;
+  // grids that overlap, reach beyond the canvas and start left of it.
+  TBitmap32 small = testing::RandomBitmap(97, 61, 5), large = testing::RandomBitmap(700, 530, 6);
+  for (TBitmap32* main : {&small, &large}) {
+    const TBitmap32 original(*main);
+    for (const TLayerPattern& pattern : {LayerOf(1, 1), LayerOf(0.5, 0.75, -0.5, 0.25)}) {
+      TZBLayer layer;
+      layer.BuildLayer(pattern, 333, 250, 21, 17, *main, NoProgress());
+      ASSERT_GT(layer.CellCount, 100);
+      for (const TLayerCell& cell : layer.Cells)
+        ASSERT_EQ(cell.Signature, PlainRegionSignature(cell.Rect, original, 333, 250))
+            << cell.Rect.Left << "," << cell.Rect.Top;
+    }
+  }
 }
 
 TEST(Layers, BuildLayersFollowsThePattern) {

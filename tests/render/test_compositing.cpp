@@ -9,6 +9,7 @@
 #include "library/signature.h"
 #include "render/compositing.h"
 #include "temp_dir.h"
+#include "../imaging/random_bitmap.h"
 
 namespace zb {
 namespace {
@@ -329,6 +330,78 @@ TEST(Compositing, ReducedDecodingDrawsMaskedCellsWithBordersLikeTheFullPicture) 
       EXPECT_EQ(f.MainAlpha, project.AlphaCurve[std::size_t(f.AvgColorError)]) << i;
     }
   }
+}
+
+}  // namespace
+}  // namespace zb
+
+namespace zb {
+namespace {
+
+// Pages of three overlapping layers, two of them shaped by masks with a
+// border, cells reaching beyond the page, flips, shifts and photos shown in
+// many cells: drawing with worker threads gives the canvas and the cell
+// records of the plain one-cell-after-another draw, bit for bit.
+TEST(Compositing, ParallelDrawEqualsThePlainDraw) {
+  TempDir dir;
+  std::vector<std::string> photos;
+  for (int i = 0; i < 7; ++i) {
+    photos.push_back((dir / ("p" + std::to_string(i) + ".jpg")).string());
+    SaveJpeg(testing::RandomBitmap(120 + 13 * i, 90 + 7 * i, unsigned(i)), photos.back(), 85);
+  }
+  TzbProject07 project;
+  project.MosaicWidth = 250;
+  project.MosaicHeight = 170;
+  project.CellWidth = 24;
+  project.CellHeight = 18;
+  project.BorderSize = 4;
+  project.CropCellImage = 1;
+  project.BuildCurves();
+  TBitmap32 main = testing::RandomBitmap(125, 85, 9);
+  main.SetAlpha(255);
+  TBitmap32 mask(16, 16, Color32(255, 255, 255));
+  mask.FillRect(TRect{0, 0, 5, 5}, Color32(0, 0, 0));
+  const double factors[3] = {1.0, 0.5, 1.5};
+  for (int k = 1; k <= 3; ++k) {
+    TLayerPattern pattern;
+    pattern.Enabled = 1;
+    pattern.HorzFactor = pattern.VertFactor = factors[k - 1];
+    pattern.HorzOffset = -0.3 * (k - 1);
+    pattern.VertOffset = 0.2 * (k - 1);
+    TZBLayer& l = project.Layer(k);
+    l.BuildLayer(pattern, 250, 170, 24, 18, main, NoProgress());
+    l.LayerPattern.HasMaskImage = k != 1;
+    l.MaskBitmap = mask;
+    for (int i = 0; i < l.CellCount; ++i) {
+      TLayerCell& c = l.Cells[std::size_t(i)];
+      c.Placed = (i % 11) != 3;
+      c.PhotoIndex = (i * 5 + k) % 7;
+      c.FlipH = std::uint8_t(i % 2);
+      c.FlipV = std::uint8_t(i / 3 % 2);
+      c.ShiftR = i % 30 - 15;
+      c.ShiftB = 10 - i % 20;
+    }
+  }
+  const auto draw = [&](int threads) {
+    TzbProject07 p = project;
+    TBitmap32 pageMain = main;
+    TCompositor comp(p, pageMain, photos);
+    comp.Threads = threads;
+    std::string result;
+    for (const TRect& page : {TRect{0, 0, 128, 100}, TRect{128, 100, 250, 170}}) {
+      TBitmap32 canvas(128, 100, Color32(10, 20, 30));
+      comp.DrawLayers(page, canvas, NoProgress());
+      result.append(reinterpret_cast<const char*>(canvas.Bits()),
+                    std::size_t(canvas.Width()) * canvas.Height() * 4);
+    }
+    for (int k = 1; k <= 3; ++k)
+      result.append(reinterpret_cast<const char*>(p.Layer(k).Cells.data()),
+                    p.Layer(k).Cells.size() * sizeof(TLayerCell));
+    return result;
+  };
+  const std::string plain = draw(1);
+  EXPECT_TRUE(draw(2) == plain);
+  EXPECT_TRUE(draw(5) == plain);
 }
 
 }  // namespace

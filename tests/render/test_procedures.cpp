@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "../imaging/random_bitmap.h"
 #include "render/procedures.h"
 
 namespace zb {
@@ -174,6 +177,101 @@ TEST(Procedures, CycleTileEqualsThePlainWalk) {
     return photos;
   };
   EXPECT_EQ(layout(false), layout(true));
+}
+
+}  // namespace
+}  // namespace zb
+
+namespace zb {
+namespace {
+
+// A signature near a random colour, its blocks scattered around it.
+ColorSignature RandomSignature(std::mt19937& rng) {
+  const auto pack = [](int r, int g, int b) {
+    r = std::clamp(r, 0, 255), g = std::clamp(g, 0, 255), b = std::clamp(b, 0, 255);
+    return PackColor(int(0.299 * r + 0.587 * g + 0.114 * b), r, g, b);
+  };
+  const int r = int(rng() % 256), g = int(rng() % 256), b = int(rng() % 256);
+  ColorSignature s;
+  s[1] = pack(r, g, b);
+  for (int i = 2; i < kSignatureSize; ++i)
+    s[i] = pack(r + int(rng() % 81) - 40, g + int(rng() % 81) - 40, b + int(rng() % 81) - 40);
+  return s;
+}
+
+// Whole renders of mosaics with thousands of cells on overlapping layers,
+// with repeat radius, repeat limits, flips and mask weights: the indexed
+// repeat radius, the tree of open cells and the vector scan with its early
+// drop give exactly the cells and use counts of the plain definitions.
+TEST(Procedures, LargeRendersEqualThePlainDefinitions) {
+  struct Case {
+    bool mono, flipH, flipV;
+    int radius, minTimes, maxTimes, randomLevel;
+  } cases[] = {
+      {false, true, true, 2, 1, 6, 5},
+      {true, true, false, 0, 0, 0, 1},
+      {false, false, true, 5, 0, 3, 8},  // the limit leaves cells empty
+      {false, false, false, 1, 0, 0, 4},  // no flips: four photos side by side
+      {true, false, false, 3, 1, 9, 2},
+  };
+  for (const Case& c : cases) {
+    const auto render = [&](bool plain) {
+      TzbProject07 project;
+      project.BuildCurves();
+      project.MosaicWidth = 900;
+      project.MosaicHeight = 540;
+      project.CellWidth = 30;
+      project.CellHeight = 20;
+      project.MonochromeCells = c.mono;
+      project.AllowHFlip = c.flipH;
+      project.AllowVFlip = c.flipV;
+      project.MinRepeatRadius = c.radius;
+      project.LimitRepeat = c.maxTimes > 0;
+      project.MinRepeatTimes = c.minTimes;
+      project.MaxRepeatTimes = c.maxTimes;
+      project.RandomLevel = c.randomLevel;
+      TBitmap32 small = testing::RandomBitmap(60, 36, 3), main;
+      main.SetSize(900, 540);
+      small.StretchFilter = TStretchFilter::Linear;
+      main.Draw(main.BoundsRect(), small.BoundsRect(), small);
+      const auto layer = [](double f, double offset) {
+        TLayerPattern l;
+        l.Enabled = 1;
+        l.HorzFactor = l.VertFactor = f;
+        l.HorzOffset = l.VertOffset = offset;
+        return l;
+      };
+      project.Layer(1).BuildLayer(layer(1, 0), 900, 540, 30, 20, main, NoProgress());
+      project.Layer(2).BuildLayer(layer(1, 0.5), 900, 540, 30, 20, main, NoProgress());
+      project.Layer(4).BuildLayer(layer(2, -0.25), 900, 540, 30, 20, main, NoProgress());
+      TLibInfo info;
+      std::mt19937 rng(17);
+      info.PhotoCount = 180;
+      info.Records.resize(180);
+      for (LibInfoRecord& r : info.Records) r.Signature = RandomSignature(rng);
+      TMaskShapes shapes{};
+      for (float& w : shapes[0]) w = float(rng() % 256) / 255.0f;
+      shapes[1].fill(1.0f);  // layer 4 keeps zero weights
+      TRandom random(4242);
+      TMatcher m(project, info, shapes, random);
+      m.Plain = plain;
+      LogRecorder log;
+      if (plain) {
+        CycleLib(m, project, info, main, log);
+        PlainCycleTile(m);
+      } else {
+        RenderLayers(m, project, info, main, log);
+      }
+      std::string bytes;
+      for (const TZBLayer& l : project.Layers)
+        bytes.append(reinterpret_cast<const char*>(l.Cells.data()), l.Cells.size() * sizeof(TLayerCell));
+      for (int p = 0; p < info.PhotoCount; ++p) bytes += std::to_string(info.UseCount(p)) + ",";
+      return std::make_pair(bytes, m.PlacedCells());
+    };
+    const auto fast = render(false), plain = render(true);
+    EXPECT_GE(fast.second, 540);  // the limits leave cells empty in two cases
+    EXPECT_TRUE(fast.first == plain.first) << c.mono << c.flipH << c.flipV << c.radius;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+// The signature cache: photo signatures kept between projects in an SQLite
+// file in the user's cache folder, keyed by the photo's absolute path, size
+// and modification time. A second project from the same photos takes their
+// signatures from here instead of decoding them. A cache that is damaged is
+// rebuilt, one that is locked or cannot be opened is left alone; either way
+// the index is built as without it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "library/color_signature.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace zb {
+
+// $XDG_CACHE_HOME/zorbel/signatures.sqlite, else ~/.cache/zorbel/...; empty
+// when neither variable is set.
+std::filesystem::path DefaultSignatureCacheFile();
+
+// How a photo file is known to the cache: absolute path, size in bytes and
+// modification time in nanoseconds. Empty path when the file cannot be
+// examined (it is then never looked up or stored).
+struct TPhotoKey {
+  std::string Path;
+  std::int64_t Size = 0;
+  std::int64_t ModifiedNs = 0;
+};
+TPhotoKey PhotoKeyOf(const std::filesystem::path& file);
+
+// Width and height of a JPEG or BMP file from its header; (0, 0) when the
+// file is neither or its header is damaged.
+std::pair<std::int32_t, std::int32_t> PhotoPixelSize(const std::filesystem::path& file);
+
+struct TCachedSignature {
+  ColorSignature Signature;
+  std::int32_t Width = 0, Height = 0;
+};
+
+class TSignatureCache {
+ public:
+  // Opens (or creates) the cache file. `method` names how signatures are
+  // made (decode scale, signature version): entries made another way are
+  // not reused. Problems are reported through `log` as single lines.
+  TSignatureCache(const std::filesystem::path& file, std::string method,
+                  std::function<void(const std::string&)> log);
+  ~TSignatureCache();
+  TSignatureCache(const TSignatureCache&) = delete;
+  TSignatureCache& operator=(const TSignatureCache&) = delete;
+
+  bool Usable() const { return db_ != nullptr; }
+  // The stored signature of a photo whose key matches exactly.
+  std::optional<TCachedSignature> Find(const TPhotoKey& key);
+  // Stores entries in one transaction; a locked cache is left as it is.
+  void Store(const std::vector<std::pair<TPhotoKey, TCachedSignature>>& entries);
+
+ private:
+  bool Open(bool fresh);
+  void Close();
+  void Fail(const std::string& what);
+
+  std::filesystem::path file_;
+  std::string method_;
+  std::function<void(const std::string&)> log_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* find_ = nullptr;
+};
+
+}  // namespace zb
