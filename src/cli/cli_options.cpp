@@ -171,7 +171,10 @@ const std::vector<TOptionSpec>& OptionSpecs() {
        }},
       {"--ppi", true, kCreate, kBeginner | kAdvanced,
        [](C& c, const std::string& v) {
-         const int ppi = ParseInt("--ppi", v, 1, 100000);
+         // Any text that is not one of the offered resolutions gets the list.
+         const bool digits = !v.empty() && v.size() <= 6 &&
+                             v.find_first_not_of("0123456789") == std::string::npos;
+         const int ppi = digits ? std::stoi(v) : -1;
          if (FindPpi(ppi) < 0) Fail("--ppi: expected 72, 96, 100, 120, 150, 180 or 200, got '" + v + "'");
          c.Create.Ppi = ppi;
        }},
@@ -458,7 +461,7 @@ create: mode and files
                            DeroreDerivuz folder in your documents folder)
   --library NAME           tick a photo library (a folder of the program's PhotoLibs or of
                            yours; repeatable; tile mode lists tile libraries only)
-  --photos PATH            add a photo file, or the .JPG/.BMP/.GIF files of a folder (repeatable)
+  --photos PATH            add a photo file, or the .JPG/.BMP files of a folder (repeatable)
   --recursive              also scan the sub-folders of --photos folders
   --photo-list FILE        add the photos of a photo list file, one path per line (repeatable)
 create: mosaic size

@@ -79,7 +79,8 @@ std::vector<std::string> CheckedLibraries(const TCreateOptions& o, const fs::pat
   return checked;
 }
 
-std::vector<std::string> OwnPhotos(const TCreateOptions& o) {
+// `emptyFolders` receives the photo folders in which the scan found nothing.
+std::vector<std::string> OwnPhotos(const TCreateOptions& o, std::vector<std::string>& emptyFolders) {
   std::vector<std::string> photos;
   for (const TPhotoSource& source : o.Photos) {
     const fs::path path = Absolute(source.Path);
@@ -92,7 +93,9 @@ std::vector<std::string> OwnPhotos(const TCreateOptions& o) {
         Fail(e.what());
       }
     } else if (fs::is_directory(path, ec)) {
+      const std::size_t before = photos.size();
       ScanFolder(path, photos, o.Recursive);
+      if (photos.size() == before) emptyFolders.push_back(path.string());
     } else if (fs::is_regular_file(path, ec)) {
       photos.push_back(path.string());
     } else {
@@ -201,9 +204,16 @@ TWorkingProject BuildWorkingProject(const TCreateOptions& o, const fs::path& pro
 
   // Photos first: without any, nothing else matters.
   w.CheckedLibraries = CheckedLibraries(o, programDir);
-  w.OwnPhotos = OwnPhotos(o);
+  std::vector<std::string> emptyFolders;
+  w.OwnPhotos = OwnPhotos(o, emptyFolders);
   w.Selection = CountSelection(w.CheckedLibraries, w.OwnPhotos.size());
-  if (w.Selection.Total <= 0) Fail("You have not load any images for cells");
+  if (w.Selection.Total <= 0) {
+    std::string why = "You have not load any images for cells";
+    for (std::size_t i = 0; i < emptyFolders.size(); ++i)
+      why += (i == 0 ? " (no .JPG or .BMP photos in " : ", ") + emptyFolders[i];
+    if (!emptyFolders.empty()) why += o.Recursive ? " or below)" : ")";
+    Fail(why);
+  }
 
   const fs::path mainImage = Absolute(o.MainImage);
   LoadMainImage(mainImage, w.MainImageSize);

@@ -39,7 +39,7 @@ int RunDemo(const TCliCommand& command) {
   const fs::path programDir = ProgramDir();
   std::error_code ec;
   fs::create_directories(command.Target, ec);
-  if (ec) throw TCliError("Cannot create folder " + command.Target, kExitFailure);
+  if (ec) throw TCliError("Cannot create folder " + command.Target + ": " + ec.message(), kExitFailure);
   const TCreatedProject made = CreateProject(DemoOptions(programDir, command.Target), programDir);
   for (const std::string& note : made.Working.Notes) std::cerr << "zorbel-cli: note: " << note << '\n';
   const TRenderOutcome outcome = RenderProject(made.ProjectFile, programDir, command.Seed,

@@ -10,6 +10,7 @@
 #include "setup/windows/mode_chooser.h"
 #include "setup/windows/tile_window.h"
 #include "viewer/about_window.h"
+#include "viewer/cell_picker.h"
 #include "viewer/core/program_config.h"
 #include "viewer/main_window.h"
 #include "viewer/overview_window.h"
@@ -37,6 +38,9 @@ void CreateWindows(TZorbelApp& app) {
   app.Overview = new Tfoverview(app, owner);
   app.Inter = new Tfinter(app, owner);
   app.PointEditor = new Tfpedit(app, owner);
+  app.TileImgPicker = new Tftileimgpicker(app, owner);
+  app.TileImgPicker->OnStatus = [&app](const TStatusTexts& t) { app.MainWindow->ShowStatusTexts(t); };
+  app.TileImgPicker->OnCanvasChanged = [&app] { app.MainWindow->RefreshView(); };
   app.About = new Tfabout(owner);
   app.TileMode = new Tftilemode(app, owner);
 }
@@ -56,6 +60,7 @@ TZorbelProgram::~TZorbelProgram() {
   App.MainWindow = nullptr;
   App.RenderMonitor = nullptr;
   App.Overview = nullptr;
+  App.TileImgPicker = nullptr;
   App.About = nullptr;
   App.SelectNew = nullptr;
   App.Beginner = nullptr;

@@ -11,6 +11,7 @@
 
 #include "model/project.h"
 #include "render/render_job.h"
+#include "viewer/core/cell_tools.h"
 
 namespace zb {
 
@@ -32,6 +33,8 @@ struct TZorbelApp {
   ZorbelDialogs* Dialogs = nullptr;  // never null once the program runs
 
   TRenderEngine Engine;              // Engine.Project is the main project object
+  // The cell tools of the view with the cell edits not saved yet.
+  TCellTools CellTools{Engine};
 
   // The point editor's program-wide point sets, filled from default.ehc and
   // default.amc at start.

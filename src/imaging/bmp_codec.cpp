@@ -257,8 +257,10 @@ class BmpReader {
   // RLE8 / RLE4: pairs (count, value) give runs; (0, 0) ends a row, (0, 1)
   // the picture, (0, 2, dx, dy) moves right and up, (0, n) introduces n
   // literal pixels padded to a 16-bit boundary. Nothing is written outside
-  // the picture: runs past a row end, moves out of the picture and data that
-  // stops before the end of the picture are errors.
+  // the picture: the part of a run or literal past the row's end is dropped
+  // (some writers pad every row to its 4-byte stride that way), as are rows
+  // past the last one and moves out of the picture; data that stops before
+  // the picture is complete leaves the rest black.
   void ReadRle(TBitmap32& bitmap) {
     const std::size_t size = data_.size();
     const std::uint64_t pixels = std::uint64_t(h_.width) * std::uint64_t(h_.height);
@@ -270,29 +272,25 @@ class BmpReader {
     const std::uint8_t* d = data_.data();
     std::size_t pos = h_.pixelOffset;
     std::int64_t x = 0, row = 0;
-    const auto place = [&](std::int64_t count) -> TColor32* {
-      if (row >= h_.height || x + count > h_.width) Fail("BMP RLE data runs outside the picture");
-      TColor32* dst = bitmap.ScanLine(BitmapRow(row)) + x;
-      x += count;
-      return dst;
+    // Writes pixel i of a run or literal that starts at x (if inside).
+    const auto put = [&](std::int64_t at, TColor32 color) {
+      if (row < h_.height && at < h_.width) bitmap.ScanLine(BitmapRow(row))[at] = color;
     };
 
     for (;;) {
-      if (size - pos < 2) {
-        if (row >= h_.height) return;  // every row ended; the end marker is missing
-        Fail("BMP RLE data ends early");
-      }
+      if (size - pos < 2) return;  // the rest stays black
       const unsigned count = d[pos], value = d[pos + 1];
       pos += 2;
       if (count > 0) {
-        TColor32* dst = place(count);
         if (!rle4) {
-          std::fill_n(dst, count, PaletteColor(value));
+          const TColor32 color = PaletteColor(value);
+          for (unsigned i = 0; i < count; ++i) put(x + i, color);
         } else {
           const TColor32 pair[2] = {PaletteColor(value >> 4),
                                     count > 1 ? PaletteColor(value & 0x0F) : 0};
-          for (unsigned i = 0; i < count; ++i) dst[i] = pair[i & 1];
+          for (unsigned i = 0; i < count; ++i) put(x + i, pair[i & 1]);
         }
+        x += count;
         continue;
       }
       switch (value) {
@@ -303,22 +301,23 @@ class BmpReader {
         case 1:  // end of picture
           return;
         case 2: {  // move
-          if (size - pos < 2) Fail("BMP RLE data ends early");
+          if (size - pos < 2) return;
           x += d[pos];
           row += d[pos + 1];
           pos += 2;
-          if (x > h_.width || row > h_.height) Fail("BMP RLE move leaves the picture");
           break;
         }
         default: {  // literal pixels
           const std::size_t bytes = rle4 ? (value + 1) / 2 : value;
-          if (size - pos < bytes) Fail("BMP RLE data ends early");
-          TColor32* dst = place(value);
           const std::uint8_t* s = d + pos;
-          for (unsigned i = 0; i < value; ++i) {
+          const unsigned available = unsigned(std::min<std::size_t>(
+              value, rle4 ? (size - pos) * 2 : size - pos));
+          for (unsigned i = 0; i < available; ++i) {
             const unsigned index = rle4 ? (s[i >> 1] >> ((i & 1) ? 0 : 4)) & 0x0F : s[i];
-            dst[i] = PaletteColor(index);
+            put(x + i, PaletteColor(index));
           }
+          if (available < value) return;  // cut off: the rest stays black
+          x += value;
           pos += std::min(size - pos, (bytes + 1) & ~std::size_t(1));
           break;
         }

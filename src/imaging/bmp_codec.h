@@ -30,7 +30,9 @@ inline constexpr std::uint64_t kBmpRlePixelsPerByte = 1020;
 inline constexpr std::uint64_t kBmpRleFreePixels = std::uint64_t(1) << 20;
 
 // Decodes a whole BMP file held in memory into `bitmap` (alpha 255).
-// Pixels an RLE file does not describe are black. Damaged or unsupported
+// Pixels an RLE file does not describe are black, also when its data ends
+// early; runs and literals past a row's end, rows past the last one and
+// moves out of the picture are dropped. Damaged or unsupported
 // data raises ImageFileError with a message starting with `name`, and the
 // bitmap is left unchanged.
 void DecodeBmp(std::span<const std::uint8_t> data, TBitmap32& bitmap,

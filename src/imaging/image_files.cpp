@@ -38,8 +38,9 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 bool IsMissing(int err) { return err == ENOENT || err == ENOTDIR; }
 
-// Opens for reading; null when the file does not exist, ImageFileError when
-// it exists but cannot be opened or is no plain file (a directory...).
+// Opens for reading; null when the file does not exist or is a folder (no
+// picture file by that name), ImageFileError when it exists but cannot be
+// opened or is no plain file (a named pipe, a device).
 // `size` receives the file size. Opened without blocking, so that a named
 // pipe among the pictures cannot hang the caller.
 FilePtr OpenForReading(const std::filesystem::path& path, std::uint64_t& size) {
@@ -57,7 +58,7 @@ FilePtr OpenForReading(const std::filesystem::path& path, std::uint64_t& size) {
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0) FailErrno(path, "cannot open file", errno);
-  if (S_ISDIR(st.st_mode)) FailErrno(path, "cannot read file", EISDIR);
+  if (S_ISDIR(st.st_mode)) return nullptr;
   if (!S_ISREG(st.st_mode)) FailFile(path, "cannot read file (not a regular file)");
   size = std::uint64_t(st.st_size);
   return f;
@@ -103,23 +104,22 @@ ImageFileType TypeOf(std::span<const std::uint8_t> bytes) {
 struct Reduction {
   int scale = 1;
   int minSide = 0;
+  int maxScale = 8;
 };
 
+// Returns the reduction used (1 for a BMP, or when nothing was loaded).
 template <class Bitmap>
-void DecodeByContent(Bitmap& bitmap, const std::filesystem::path& path, Reduction reduction) {
+int DecodeByContent(Bitmap& bitmap, const std::filesystem::path& path, Reduction reduction) {
   std::vector<std::uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes)) return;
+  if (!ReadWholeFile(path, bytes)) return 1;
   const std::string name = path.string();
   switch (TypeOf(bytes)) {
     case iftJpeg:
       if constexpr (std::is_same_v<Bitmap, TBitmap32>) {
-        if (reduction.minSide > 0) {
-          DecodeJpegAtLeast(bytes, bitmap, reduction.minSide, name);
-          break;
-        }
+        if (reduction.minSide > 0) return DecodeJpegAtLeast(bytes, bitmap, reduction.minSide, name, reduction.maxScale);
       }
       DecodeJpeg(bytes, bitmap, reduction.scale, name);
-      break;
+      return reduction.scale;
     case iftBmp:
       if constexpr (std::is_same_v<Bitmap, TBitmap32>) {
         DecodeBmp(bytes, bitmap, name);
@@ -132,6 +132,7 @@ void DecodeByContent(Bitmap& bitmap, const std::filesystem::path& path, Reductio
     case iftOther:
       break;
   }
+  return 1;
 }
 
 std::string LowerExtension(const std::filesystem::path& path) {
@@ -173,8 +174,9 @@ void LoadImageFile32Scaled(TBitmap32& bitmap, const std::filesystem::path& path,
   DecodeByContent(bitmap, path, Reduction{scale, 0});
 }
 
-void LoadImageFile32AtLeast(TBitmap32& bitmap, const std::filesystem::path& path, int minSide) {
-  DecodeByContent(bitmap, path, Reduction{1, minSide});
+int LoadImageFile32AtLeast(TBitmap32& bitmap, const std::filesystem::path& path, int minSide,
+                           int maxScale) {
+  return DecodeByContent(bitmap, path, Reduction{1, minSide, maxScale});
 }
 
 void LoadImageFile24(TBitmap24& bitmap, const std::filesystem::path& path) {

@@ -22,7 +22,8 @@ class ImageFileError : public std::runtime_error {
 enum ImageFileType : int { iftJpeg = 1, iftBmp = 2, iftOther = 3 };
 
 // 2 when the file starts with "BM"; 1 when it starts with FF D8 and ends
-// exactly with FF D9; 3 otherwise, also for a missing or empty file.
+// exactly with FF D9; 3 otherwise, also for a missing or empty file and for
+// a folder.
 // A file that exists but cannot be opened raises ImageFileError.
 ImageFileType DetectImageFileType(const std::filesystem::path& path);
 
@@ -37,8 +38,10 @@ void LoadImageFile32Scaled(TBitmap32& bitmap, const std::filesystem::path& path,
 
 // As LoadImageFile32, decoding a JPEG at the smallest scale (1, 1/2, 1/4,
 // 1/8) that keeps both sides at least `minSide` pixels, for callers that need
-// only a small picture.
-void LoadImageFile32AtLeast(TBitmap32& bitmap, const std::filesystem::path& path, int minSide);
+// only a small picture, and reducing at most to 1/maxScale. Returns the
+// reduction used: 1, 2, 4 or 8 (1 also for a BMP and when nothing was loaded).
+int LoadImageFile32AtLeast(TBitmap32& bitmap, const std::filesystem::path& path, int minSide,
+                           int maxScale = 8);
 
 // The same test and loaders into a 24-bit bitmap (the batch tools).
 void LoadImageFile24(TBitmap24& bitmap, const std::filesystem::path& path);

@@ -95,6 +95,7 @@ void OnProgress(j_common_ptr cinfo) {
 // Decoding
 
 struct DecodeJob {
+  int orientation = 1;  // EXIF orientation of the stored picture, 1..8
   jpeg_decompress_struct cinfo{};
   ErrorManager err{};
   jpeg_progress_mgr progress{};
@@ -173,16 +174,95 @@ JSAMPROW RowOf(Bitmap& bitmap, int y) {
 struct ScaleRule {
   int scale = 1;
   int minSide = 0;
+  int maxScale = 8;
 
   unsigned For(JDIMENSION width, JDIMENSION height) const {
     if (minSide <= 0) return unsigned(scale);
     for (unsigned s : {8u, 4u, 2u}) {
+      if (s > unsigned(std::max(maxScale, 1))) continue;
       if ((width + s - 1) / s >= unsigned(minSide) && (height + s - 1) / s >= unsigned(minSide))
         return s;
     }
     return 1;
   }
 };
+
+// The orientation tag (0x0112) of an EXIF block ("Exif\0\0" and a TIFF
+// structure) in its first directory: 1..8, or 1 when there is none or the
+// block is damaged.
+int ExifOrientationOf(const std::uint8_t* data, std::size_t size) {
+  if (size < 14 || std::memcmp(data, "Exif\0\0", 6) != 0) return 1;
+  const std::uint8_t* tiff = data + 6;
+  const std::size_t n = size - 6;
+  const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+  if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return 1;
+  const auto u16 = [&](std::size_t at) -> unsigned {
+    return little ? unsigned(tiff[at]) | unsigned(tiff[at + 1]) << 8
+                  : unsigned(tiff[at]) << 8 | unsigned(tiff[at + 1]);
+  };
+  const auto u32 = [&](std::size_t at) -> std::uint32_t {
+    return little ? std::uint32_t(u16(at)) | std::uint32_t(u16(at + 2)) << 16
+                  : std::uint32_t(u16(at)) << 16 | std::uint32_t(u16(at + 2));
+  };
+  if (u16(2) != 42) return 1;
+  const std::uint32_t ifd = u32(4);
+  if (ifd > n - 2 || n < 2) return 1;
+  const unsigned entries = u16(ifd);
+  for (unsigned i = 0; i < entries; ++i) {
+    const std::size_t at = std::size_t(ifd) + 2 + std::size_t(i) * 12;
+    if (at + 12 > n) return 1;
+    if (u16(at) != 0x0112) continue;
+    if (u16(at + 2) != 3 || u32(at + 4) < 1) return 1;  // one SHORT
+    const unsigned value = u16(at + 8);
+    return value >= 1 && value <= 8 ? int(value) : 1;
+  }
+  return 1;
+}
+
+int ExifOrientation(j_decompress_ptr cinfo) {
+  for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next)
+    if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0)
+      return ExifOrientationOf(m->data, m->data_length);
+  return 1;
+}
+
+constexpr std::size_t PixelBytes(const TBitmap32&) { return 4; }
+constexpr std::size_t PixelBytes(const TBitmap24&) { return 3; }
+
+// Turns and mirrors a decoded picture from its stored orientation (EXIF
+// values 2..8) to the one its owner sees; 1 leaves it as it is.
+template <class Bitmap>
+void Orient(Bitmap& bitmap, int orientation) {
+  if (orientation <= 1 || orientation > 8 || bitmap.Empty()) return;
+  const int w = bitmap.Width(), h = bitmap.Height();
+  const bool turned = orientation >= 5;  // sides swap
+  Bitmap out;
+  if constexpr (std::is_same_v<Bitmap, TBitmap32>) {
+    out.DrawMode = bitmap.DrawMode;
+    out.MasterAlpha = bitmap.MasterAlpha;
+    out.StretchFilter = bitmap.StretchFilter;
+  }
+  out.SetSize(turned ? h : w, turned ? w : h);
+  const std::size_t px = PixelBytes(bitmap);
+  for (int dy = 0; dy < out.Height(); ++dy) {
+    auto* dst = reinterpret_cast<std::uint8_t*>(out.ScanLine(dy));
+    for (int dx = 0; dx < out.Width(); ++dx) {
+      int sx = dx, sy = dy;
+      switch (orientation) {
+        case 2: sx = w - 1 - dx; break;                       // mirrored
+        case 3: sx = w - 1 - dx; sy = h - 1 - dy; break;      // upside down
+        case 4: sy = h - 1 - dy; break;                       // mirrored upside down
+        case 5: sx = dy; sy = dx; break;                      // transposed
+        case 6: sx = dy; sy = h - 1 - dx; break;              // turned a quarter right
+        case 7: sx = w - 1 - dy; sy = h - 1 - dx; break;      // transversed
+        case 8: sx = w - 1 - dy; sy = dx; break;              // turned a quarter left
+      }
+      const auto* src = reinterpret_cast<const std::uint8_t*>(bitmap.ScanLine(sy)) + std::size_t(sx) * px;
+      std::memcpy(dst + std::size_t(dx) * px, src, px);
+    }
+  }
+  bitmap = std::move(out);
+}
 
 // The whole libjpeg conversation. Returns false after a libjpeg error with
 // the reason in job.err.message. No local here has a destructor: longjmp
@@ -196,7 +276,9 @@ bool RunDecode(DecodeJob& job, std::span<const std::uint8_t> data, ScaleRule sca
   jpeg_create_decompress(cinfo);
   cinfo->progress = &job.progress;
   jpeg_mem_src(cinfo, data.data(), static_cast<unsigned long>(data.size()));
+  jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(cinfo, TRUE);
+  job.orientation = ExifOrientation(cinfo);
 
   const std::uint64_t pixels = std::uint64_t(cinfo->image_width) * cinfo->image_height;
   if (pixels > kJpegMaxPixels) FailWith(j_common_ptr(cinfo), "picture too large");
@@ -237,9 +319,10 @@ bool RunDecode(DecodeJob& job, std::span<const std::uint8_t> data, ScaleRule sca
   return true;
 }
 
+// Returns the reduction used (1, 2, 4 or 8).
 template <class Bitmap>
-void DecodeInto(std::span<const std::uint8_t> data, Bitmap& bitmap, ScaleRule scale,
-                std::string_view name) {
+int DecodeInto(std::span<const std::uint8_t> data, Bitmap& bitmap, ScaleRule scale,
+               std::string_view name) {
   scale.scale = scale.scale < 1 ? 1 : scale.scale > 8 ? 8 : scale.scale;
   DecodeJob job;
   Bitmap decoded;
@@ -253,7 +336,11 @@ void DecodeInto(std::span<const std::uint8_t> data, Bitmap& bitmap, ScaleRule sc
   if (!RunDecode(job, data, scale, decoded))
     throw ImageFileError(std::string(name) + ": cannot decode JPEG (" + job.err.message + ")");
   if (job.err.message[0] != '\0') lastWarning = job.err.message;
+  // Cameras store upright photos sideways with an orientation tag; every
+  // program shows them as their owner sees them.
+  Orient(decoded, job.orientation);
   bitmap = std::move(decoded);
+  return int(job.cinfo.scale_denom);
 }
 
 // ---------------------------------------------------------------------------
@@ -376,9 +463,9 @@ void DecodeJpeg(std::span<const std::uint8_t> data, TBitmap24& bitmap, int scale
   DecodeInto(data, bitmap, ScaleRule{scale, 0}, name);
 }
 
-void DecodeJpegAtLeast(std::span<const std::uint8_t> data, TBitmap32& bitmap, int minSide,
-                       std::string_view name) {
-  DecodeInto(data, bitmap, ScaleRule{1, minSide}, name);
+int DecodeJpegAtLeast(std::span<const std::uint8_t> data, TBitmap32& bitmap, int minSide,
+                      std::string_view name, int maxScale) {
+  return DecodeInto(data, bitmap, ScaleRule{1, minSide, maxScale}, name);
 }
 
 std::vector<std::uint8_t> EncodeJpeg(const TBitmap32& bitmap, int quality, bool progressive) {

@@ -36,6 +36,10 @@ inline constexpr std::uint64_t kJpegMaxPixelsPerByte = 4096;
 // picture with alpha 255; on error it is left unchanged and ImageFileError
 // is raised, its message starting with `name`.
 //
+// A picture with an EXIF orientation tag (2..8) is turned and mirrored as
+// the tag says, so it comes out as its owner sees it (sides swapped for a
+// quarter turn); also at reduced scale.
+//
 // Data that ends before the picture is complete (a truncated file, or a scan
 // cut short by a marker) decodes with the missing rows grey, as image viewers
 // show it; libjpeg's warning is then kept for TakeJpegWarning. Warnings about
@@ -52,8 +56,10 @@ std::string TakeJpegWarning();
 
 // As DecodeJpeg, at the smallest scale (1, 1/2, 1/4 or 1/8) that keeps both
 // sides at least `minSide` pixels (full size when the picture is smaller).
-void DecodeJpegAtLeast(std::span<const std::uint8_t> data, TBitmap32& bitmap, int minSide,
-                       std::string_view name = "JPEG data");
+// The reduction is at most 1/maxScale. Returns the reduction used: 1, 2, 4
+// or 8.
+int DecodeJpegAtLeast(std::span<const std::uint8_t> data, TBitmap32& bitmap, int minSide,
+                      std::string_view name = "JPEG data", int maxScale = 8);
 
 // Baseline (or progressive) JPEG of the picture; alpha is ignored. Quality
 // 1..100 (values outside are clamped). An empty bitmap raises ImageFileError.

@@ -5,7 +5,11 @@
 #include <charconv>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <system_error>
+#include <utility>
+
+#include <sys/stat.h>
 
 #include "imaging/image_files.h"
 #include "foundation/file_io.h"
@@ -144,26 +148,51 @@ std::string ResolveEntry(const std::string& entry, const Tlibcfg& config) {
   return entry;
 }
 
-void ScanFolder(const fs::path& folder, std::vector<std::string>& list, bool recursive) {
+namespace {
+
+// The text from the last dot of the file name on (".jpg" for ".jpg" too),
+// empty without a dot.
+std::string ExtensionOf(const fs::path& file) {
+  const std::string name = file.filename().string();
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+void ScanFolderOnce(const fs::path& folder, std::vector<std::string>& list, bool recursive,
+                    std::set<std::pair<std::uintmax_t, std::uintmax_t>>& entered) {
+  // Every folder is entered once, however many links lead to it, so a link
+  // to a folder above ends instead of descending until the system refuses.
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 ||
+      !entered.emplace(std::uintmax_t(st.st_dev), std::uintmax_t(st.st_ino)).second)
+    return;
   for (const fs::directory_entry& e : SortedEntries(folder)) {
     std::error_code ec;
     if (e.is_directory(ec)) {
-      if (recursive) ScanFolder(e.path(), list, true);
+      if (recursive) ScanFolderOnce(e.path(), list, true, entered);
       continue;
     }
-    const std::string ext = Upper(e.path().extension().string());
+    const std::string ext = Upper(ExtensionOf(e.path()));
     if (ext == ".JPG" || ext == ".BMP" || ext == ".GIF") list.push_back(e.path().string());
   }
+}
+
+}  // namespace
+
+void ScanFolder(const fs::path& folder, std::vector<std::string>& list, bool recursive) {
+  std::set<std::pair<std::uintmax_t, std::uintmax_t>> entered;
+  ScanFolderOnce(folder, list, recursive, entered);
 }
 
 std::vector<std::string> ReadPhotoList(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw LibraryError("Cannot open file " + file.string());
+  // Every line is an entry, empty ones too, so the list is the file's lines.
   std::vector<std::string> list;
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) list.push_back(line);
+    list.push_back(line);
   }
   return list;
 }

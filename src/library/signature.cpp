@@ -25,7 +25,11 @@ PackedColor BlockMean(const TBitmap32& p, int x0, int y0, int size) {
   }
   const std::uint32_t n = std::uint32_t(size) * size;
   const int R = int(r / n), G = int(g / n), B = int(b / n);
-  const int Y = int(std::trunc(0.299 * R + 0.587 * G + 0.114 * B));
+  // Y = 0.299 R + 0.587 G + 0.114 B truncated, computed exactly in
+  // thousandths: in binary floating point (double, and for a few greys even
+  // extended precision) the weights add up to just under 1, and a whole-number
+  // result such as a grey level would truncate one too low.
+  const int Y = int((299u * std::uint32_t(R) + 587u * std::uint32_t(G) + 114u * std::uint32_t(B)) / 1000u);
   return PackColor(Y, R, G, B);
 }
 

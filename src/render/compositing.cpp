@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "imaging/image_files.h"
 #include "imaging/pixel_ops.h"
@@ -24,6 +25,45 @@ namespace {
 std::int32_t RmsError(const ColorSignature& a, const ColorSignature& cell) {
   const std::int32_t d = std::abs(FlipDifference(a, cell, 0, false, false, false).Diff) / 192;
   return std::clamp(std::int32_t(std::sqrt(double(d))), 0, 255);
+}
+
+// The cell shape of a photo decoded at 1/scale, as alpha (0..255) of a
+// width x height picture. The border is a number of pixels of the full
+// picture, so the mask and its frame are laid out at full size (width x
+// scale by height x scale) and every pixel gets the share of its scale x
+// scale full-size pixels that lie inside the shape. At scale 1 this is the
+// plain shape: 255 inside, 0 elsewhere.
+TBitmap32 ShapeAlpha(const TBitmap32& mask, int width, int height, int border, int scale) {
+  TBitmap32 shape(width, height, 0);
+  const int fullW = width * scale, fullH = height * scale;
+  const int mw = fullW - border, mh = fullH - border, b = border / 2;
+  if (mw <= 0 || mh <= 0 || mask.Empty()) return shape;
+  TBitmap32 resized;
+  Resize32(mask, resized, mw, mh);
+  std::vector<std::uint32_t> inside(std::size_t(width) * std::size_t(height), 0);
+  for (int y = 0; y < mh; ++y) {
+    const TColor32* m = resized.ScanLine(y);
+    std::uint32_t* row = inside.data() + std::size_t((y + b) / scale) * std::size_t(width);
+    for (int x = 0; x < mw; ++x)
+      if (BlueOf(m[x]) != 0) ++row[(x + b) / scale];
+  }
+  const std::uint32_t n = std::uint32_t(scale) * std::uint32_t(scale);
+  for (int y = 0; y < height; ++y) {
+    TColor32* d = shape.ScanLine(y);
+    const std::uint32_t* row = inside.data() + std::size_t(y) * std::size_t(width);
+    for (int x = 0; x < width; ++x) d[x] = TColor32((row[x] * 255 + n / 2) / n) << 24;
+  }
+  return shape;
+}
+
+// Gives every pixel the alpha of the shape (same size).
+void ApplyShapeAlpha(TBitmap32& bitmap, const TBitmap32& shape) {
+  bitmap.DrawMode = TDrawMode::Blend;
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    TColor32* d = bitmap.ScanLine(y);
+    const TColor32* a = shape.ScanLine(y);
+    for (int x = 0; x < bitmap.Width(); ++x) d[x] = (d[x] & 0x00FFFFFFu) | (a[x] & 0xFF000000u);
+  }
 }
 
 // The part of `page` that lies inside the mosaic, copied to rect's place.
@@ -58,6 +98,7 @@ TCompositor::TCompositor(TzbProject07& project, TBitmap32& mainImage,
 const TBitmap32& TCompositor::PreparedPhoto(int photo) {
   if (auto it = prepared_.find(photo); it != prepared_.end()) return it->second;
   TBitmap32 picture;
+  int scale = 1;
   if (photo >= 0 && std::size_t(photo) < photos_.size()) {
     const std::string& file = photos_[std::size_t(photo)];
     // A photo that fails now (changed since it was indexed) is drawn as
@@ -67,17 +108,38 @@ const TBitmap32& TCompositor::PreparedPhoto(int photo) {
         // Twice the cell size on the short side keeps the drawn cell as sharp
         // as one drawn from the full picture.
         const int side = 2 * std::max(project_.CellWidth, project_.CellHeight);
-        LoadImageFile32AtLeast(picture, file, side);
+        scale = LoadImageFile32AtLeast(picture, file, side, LargestBorderScale());
       } else {
         LoadImageFile32(picture, file);
       }
     } catch (const ImageFileError&) {
       picture = TBitmap32();
+      scale = 1;
     }
   }
   if (project_.CropCellImage) CropToAspect(picture, picture, project_.CellWidth, project_.CellHeight);
   if (project_.MonochromeCells) MakeGrey(picture, picture);
+  preparedScale_[photo] = scale;
   return prepared_[photo] = std::move(picture);
+}
+
+int TCompositor::LargestBorderScale() const {
+  // A border frame is cut in pixels of the full picture. A reduction that
+  // divides both of its sides (BorderSize div 2 on the left and top, the rest
+  // on the right and bottom) keeps every frame pixel whole, so the outermost
+  // pixels stay fully transparent as in the full picture; the stretch into
+  // the cell, which repeats the outermost pixels beyond the edge, then gives
+  // the same thin frame.
+  const int border = project_.BorderSize;
+  bool framed = false;
+  for (int k = 1; k <= kLayerCount; ++k) {
+    const TZBLayer& l = project_.Layer(k);
+    framed = framed || (l.Enabled && l.LayerPattern.HasMaskImage);
+  }
+  if (!framed || border <= 0) return 8;
+  int scale = 8;
+  while (scale > 1 && ((border / 2) % scale != 0 || (border - border / 2) % scale != 0)) scale /= 2;
+  return scale;
 }
 
 void TCompositor::PlanUses(const TRect& rect) {
@@ -94,23 +156,21 @@ void TCompositor::Used(int photo) {
   auto it = usesLeft_.find(photo);
   if (it == usesLeft_.end()) {
     prepared_.erase(photo);  // not planned: keep nothing
+    preparedScale_.erase(photo);
     return;
   }
   if (--it->second <= 0) {
     usesLeft_.erase(it);
     prepared_.erase(photo);
+    preparedScale_.erase(photo);
   }
 }
 
-const TBitmap32& TCompositor::ShapeFor(int layer, int width, int height) {
-  const auto key = std::make_tuple(layer, width, height);
+const TBitmap32& TCompositor::ShapeFor(int layer, int width, int height, int scale) {
+  const auto key = std::make_tuple(layer, width, height, scale);
   if (auto it = shapes_.find(key); it != shapes_.end()) return it->second;
-  TBitmap32 shape;
-  const TBitmap32& mask = project_.Layer(layer).MaskBitmap;
-  const int border = project_.BorderSize;
-  if (width - border > 0 && height - border > 0 && !mask.Empty())
-    Resize32(mask, shape, width - border, height - border);
-  return shapes_[key] = std::move(shape);
+  return shapes_[key] =
+             ShapeAlpha(project_.Layer(layer).MaskBitmap, width, height, project_.BorderSize, scale);
 }
 
 void TCompositor::DrawCell(int layer, int index, TBitmap32& target, int originX, int originY) {
@@ -123,6 +183,7 @@ void TCompositor::DrawCell(int layer, int index, TBitmap32& target, int originX,
   const auto shift = [](std::int32_t v) { return -std::clamp(v, -255, 255); };
   OffsetChannels(PreparedPhoto(cell.PhotoIndex), cellBitmap_, shift(cell.ShiftR),
                  shift(cell.ShiftG), shift(cell.ShiftB));
+  const int scale = preparedScale_[cell.PhotoIndex];
   Used(cell.PhotoIndex);
   Mirror(cellBitmap_, cellBitmap_, cell.FlipH, cell.FlipV);
 
@@ -164,8 +225,7 @@ void TCompositor::DrawCell(int layer, int index, TBitmap32& target, int originX,
   // Opacity, then the cell shape with its border frame.
   cellBitmap_.SetAlpha(std::uint8_t(std::clamp(project_.AlphaPen, 0, 255)));
   if (l.LayerPattern.HasMaskImage)
-    ApplyResizedMask(cellBitmap_, ShapeFor(layer, cellBitmap_.Width(), cellBitmap_.Height()),
-                     project_.BorderSize);
+    ApplyShapeAlpha(cellBitmap_, ShapeFor(layer, cellBitmap_.Width(), cellBitmap_.Height(), scale));
   cellBitmap_.DrawMode = TDrawMode::Blend;
   cellBitmap_.MasterAlpha = 255;
   cellBitmap_.StretchFilter = TStretchFilter(std::min<int>(project_.StretchFilter, 6));
@@ -201,11 +261,8 @@ std::string DrawMosaicPages(TzbProject07& project, TCompositor& compositor, TBit
                             TProgress& progress) {
   const int mw = project.MosaicWidth, mh = project.MosaicHeight;
   // A page larger than the mosaic is cut to it.
-  const bool single = project.PageWidth < 1 || project.PageHeight < 1;
-  const int pw = single ? mw : std::min(project.PageWidth, mw);
-  const int ph = single ? mh : std::min(project.PageHeight, mh);
-  const int nx = pw > 0 ? mw / pw + (mw % pw ? 1 : 0) : 1;
-  const int ny = ph > 0 ? mh / ph + (mh % ph ? 1 : 0) : 1;
+  const TPageGrid grid = MosaicPageGrid(project);
+  const int pw = grid.Width, ph = grid.Height, nx = grid.Columns, ny = grid.Rows;
   const TColor32 border = Color32FromColor(project.BorderColor);
 
   progress.Log("Draw Mosaics");
@@ -228,9 +285,7 @@ std::string DrawMosaicPages(TzbProject07& project, TCompositor& compositor, TBit
       TBitmap32& target = whole ? canvas : page;
       target.SetSize(pw, ph, border);
       compositor.DrawLayers(rect, target, progress);
-      const fs::path file = fs::path(project.Projectpath) /
-                            (whole ? std::string("output.bmp")
-                                   : "output_x" + std::to_string(x) + "y" + std::to_string(y) + ".bmp");
+      const fs::path file = PageFilePath(project, grid, x, y);
       // Only the last page saved carries the print resolution.
       const bool lastPage = x == nx - 1 && y == ny - 1;
       SaveBitmap32(target, file, lastPage ? PixelsPerMetre(project.Ppi) : 0);
@@ -240,6 +295,24 @@ std::string DrawMosaicPages(TzbProject07& project, TCompositor& compositor, TBit
   progress.Log("Draw Mosaics.......................Done");
   progress.Log("PhotoMosaic Saved to " + last);
   return last;
+}
+
+TPageGrid MosaicPageGrid(const TzbProject07& project) {
+  const int mw = project.MosaicWidth, mh = project.MosaicHeight;
+  const bool single = project.PageWidth < 1 || project.PageHeight < 1;
+  TPageGrid g;
+  g.Width = single ? mw : std::min(project.PageWidth, mw);
+  g.Height = single ? mh : std::min(project.PageHeight, mh);
+  g.Columns = g.Width > 0 ? mw / g.Width + (mw % g.Width ? 1 : 0) : 1;
+  g.Rows = g.Height > 0 ? mh / g.Height + (mh % g.Height ? 1 : 0) : 1;
+  return g;
+}
+
+fs::path PageFilePath(const TzbProject07& project, const TPageGrid& grid, int x, int y) {
+  return fs::path(project.Projectpath) /
+         (grid.Columns * grid.Rows == 1
+              ? std::string("output.bmp")
+              : "output_x" + std::to_string(x) + "y" + std::to_string(y) + ".bmp");
 }
 
 }  // namespace zb

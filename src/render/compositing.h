@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <tuple>
@@ -51,8 +52,12 @@ class TCompositor {
   // Counts how often each photo will be drawn into `rect`, so a photo is
   // decoded once and dropped after its last cell.
   void PlanUses(const TRect& rect);
+  // The largest JPEG reduction (1, 2, 4, 8) that keeps the mask border whole.
+  int LargestBorderScale() const;
   void Used(int photo);
-  const TBitmap32& ShapeFor(int layer, int width, int height);
+  // The layer's cell shape for a prepared photo of width x height pixels
+  // decoded at 1/scale: the mask resized inside the border frame, as alpha.
+  const TBitmap32& ShapeFor(int layer, int width, int height, int scale);
 
   TzbProject07& project_;
   TBitmap32& mainImage_;
@@ -60,9 +65,22 @@ class TCompositor {
   TBitmap32 cellBitmap_;
   TBitmap32 scratch_;
   std::unordered_map<int, TBitmap32> prepared_;
+  std::unordered_map<int, int> preparedScale_;  // photo -> reduction of its decode
   std::unordered_map<int, int> usesLeft_;
-  std::map<std::tuple<int, int, int>, TBitmap32> shapes_;  // (layer, w, h) -> resized mask
+  std::map<std::tuple<int, int, int, int>, TBitmap32> shapes_;  // (layer, w, h, scale) -> shape
 };
+
+// The pages of the mosaic: Columns x Rows pages of Width x Height pixels,
+// page (x, y) starting at mosaic point (x * Width, y * Height). A page size
+// below 1 counts as one page of the whole mosaic; a page larger than the
+// mosaic is cut to it.
+struct TPageGrid {
+  int Columns = 1, Rows = 1, Width = 0, Height = 0;
+};
+TPageGrid MosaicPageGrid(const TzbProject07& project);
+// The file of page (x, y) in the project folder: output.bmp when the grid
+// has one page, else output_x<x>y<y>.bmp.
+std::filesystem::path PageFilePath(const TzbProject07& project, const TPageGrid& grid, int x, int y);
 
 // Draws every page of the mosaic and saves it as output.bmp (one page) or
 // output_x<column>y<row>.bmp in the project folder; the last page saved

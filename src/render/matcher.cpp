@@ -365,4 +365,13 @@ void TMatcher::PlacePhoto(int photo, TBitmap32& mainImage) {
   info_.UseCount(photo) += 1;
 }
 
+std::array<int, 3> PhotoCellOffsets(const ColorSignature& photo, const ColorSignature& cell,
+                                    bool mono) {
+  return AverageOffsets(Unpack(photo), Unpack(cell), mono);
+}
+
+std::array<int, 3> EnhanceShifts(const std::array<int, 3>& offsets, const TCurveTable& curve) {
+  return CurveShift(offsets, curve);
+}
+
 }  // namespace zb

@@ -53,6 +53,13 @@ MatchResult WeightedFlipDifference(const ColorSignature& photo, const ColorSigna
                                    const TCurveTable& curve, const LuminanceProfile& weights,
                                    bool mono, bool allowH, bool allowV);
 
+// Photo average minus cell average per channel, in the order B, G, R; a
+// grey photo compares its luminance with each cell channel.
+std::array<int, 3> PhotoCellOffsets(const ColorSignature& photo, const ColorSignature& cell,
+                                    bool mono);
+// The shift drawn off each offset: d * curve[|d|] / 255, truncated.
+std::array<int, 3> EnhanceShifts(const std::array<int, 3>& offsets, const TCurveTable& curve);
+
 // A cell by layer number 1..7 and index in that layer.
 struct TCellRef {
   int Layer = 0;

@@ -224,6 +224,7 @@ void BuildAndRenderLayout(TRenderEngine& engine, TRenderEvents& events) {
 bool RunRenderJob(TRenderEngine& engine, TRenderEvents& events) {
   if (engine.Running) return false;
   engine.Running = true;
+  ++engine.LayoutGeneration;
   struct Done {
     bool& flag;
     ~Done() { flag = false; }

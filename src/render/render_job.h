@@ -3,6 +3,7 @@
 // window: what it shows goes through TRenderEvents.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -49,6 +50,9 @@ struct TRenderEngine {
   TRandom* Random = &RenderRandom();
   bool ReducedDecode = true;  // cell photos decoded at the size the cells need
   bool Running = false;
+  // Raised at the start of every job: the layers and their cells are rebuilt,
+  // so a cell address taken before is no longer valid.
+  std::uint64_t LayoutGeneration = 0;
 };
 
 // Runs one job on engine.Project by its stage. Returns false when a step

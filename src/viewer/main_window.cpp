@@ -22,6 +22,7 @@
 #include "model/project_files.h"
 #include "setup/windows/mode_chooser.h"
 #include "viewer/about_window.h"
+#include "viewer/cell_picker.h"
 #include "viewer/make_library_window.h"
 #include "viewer/core/project_commands.h"
 #include "viewer/mosaic_view.h"
@@ -343,12 +344,36 @@ void TForm1::dd1MouseUp(Qt::MouseButton button, int x, int y) {
   RefreshView();
 }
 
-// ---- the cell tools (their work lives with the cell tools)
+// ---- the cell tools: surface points become mosaic points
 
-void TForm1::HoverCell(int, int) {}
-void TForm1::ShowCellInfo(int, int) {}
-void TForm1::ChangeCellFast(int, int) {}
-void TForm1::OpenCellPicker(int, int) {}
+void TForm1::HoverCell(int x, int y) { app_.CellTools.HoverCell(View.ViewOriginX + x, View.ViewOriginY + y); }
+
+void TForm1::ShowCellInfo(int x, int y) {
+  Guarded([&] {
+    if (const auto t = app_.CellTools.ShowCellInfo(View.ViewOriginX + x, View.ViewOriginY + y)) ShowStatusTexts(*t);
+  });
+}
+
+void TForm1::ChangeCellFast(int x, int y) {
+  Guarded([&] {
+    if (app_.CellTools.ChangeCellFast(View.ViewOriginX + x, View.ViewOriginY + y)) RefreshView();
+  });
+}
+
+void TForm1::OpenCellPicker(int x, int y) {
+  if (app_.TileImgPicker) app_.TileImgPicker->OpenCellPicker(View.ViewOriginX + x, View.ViewOriginY + y);
+}
+
+void TForm1::ShowStatusTexts(const TStatusTexts& texts) {
+  for (int p = 0; p < 4; ++p)
+    if (texts.Panels[std::size_t(p)]) SetStatusText(p, QString::fromLocal8Bit(*texts.Panels[std::size_t(p)]));
+}
+
+void TForm1::AskToSaveCellEdits() {
+  if (!app_.CellTools.HasUnsavedEdits() || !FolderExists(app_.Engine.Project.Projectpath)) return;
+  if (app_.Dialogs->AskYesNo(this, QStringLiteral("Save changes to current project?"), QStringLiteral("Caution")))
+    SaveProjectNow();
+}
 
 void TForm1::ToolButtonClick() {
   if (btseltile->isChecked()) View.ToolMode = TToolMode::CellInfo;
@@ -367,10 +392,13 @@ void TForm1::SelectTool(TToolMode mode) {
 void TForm1::NewProject() {
   if (!app_.Dialogs->AskYesNo(this, QStringLiteral("Start New Mosaic Project?"), QStringLiteral("Confirm")))
     return;
+  AskToSaveCellEdits();
+  ShowModeChooser();
+}
+
+void TForm1::ShowModeChooser() {
   if (!app_.SelectNew) return;
-  app_.SelectNew->show();
-  app_.SelectNew->raise();
-  app_.SelectNew->activateWindow();
+  ShowAndRaise(*app_.SelectNew);
 }
 
 void TForm1::LoadProjectDialog() {
@@ -393,6 +421,7 @@ void TForm1::OpenProjectDialog() {
 }
 
 bool TForm1::OpenProject(const fs::path& file, bool checkVersion) {
+  AskToSaveCellEdits();
   if (app_.Engine.Running) {
     // The running job keeps its project; this one is opened when it ends.
     app_.WhenIdle([this, file, checkVersion] { OpenProjectNow(file, checkVersion); });
@@ -418,7 +447,7 @@ void TForm1::SaveProjectAsked() {
 }
 
 void TForm1::SaveProjectNow() {
-  Guarded([this] { SaveProjectFiles(app_.Engine.Project); });
+  Guarded([this] { app_.CellTools.SaveProject(); });
 }
 
 void TForm1::SavePicture() {
@@ -488,6 +517,7 @@ void TForm1::showEvent(QShowEvent* e) {
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
+  AskToSaveCellEdits();
   View.Closing = true;
   interfacetimer->stop();
   QMainWindow::closeEvent(e);

@@ -105,7 +105,9 @@ class TForm1 : public QMainWindow {
   QString StatusText(int panel) const;
 
   // Commands.
+  // "New": asks first, then shows the mode chooser.
   void NewProject();
+  void ShowModeChooser();
   // "Load": the dialog in ProjectsRoot, version check, load, render request.
   void LoadProjectDialog();
   // "Open Project": the dialog in ProgramDir/projects, no version check.
@@ -136,6 +138,11 @@ class TForm1 : public QMainWindow {
   void ShowCellInfo(int x, int y);
   void ChangeCellFast(int x, int y);
   void OpenCellPicker(int x, int y);
+  // Puts the texts a cell tool reports into their status panels.
+  void ShowStatusTexts(const TStatusTexts& texts);
+  // With cell edits not saved yet: "Save changes to current project?" and
+  // the save on Yes.
+  void AskToSaveCellEdits();
 
   // Handlers of the buttons and menu items: each runs its command.
   void SpeedButton1Click() { NewProject(); }

@@ -126,6 +126,8 @@ TEST(CliOptions, BadCommandLinesAreRefusedWithOneLine) {
       {{"create", "--cell", "48", "m.jpg"}, "--cell: expected WIDTHxHEIGHT"},
       {{"create", "--random", "0", "m.jpg"}, "--random: expected a whole number from 1 to 100"},
       {{"create", "--ppi", "97", "m.jpg"}, "--ppi: expected 72, 96"},
+      {{"create", "--ppi", "abc", "m.jpg"},
+       "--ppi: expected 72, 96, 100, 120, 150, 180 or 200, got 'abc'"},
       {{"create", "--paper", "A9", "m.jpg"}, "--paper: unknown paper 'A9'"},
       {{"create", "--paper", "A4", "--custom", "10x10", "m.jpg"}, "--custom needs --paper Custom"},
       {{"create", "--custom", "0x10", "m.jpg"}, "--custom: a side is above 0"},

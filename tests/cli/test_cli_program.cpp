@@ -182,6 +182,8 @@ TEST(CliProgram, RefusesWithOneLineAndAnExitStatus) {
        "zorbel-cli: You have not load any images for cells\n"},
       {{"render", (dir / "nothing").string()}, 1,
        "zorbel-cli: No project at " + (dir / "nothing").string() + "\n"},
+      {{"demo", (mainImage / "out").string()}, 1,
+       "zorbel-cli: Cannot create folder " + (mainImage / "out").string() + ": Not a directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Args[0]);

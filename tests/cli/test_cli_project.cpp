@@ -270,6 +270,9 @@ TEST_F(CliProject, LibrariesFollowTheListOrderAndFoldersAreScanned) {
 TEST_F(CliProject, RefusalsNameTheProblem) {
   TempDir dir;
   const fs::path notPicture = dir.Write("notes.jpg", "not a picture");
+  const fs::path noPhotos = dir / "no photos";
+  fs::create_directory(noPhotos);
+  dir.Write("no photos/list.txt", "x");
   struct Case {
     Args Line;
     bool WithLibrary;
@@ -282,6 +285,8 @@ TEST_F(CliProject, RefusalsNameTheProblem) {
       {{"--mode", "tile", "--library", "Demo Colours"}, false, kExitUsage,
        "'Demo Colours' is not a tile library (tile libraries: Demo Tiles)"},
       {{"--photos", (dir / "missing").string()}, false, kExitFailure, "--photos: no such file or folder"},
+      {{"--photos", noPhotos.string()}, false, kExitFailure,
+       "You have not load any images for cells (no .JPG or .BMP photos in " + noPhotos.string() + ")"},
       {{"--photo-list", (dir / "missing.txt").string()}, false, kExitFailure, "--photo-list: no such file"},
       {{"--mask", "99"}, true, kExitUsage, "--mask: choose 1..7, got 99"},
       {{"--pattern", "9"}, true, kExitUsage, "--pattern: mask 1 has patterns 1..3, got 9"},

@@ -25,6 +25,8 @@ TEST(IniFile, ReadsCaseInsensitivelyWithDefaults) {
   EXPECT_EQ(ini.ReadInteger("brief", "maskcount", 0), 3);
   EXPECT_EQ(ini.ReadInteger("BRIEF", "MASKCOUNT", 0), 3);
   EXPECT_EQ(ini.ReadString("brief", "name", ""), "Round cells");
+  // Quotes around nothing: an empty value, not the default.
+  EXPECT_EQ(IniFile::FromText("[s]\nk=\"\"\n").ReadString("s", "k", "dflt"), "");
   EXPECT_DOUBLE_EQ(ini.ReadFloat("MASK1,PAT1,LAYER1", "horzfactor", 1.0), 0.5);
   EXPECT_DOUBLE_EQ(ini.ReadFloat("mask1,pat1,layer1", "VertFactor", 1.0), 1.25);
   EXPECT_EQ(ini.ReadInteger("mask1,pat1,layer1", "hex", 0), 31);

@@ -19,6 +19,7 @@
 #include "model/curve_file.h"
 #include "model/project_files.h"
 #include "render/windows/render_monitor.h"
+#include "setup/windows/mode_chooser.h"
 #include "viewer/about_window.h"
 #include "foundation/ini_file.h"
 #include "viewer/core/program_config.h"
@@ -433,8 +434,13 @@ class TestMainWindow : public QObject {
     QCOMPARE(dialogs.questions.size(), 1);
     QCOMPARE(dialogs.questions[0].text, QStringLiteral("Start New Mosaic Project?"));
     QCOMPARE(dialogs.questions[0].caption, QStringLiteral("Confirm"));
+    QVERIFY(!App().SelectNew->isVisible());  // "No" starts nothing
+    dialogs.answers = {true};
     w->NewProject1->trigger();
     QCOMPARE(dialogs.questions.size(), 2);
+    QVERIFY(App().SelectNew->isVisible());
+    QVERIFY(!App().SelectNew->isModal());
+    App().SelectNew->hide();
 
     w->About1->trigger();
     Tfabout* about = App().About;

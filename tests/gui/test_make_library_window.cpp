@@ -20,6 +20,7 @@
 #include "library/library_roots.h"
 #include "render/windows/render_monitor.h"
 #include "viewer/main_window.h"
+#include "setup/windows/beginner_window.h"
 #include "viewer/make_library_window.h"
 
 namespace fs = std::filesystem;
@@ -97,6 +98,13 @@ class TestMakeLibraryWindow : public QObject {
     QVERIFY(w->mlog->toPlainText().contains(
         QStringLiteral("Skipped (not a BMP or JPEG picture): ") + QString::fromStdString((photos / "notes.txt").string())));
     QCOMPARE(program->App.LibraryListVersion, 1);
+    // The Beginner window lists it, last, the next time it is opened.
+    program->App.Beginner->PrepareShow();
+    QListWidget* liblist = program->App.Beginner->liblist;
+    QVERIFY(liblist->count() >= 1);
+    QCOMPARE(liblist->item(liblist->count() - 1)->text(), QStringLiteral("Holiday"));
+    QCOMPARE(program->App.Beginner->LibraryPaths().back(), (root / "Holiday").string());
+    program->App.Beginner->hide();
     QCOMPARE(ListAllLibraries(studio->ProgramDir(), -1).back(), (root / "Holiday").string());
     QCOMPARE(ReadLibraryConfig(root / "Holiday" / "libcfg.cfg").PhotoCount, 4);
     zb::test::GrabIfAsked(*w, "make_library_window");

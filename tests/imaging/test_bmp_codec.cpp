@@ -192,6 +192,24 @@ const RleCase kRleCases[] = {
      false,
      {9, 1,  0, 0,  9, 2,  0, 0,  9, 3,  0, 0},
      {"333333333", "222222222", "111111111"}},
+    // Whatever lies outside the picture is dropped, the rest drawn.
+    {"Rle8RunPastRowEndClipped", kBiRle8, false, {10, 1,  0, 1},
+     {".........", ".........", "111111111"}},
+    {"Rle8LiteralPastRowEndClipped", kBiRle8, false, {5, 1,  0, 5, 2, 2, 2, 2, 2, 0,  0, 1},
+     {".........", ".........", "111112222"}},
+    {"Rle8MovePastRowEndDropsTheRestOfTheRow", kBiRle8, false,
+     {0, 2, 10, 0,  3, 1,  0, 0,  2, 3,  0, 1},
+     {".........", "33.......", "........."}},
+    {"Rle8MovePastTopDrawsNothing", kBiRle8, false, {0, 2, 0, 4,  3, 1,  0, 1},
+     {".........", ".........", "........."}},
+    {"Rle8RowsPastTopDropped", kBiRle8, false,
+     {9, 1, 0, 0,  9, 2, 0, 0,  9, 3, 0, 0,  4, 4,  0, 1},
+     {"333333333", "222222222", "111111111"}},
+    {"Rle4RunPastRowEndClipped", kBiRle4, true, {12, 0x56,  0, 0,  0, 1},
+     {"565656565", ".........", "........."}},
+    // Data that stops early leaves the rest of the picture black.
+    {"Rle8EndsMidPicture", kBiRle8, false, {4, 1}, {".........", ".........", "1111....."}},
+    {"Rle8LiteralCutOff", kBiRle8, false, {0, 9, 1, 2}, {".........", ".........", "12......."}},
 };
 
 class RleStreams : public ::testing::TestWithParam<RleCase> {};
@@ -222,6 +240,78 @@ TEST_P(RleStreams, DecodeToExpectedPicture) {
 
 INSTANTIATE_TEST_SUITE_P(Streams, RleStreams, ::testing::ValuesIn(kRleCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// RLE as ImageMagick writes it (convert ... -compress RLE BMP3:): runs only,
+// every row padded with index 0 to its 4-byte stride by runs past the row's
+// end, (0, 0) after each row and (0, 1) at the end. The same layout in 4-bit
+// runs for RLE4.
+Bytes PaddedRowsRle(int width, int height, bool rle4, unsigned (*index)(int x, int y)) {
+  const int stride = rle4 ? (width * 4 + 31) / 32 * 8 : (width + 3) / 4 * 4;
+  Bytes out;
+  for (int row = 0; row < height; ++row) {
+    std::vector<unsigned> line(std::size_t(stride), 0);
+    for (int x = 0; x < width; ++x) line[std::size_t(x)] = index(x, height - 1 - row);
+    for (int x = 0; x < stride;) {
+      int n = 1;
+      while (x + n < stride && n < 255 && line[std::size_t(x + n)] == line[std::size_t(x)]) ++n;
+      const unsigned v = line[std::size_t(x)];
+      out.push_back(std::uint8_t(n));
+      out.push_back(std::uint8_t(rle4 ? v << 4 | v : v));
+      x += n;
+    }
+    out.push_back(0);
+    out.push_back(0);
+  }
+  out.push_back(0);
+  out.push_back(1);
+  return out;
+}
+
+TEST(RlePaddedRows, OddWidthsLoadWithEveryPixel) {
+  for (bool rle4 : {false, true})
+    for (int width : {1, 2, 3, 5, 7, 9, 13, 31, 301}) {
+      SCOPED_TRACE((rle4 ? "RLE4 width " : "RLE8 width ") + std::to_string(width));
+      const auto index = +[](int x, int y) { return unsigned((x / 3 + y * 5) % 7 + (x == 0 ? 8 : 0)); };
+      BmpLayout layout;
+      layout.width = width;
+      layout.height = 4;
+      layout.bitCount = rle4 ? 4 : 8;
+      layout.compression = rle4 ? kBiRle4 : kBiRle8;
+      layout.palette = MakePalette(16);
+      layout.colorsUsed = 16;
+      layout.pixels = PaddedRowsRle(width, 4, rle4, index);
+      const TBitmap32 bitmap = LoadFromFile(layout);
+      ASSERT_EQ(bitmap.Width(), width);
+      ASSERT_EQ(bitmap.Height(), 4);
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < width; ++x)
+          ASSERT_EQ(bitmap.Pixel(x, y), layout.palette[index(x, y)]) << x << "," << y;
+    }
+}
+
+TEST(RlePaddedRows, StreamOfAFiveByThreePicture) {
+  // The pixel data of `convert -size 5x3 xc:red -fill blue -draw "point 1,1"
+  // -fill green -draw "point 4,0" -colors 4 -type Palette -compress RLE BMP3:`,
+  // byte for byte: rows of 8 pixels for a width of 5.
+  const Bytes stream = {8, 0, 0, 0,  1, 0, 1, 2, 6, 0, 0, 0,  4, 0, 1, 1, 3, 0, 0, 0,  0, 1};
+  EXPECT_EQ(stream, PaddedRowsRle(5, 3, false, +[](int x, int y) {
+              return unsigned(x == 1 && y == 1 ? 2 : x == 4 && y == 0 ? 1 : 0);
+            }));
+  BmpLayout layout;
+  layout.width = 5;
+  layout.height = 3;
+  layout.bitCount = 8;
+  layout.compression = kBiRle8;
+  layout.palette = MakePalette(4);
+  layout.colorsUsed = 4;
+  layout.pixels = stream;
+  const TBitmap32 bitmap = LoadFromFile(layout);
+  ASSERT_EQ(bitmap.Width(), 5);
+  EXPECT_EQ(bitmap.Pixel(4, 0), layout.palette[1]);
+  EXPECT_EQ(bitmap.Pixel(1, 1), layout.palette[2]);
+  EXPECT_EQ(bitmap.Pixel(0, 0), layout.palette[0]);
+  EXPECT_EQ(bitmap.Pixel(4, 2), layout.palette[0]);
+}
 
 // ---------------------------------------------------------------------------
 // Damaged and hostile files: each must raise ImageFileError naming the file,
@@ -340,14 +430,6 @@ const HostileBmp kHostile[] = {
          s.colorsUsed = 4;
        }));
      }},
-    {"RleRunPastRowEnd", [] { return BuildBmp(Rle8({10, 1, 0, 1})); }},
-    {"RleLiteralPastRowEnd",
-     [] { return BuildBmp(Rle8({5, 1, 0, 5, 1, 1, 1, 1, 1, 0, 0, 1})); }},
-    {"RleMovePastRowEnd", [] { return BuildBmp(Rle8({0, 2, 10, 0, 0, 1})); }},
-    {"RleMovePastTop", [] { return BuildBmp(Rle8({0, 2, 0, 4, 0, 1})); }},
-    {"RleRowsPastTop", [] { return BuildBmp(Rle8({0, 0, 0, 0, 0, 0, 1, 1, 0, 1})); }},
-    {"RleEndsMidPicture", [] { return BuildBmp(Rle8({4, 1})); }},
-    {"RleLiteralCutOff", [] { return BuildBmp(Rle8({0, 9, 1, 2})); }},
     {"RleIndexOutOfRange", [] { return BuildBmp(Rle8({3, 9, 0, 1})); }},
 };
 

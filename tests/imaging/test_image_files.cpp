@@ -95,10 +95,19 @@ void ExpectUnreadable(const std::filesystem::path& path) {
   ExpectImageFileError([&] { LoadImageFile24(bitmap24, path); }, path.string());
 }
 
-TEST(UnreadableFile, DirectoryRaisesError) {
+TEST(LoadByContent, FolderIsNoPictureFile) {
+  // A folder counts as a missing file: type 3, nothing loaded.
   ScratchDir dir;
-  std::filesystem::create_directory(dir / "folder.jpg");
-  ExpectUnreadable(dir / "folder.jpg");
+  const auto folder = dir / "folder.jpg";
+  std::filesystem::create_directory(folder);
+  EXPECT_EQ(DetectImageFileType(folder), iftOther);
+  TBitmap32 bitmap(1, 1, 0xFF112233u);
+  LoadImageFile32(bitmap, folder);
+  LoadImageFile32AtLeast(bitmap, folder, 1);
+  EXPECT_EQ(bitmap.Pixel(0, 0), 0xFF112233u);
+  TBitmap24 bitmap24(2, 1);
+  LoadImageFile24(bitmap24, folder);
+  EXPECT_EQ(bitmap24.Width(), 2);
 }
 
 TEST(UnreadableFile, NamedPipeRaisesErrorWithoutWaitingForAWriter) {

@@ -254,6 +254,85 @@ TEST(JpegScales, CmykDecodesAtReducedScaleToo) {
 }
 
 // ---------------------------------------------------------------------------
+// EXIF orientation: a photo stored sideways is turned upright on loading.
+
+// `jpeg` with an APP1 EXIF block right after the start marker whose first
+// directory holds the orientation tag (little- or big-endian TIFF).
+Bytes WithOrientation(const Bytes& jpeg, int orientation, bool bigEndian = false) {
+  Bytes tiff = bigEndian ? Bytes{'M', 'M', 0, 42, 0, 0, 0, 8} : Bytes{'I', 'I', 42, 0, 8, 0, 0, 0};
+  const auto u16 = [&](unsigned v) {
+    if (bigEndian) {
+      tiff.push_back(std::uint8_t(v >> 8));
+      tiff.push_back(std::uint8_t(v));
+    } else {
+      tiff.push_back(std::uint8_t(v));
+      tiff.push_back(std::uint8_t(v >> 8));
+    }
+  };
+  u16(2);                          // two entries
+  u16(0x010F); u16(2); u16(0); u16(4); tiff.insert(tiff.end(), {'C', 'a', 'm', 0});  // maker "Cam"
+  u16(0x0112); u16(3); u16(0); u16(1); u16(unsigned(orientation)); u16(0);
+  u16(0); u16(0);                  // no next directory
+  Bytes app1{'E', 'x', 'i', 'f', 0, 0};
+  app1.insert(app1.end(), tiff.begin(), tiff.end());
+  Bytes out(jpeg.begin(), jpeg.begin() + 2);
+  const std::size_t length = app1.size() + 2;
+  out.insert(out.end(), {0xFF, 0xE1, std::uint8_t(length >> 8), std::uint8_t(length)});
+  out.insert(out.end(), app1.begin(), app1.end());
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
+TEST(JpegOrientation, EveryOrientationShowsThePhotoUpright) {
+  // Stored 64 x 32: red top left, green top right, blue bottom left, grey
+  // bottom right. Where the stored top-left (red) and top-right (green)
+  // corners appear once the photo is upright, as (column, row) of the
+  // upright picture's 2 x 2 quadrants.
+  TBitmap32 stored(64, 32, Color32(128, 128, 128));
+  stored.FillRect(TRect{0, 0, 32, 16}, Color32(220, 30, 30));
+  stored.FillRect(TRect{32, 0, 64, 16}, Color32(30, 200, 40));
+  stored.FillRect(TRect{0, 16, 32, 32}, Color32(30, 40, 220));
+  const Bytes jpeg = EncodeJpeg(stored, 95);
+  struct Case {
+    int orientation;
+    bool bigEndian;
+    int redCol, redRow, greenCol, greenRow;
+  } cases[] = {{1, false, 0, 0, 1, 0}, {2, false, 1, 0, 0, 0}, {3, true, 1, 1, 0, 1},
+               {4, false, 0, 1, 1, 1}, {5, false, 0, 0, 0, 1}, {6, false, 1, 0, 1, 1},
+               {6, true, 1, 0, 1, 1},  {7, false, 1, 1, 1, 0}, {8, true, 0, 1, 0, 0},
+               {9, false, 0, 0, 1, 0}};  // no such orientation: as stored
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("orientation " + std::to_string(c.orientation) + (c.bigEndian ? " MM" : " II"));
+    const auto path = dir / "photo.jpg";
+    WriteBytes(path, WithOrientation(jpeg, c.orientation, c.bigEndian));
+    const bool turned = c.orientation >= 5 && c.orientation <= 8;
+    const int w = turned ? 32 : 64, h = turned ? 64 : 32;
+    const auto at = [&](const TBitmap32& b, int col, int row) {
+      return b.Pixel(b.Width() * (2 * col + 1) / 4, b.Height() * (2 * row + 1) / 4);
+    };
+    TBitmap32 full, reduced;
+    LoadImageFile32(full, path);
+    LoadImageFile32AtLeast(reduced, path, 4);  // 1/8: 8 x 4 stored
+    for (const TBitmap32* b : {&full, &reduced}) {
+      const int scale = b == &full ? 1 : 8;
+      ASSERT_EQ(b->Width(), w / scale);
+      ASSERT_EQ(b->Height(), h / scale);
+      EXPECT_LE(ColorDistance(at(*b, c.redCol, c.redRow), Color32(220, 30, 30)), 24) << scale;
+      EXPECT_LE(ColorDistance(at(*b, c.greenCol, c.greenRow), Color32(30, 200, 40)), 24) << scale;
+    }
+    // The 24-bit loader of the batch tools turns it the same way.
+    TBitmap24 tool;
+    LoadImageFile24(tool, path);
+    ASSERT_EQ(tool.Width(), w);
+    ASSERT_EQ(tool.Height(), h);
+    const std::uint8_t* red = tool.ScanLine(h * (2 * c.redRow + 1) / 4) + 3 * (w * (2 * c.redCol + 1) / 4);
+    EXPECT_GT(red[2], 180);  // B, G, R
+    EXPECT_LT(red[0], 80);
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Damaged data: ImageFileError naming the file and the reason, bitmap kept,
 // no big allocation for sizes the data cannot back.
 

@@ -129,6 +129,19 @@ TEST(Catalogue, ScanFolder) {
                                             (dir / "x" / "d.BMP").string()}));
 }
 
+TEST(Catalogue, ScanFolderTakesTheTextFromTheLastDotAndEntersEveryFolderOnce) {
+  TempDir dir;
+  for (const char* name : {".jpg", "a.b.JPG", "jpg", "x/.bmp", "x/y/z.gif"}) dir.Write(name, "");
+  // Links back up to the top and to a sibling: a loop, and a second way in.
+  fs::create_directory_symlink(dir.path(), dir / "x" / "y" / "up");
+  fs::create_directory_symlink(dir / "x" / "y", dir / "x" / "w");
+  std::vector<std::string> list;
+  ScanFolder(dir.path(), list, true);
+  EXPECT_EQ(list, (std::vector<std::string>{(dir / ".jpg").string(), (dir / "a.b.JPG").string(),
+                                            (dir / "x" / ".bmp").string(),
+                                            (dir / "x" / "w" / "z.gif").string()}));
+}
+
 TEST(Catalogue, PhotoListFilesUseCrLf) {
   TempDir dir;
   const std::vector<std::string> list{"/p/a.jpg", "/p/b c.bmp"};
@@ -138,6 +151,10 @@ TEST(Catalogue, PhotoListFilesUseCrLf) {
   EXPECT_EQ(text, "/p/a.jpg\r\n/p/b c.bmp\r\n");
   EXPECT_EQ(ReadPhotoList(dir / "mine.txt"), list);
   EXPECT_THROW(ReadPhotoList(dir / "none.txt"), LibraryError);
+  // The list becomes the file's lines, empty ones included.
+  dir.Write("gaps.txt", "/p/a.jpg\r\n\r\n/p/b.jpg\n\n");
+  EXPECT_EQ(ReadPhotoList(dir / "gaps.txt"),
+            (std::vector<std::string>{"/p/a.jpg", "", "/p/b.jpg", ""}));
 }
 
 TEST(Catalogue, SelectionAndCellImageList) {

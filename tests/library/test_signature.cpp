@@ -26,7 +26,8 @@ TEST(Signature, HalfBlackHalfWhite) {
   TBitmap32 photo(64, 64, Color32(0, 0, 0));
   photo.FillRect(TRect{32, 0, 64, 64}, Color32(255, 255, 255));
   const ColorSignature s = ComputeSignature(photo);
-  // The integer means are 127; Y comes from them in floating point.
+  // The integer means are 127, and so is their luminance.
+  EXPECT_EQ(s[1], PackColor(127, 127, 127, 127));
   EXPECT_EQ(PackedR(s[1]), 127);
   EXPECT_EQ(PackedG(s[1]), 127);
   EXPECT_EQ(PackedB(s[1]), 127);
@@ -39,6 +40,21 @@ TEST(Signature, HalfBlackHalfWhite) {
   TBitmap32 clear = photo;
   clear.SetAlpha(0);
   EXPECT_EQ(ComputeSignature(clear), s);
+}
+
+TEST(Signature, LuminanceIsTheTruncatedWeightedSum) {
+  // Every grey keeps its level (a slip of one appears at 63, 126, 215, 229,
+  // 252 even in extended precision, and at 65 levels in double).
+  for (int v = 0; v < 256; ++v) {
+    const ColorSignature s = ComputeSignature(TBitmap32(16, 16, Color32(v, v, v)));
+    ASSERT_EQ(s[1], PackColor(v, v, v, v)) << v;
+  }
+  struct Case {
+    int r, g, b, y;
+  } cases[] = {{255, 0, 0, 76}, {0, 255, 0, 149}, {0, 0, 255, 29}, {10, 20, 30, 18}, {100, 100, 0, 88}};
+  for (const Case& c : cases)
+    EXPECT_EQ(ComputeSignature(TBitmap32(8, 8, Color32(c.r, c.g, c.b)))[1], PackColor(c.y, c.r, c.g, c.b))
+        << c.r << "," << c.g << "," << c.b;
 }
 
 TEST(Signature, EmptyPictureIsBlackAndProfileScalesY) {

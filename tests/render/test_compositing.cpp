@@ -171,6 +171,16 @@ TEST(Compositing, PagesAndResolution) {
   EXPECT_TRUE(fs::exists(s.dir / "output.bmp"));
   EXPECT_EQ(Int32At(s.dir / "output.bmp", 38), 11811);
   EXPECT_EQ(canvas.Width(), 250);
+
+  // One column of three rows: a page per row, none over output.bmp.
+  fs::remove(s.dir / "output.bmp");
+  s.project.MosaicWidth = 100;
+  s.project.MosaicHeight = 250;
+  s.project.PageWidth = s.project.PageHeight = 100;
+  EXPECT_EQ(DrawMosaicPages(s.project, comp, canvas, log), (s.dir / "output_x0y2.bmp").string());
+  for (int y = 0; y < 3; ++y)
+    EXPECT_TRUE(fs::exists(s.dir / ("output_x0y" + std::to_string(y) + ".bmp"))) << y;
+  EXPECT_FALSE(fs::exists(s.dir / "output.bmp"));
 }
 
 double Psnr(const TBitmap32& a, const TBitmap32& b) {
@@ -229,6 +239,95 @@ TEST(Compositing, ReducedDecodingDrawsLikeTheFullPicture) {
     EXPECT_NEAR(p.ErrorBefore, f.ErrorBefore, 2);
     EXPECT_NEAR(p.ErrorAfter, f.ErrorAfter, 2);
     EXPECT_NEAR(p.MainAlpha, f.MainAlpha, 4);
+  }
+}
+
+// Masked cells with borders: the frame and the shape cut from a photo decoded
+// at 1/2, 1/4 or 1/8 must look as when cut from the full picture.
+TEST(Compositing, ReducedDecodingDrawsMaskedCellsWithBordersLikeTheFullPicture) {
+  TempDir dir;
+  std::vector<std::string> photos;
+  for (int k = 0; k < 3; ++k) {
+    TBitmap32 photo(800, 600);
+    for (int y = 0; y < 600; ++y)
+      for (int x = 0; x < 800; ++x)
+        photo.SetPixel(x, y, Color32(int(128 + 100 * std::sin(x / 40.0 + k)), y * 255 / 600,
+                                     int(128 + 80 * std::cos(y / 50.0 + x / 120.0 - k))));
+    photos.push_back((dir / ("p" + std::to_string(k) + ".jpg")).string());
+    SaveJpeg(photo, photos.back(), 90);
+  }
+  TBitmap32 square(64, 64, Color32(255, 255, 255));
+  TBitmap32 circle(64, 64, Color32(0, 0, 0));
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      if ((x - 31.5) * (x - 31.5) + (y - 31.5) * (y - 31.5) < 30 * 30)
+        circle.SetPixel(x, y, Color32(255, 255, 255));
+  struct Case {
+    const char* mask;
+    int border, cellW, cellH;
+  } cases[] = {{"square", 8, 32, 24}, {"square", 16, 32, 24}, {"square", 4, 48, 48},
+               {"circle", 0, 32, 24}, {"circle", 8, 32, 24},  {"circle", 20, 64, 48},
+               {"circle", 2, 100, 75}};
+  for (const Case& t : cases) {
+    SCOPED_TRACE(std::string(t.mask) + " border " + std::to_string(t.border) + " cell " +
+                 std::to_string(t.cellW) + "x" + std::to_string(t.cellH));
+    const int nx = 6, ny = 6, mw = nx * t.cellW, mh = ny * t.cellH;
+    TzbProject07 project;
+    project.MosaicWidth = mw;
+    project.MosaicHeight = mh;
+    project.CellWidth = t.cellW;
+    project.CellHeight = t.cellH;
+    project.BorderSize = t.border;
+    project.BorderColor = 0x00FFFF;  // yellow
+    project.BuildCurves();
+    TBitmap32 main(mw, mh);
+    for (int y = 0; y < mh; ++y)
+      for (int x = 0; x < mw; ++x) main.SetPixel(x, y, Color32(x * 255 / mw, y * 255 / mh, 128));
+    TZBLayer& l = project.Layer(1);
+    l.Enabled = 1;
+    l.LayerPattern.HasMaskImage = 1;
+    l.MaskBitmap = std::string(t.mask) == "square" ? square : circle;
+    l.CellCount = nx * ny;
+    l.Cells.resize(std::size_t(nx * ny));
+    for (int i = 0; i < nx * ny; ++i) {
+      TLayerCell& c = l.Cells[std::size_t(i)];
+      c.Rect = TRect{i % nx * t.cellW, i / nx * t.cellH, i % nx * t.cellW + t.cellW,
+                     i / nx * t.cellH + t.cellH};
+      c.PhotoIndex = i % 3;
+      c.Placed = 1;
+      c.Signature = RegionSignature(c.Rect, main, mw, mh);
+      c.ShiftG = (i % 5 - 2) * 9;
+      c.FlipH = std::uint8_t(i % 2);
+    }
+    TzbProject07 plainProject = project;
+    const TColor32 yellow = Color32FromColor(project.BorderColor);
+    TBitmap32 plain(mw, mh, yellow), fast(mw, mh, yellow);
+    TCompositor a(plainProject, main, photos);
+    a.ReducedDecode = false;
+    a.DrawLayers(TRect{0, 0, mw, mh}, plain, NoProgress());
+    TCompositor b(project, main, photos);
+    b.DrawLayers(TRect{0, 0, mw, mh}, fast, NoProgress());
+    // The frame is about border / 2 pixels of the photo: in the cell a faint
+    // tint of the first column, not a bar of border colour.
+    double all = 0, firstColumns = 0;
+    for (int y = 0; y < mh; ++y)
+      for (int x = 0; x < mw; ++x) {
+        const TColor32 p = plain.Pixel(x, y), q = fast.Pixel(x, y);
+        const int d = std::abs(RedOf(p) - RedOf(q)) + std::abs(GreenOf(p) - GreenOf(q)) +
+                      std::abs(BlueOf(p) - BlueOf(q));
+        all += d;
+        if (x % t.cellW == 0) firstColumns += d;
+      }
+    EXPECT_LE(all / (3.0 * mw * mh), 1.0);
+    EXPECT_LE(firstColumns / (3.0 * nx * mh), 3.0);
+    EXPECT_GE(Psnr(plain, fast), 36.0);
+    for (int i = 0; i < nx * ny; ++i) {
+      const TLayerCell &p = plainProject.Layer(1).Cells[std::size_t(i)], &f = l.Cells[std::size_t(i)];
+      // The averages of a reduced decode differ from the full ones by
+      // rounding only: at most one level, and the alpha follows the curve.
+      EXPECT_NEAR(p.AvgColorError, f.AvgColorError, 1) << i;
+      EXPECT_EQ(f.MainAlpha, project.AlphaCurve[std::size_t(f.AvgColorError)]) << i;
+    }
   }
 }
 

@@ -308,6 +308,10 @@ TEST(SizeCalculator, TileRecomputation) {
       {"0.2", "1", TTileUnit::Inch, "0.4", "1", {38, 96}, "Cell Aspect Ratio = 0.3958"},
       {"5", "20", TTileUnit::Mm, "10", "20", {37, 75}, "Cell Aspect Ratio = 0.4933"},
       {"abc", "1", TTileUnit::Inch, "1", "1", {96, 96}, "Cell Aspect Ratio = 1.0000"},
+      // Whole inches in millimetres give whole inches in pixels.
+      {"25.4", "12.7", TTileUnit::Mm, "25.4", "12.7", {96, 48}, "Cell Aspect Ratio = 2.0000"},
+      {"50.8", "101.6", TTileUnit::Mm, "50.8", "101.6", {192, 384}, "Cell Aspect Ratio = 0.5000"},
+      {"139.7", "10", TTileUnit::Mm, "139.7", "10", {528, 37}, "Cell Aspect Ratio = 14.2703"},
   };
   for (const Case& c : cases) {
     Window w(TSizeWindow::Tile);

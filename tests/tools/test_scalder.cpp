@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -175,6 +176,14 @@ class ScalderWindowTest : public QObject {
     Click(form_.get(), "Button6");
     QCOMPARE(Control<QLabel>(form_.get(), "lbcurrent")->text(), QStringLiteral("Finished =4"));
     QCOMPARE(Entries(pics / "output"), (QStringList{"p.bmp.jpg", "q.bmp.jpg"}));
+
+    // A second run counts from 0 again while its first file is being done.
+    QString duringFirstFile;
+    QTimer::singleShot(0, form_.get(), [&] {
+      duringFirstFile = Control<QLabel>(form_.get(), "lbcurrent")->text();
+    });
+    Click(form_.get(), "Button6");
+    QCOMPARE(duringFirstFile, QStringLiteral("Finished =0"));
     const JpegFrame frame = ReadJpegFrame(pics / "output" / "q.bmp.jpg");
     QCOMPARE(QSize(frame.width, frame.height), QSize(240, 480));
   }
@@ -255,8 +264,8 @@ class ScalderWindowTest : public QObject {
     ClickLine(flist1, wide);
     QCOMPARE(cellpicov->pixmap().size(), QSize(321, 160));
     QCOMPARE(QColor(cellpicov->pixmap().toImage().pixel(160, 80)), QColor(0x33, 0x66, 0x99));
-    ClickLine(flist1, 1 - wide);  // the .ico: the preview stays
-    QCOMPARE(cellpicov->pixmap().size(), QSize(321, 160));
+    ClickLine(flist1, 1 - wide);  // the .ico cannot be shown: the preview empties
+    QVERIFY(cellpicov->pixmap().isNull());
     QCOMPARE(dialogs_->messages.size(), 0);
   }
 

@@ -40,6 +40,7 @@ const struct AspectCase {
     // products that fall just below a whole number
     {30, 100, 29, "other"},    {7, 10, 69, "2x3"},        {120, 100, 119, "1x1"},
     {121, 100, 120, "1x1"},    {1400, 1000, 139, "4x3"},  {401, 100, 400, "fat"},
+    {1401, 1000, 140, "4x3"},  // the upper end of a class belongs to it
 };
 
 const char* const kButtons[] = {"Button1", "Button12", "Button4", "Button6", "Button10", "Button11"};

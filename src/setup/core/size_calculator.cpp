@@ -179,7 +179,10 @@ TSize PreviewSize(TSizeWindow window) {
 
 // ---------------------------------------------------------------- numbers
 
-std::optional<double> ParseDecimal(std::string_view text) {
+namespace {
+
+template <typename Real>
+std::optional<Real> ParseDecimalAs(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   bool negative = false;
@@ -188,12 +191,20 @@ std::optional<double> ParseDecimal(std::string_view text) {
     text.remove_prefix(1);
   }
   if (!IsDecimalForm(text)) return std::nullopt;
-  double value = 0;
+  Real value = 0;
   const auto [end, ec] =
       std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
   if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
     return std::nullopt;
   return negative ? -value : value;
+}
+
+}  // namespace
+
+std::optional<double> ParseDecimal(std::string_view text) { return ParseDecimalAs<double>(text); }
+
+std::optional<long double> ParseDecimalExtended(std::string_view text) {
+  return ParseDecimalAs<long double>(text);
 }
 
 double DecimalOf(std::string_view text) {
@@ -317,9 +328,12 @@ std::string NormalizeTileText(const std::string& text, TTileUnit unit) {
   return !(*value >= 10) ? "10" : text;
 }
 
-double TileInches(const std::string& text, TTileUnit unit) {
-  const double value = DecimalOf(text);
-  return unit == TTileUnit::Mm ? double(value / 10.0L / 2.54L) : value;
+long double TileInches(const std::string& text, TTileUnit unit) {
+  // Read and divided in extended precision: through double, 25.4 mm would
+  // come out just under one inch and a pixel short.
+  const std::optional<long double> value = ParseDecimalExtended(text);
+  if (!value) throw TSizeInputError("'" + text + "' is not a valid floating point value");
+  return unit == TTileUnit::Mm ? *value / 10.0L / 2.54L : *value;
 }
 
 // ---------------------------------------------------------------- preview
@@ -483,11 +497,11 @@ bool RecomputeTiles(TzbProject07& project, TSizeControls& c, const TZBPattern& p
   if (TileTextStops(c.TileWidth) || TileTextStops(c.TileHeight)) return false;
   c.TileWidth = NormalizeTileText(c.TileWidth, c.TileUnit);
   c.TileHeight = NormalizeTileText(c.TileHeight, c.TileUnit);
-  const double tw = TileInches(c.TileWidth, c.TileUnit);
-  const double th = TileInches(c.TileHeight, c.TileUnit);
+  const long double tw = TileInches(c.TileWidth, c.TileUnit);
+  const long double th = TileInches(c.TileHeight, c.TileUnit);
 
-  project.CellWidth = TruncPixels((long double)project.Ppi * tw);
-  project.CellHeight = TruncPixels((long double)project.Ppi * th);
+  project.CellWidth = TruncPixels(project.Ppi * tw);
+  project.CellHeight = TruncPixels(project.Ppi * th);
   c.TileWidthPixelsLabel = std::to_string(project.CellWidth);
   c.TileHeightPixelsLabel = std::to_string(project.CellHeight);
 

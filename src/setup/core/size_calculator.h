@@ -90,6 +90,8 @@ TSize PreviewSize(TSizeWindow window);
 // point as decimal separator, an optional exponent ("12", "-0.5", ".5",
 // "5.", "1e2"). nullopt for anything else (also "", "inf", "1,5").
 std::optional<double> ParseDecimal(std::string_view text);
+// The same in extended precision, for sizes whose pixel count is truncated.
+std::optional<long double> ParseDecimalExtended(std::string_view text);
 // As ParseDecimal; raises TSizeInputError "'text' is not a valid floating
 // point value" for a text that is no number.
 double DecimalOf(std::string_view text);
@@ -163,7 +165,7 @@ bool TileTextStops(const std::string& text);
 // becomes "10"); any other text is kept.
 std::string NormalizeTileText(const std::string& text, TTileUnit unit);
 // Inches of a normalized tile field: as entered, or mm / 10 / 2.54.
-double TileInches(const std::string& text, TTileUnit unit);
+long double TileInches(const std::string& text, TTileUnit unit);
 
 // ---------------------------------------------------------------- preview
 

@@ -12,12 +12,14 @@
 #include <QVBoxLayout>
 #include <chrono>
 #include <filesystem>
+#include <set>
 
 #include "gui/zorbel_app.h"
 #include "gui/zorbel_dialogs.h"
 #include "imaging/image_files.h"
 #include "imaging/pixel_ops.h"
 #include "imaging/resample.h"
+#include "library/library_roots.h"
 #include "library/photo_info.h"
 #include "model/project_files.h"
 #include "setup/windows/window_pictures.h"
@@ -97,10 +99,11 @@ TModeWindow::TModeWindow(TZorbelApp& app, TMosaicMode mode, QWidget* parent)
   layout->setContentsMargins(2, 2, 2, 2);
   layout->addWidget(Tabs);
 
-  // The library lists, filled once: every library folder, or in the tile
-  // window only the tile libraries.
-  liblisthide_ = ListLibraries(InitLibraryRoot(app_.ProgramDir),
-                               mode == TMosaicMode::Tile ? kTileLibraryType : -1);
+  // The library lists: every library folder, or in the tile window only the
+  // tile libraries; the program's first, then the user's. Filled once, and
+  // again when a library has been made since (RefreshLibraries).
+  liblisthide_ = ListAllLibraries(app_.ProgramDir, mode == TMosaicMode::Tile ? kTileLibraryType : -1);
+  libraryVersion_ = app_.LibraryListVersion;
   connect(Tabs, &QTabWidget::currentChanged, this, [this](int index) {
     if (built_ && Tabs->widget(index) && Tabs->widget(index)->objectName() == "TabOutput")
       ShowBrief();
@@ -660,6 +663,7 @@ QSpinBox* TModeWindow::MakeSpin(QWidget* parent, const char* name, int lo, int h
 // ---------------------------------------------------------------- showing
 
 void TModeWindow::PrepareShow(bool resetFolderAndMask) {
+  if (app_.LibraryListVersion != libraryVersion_) RefreshLibraries();
   show();
   raise();
   activateWindow();
@@ -685,6 +689,26 @@ void TModeWindow::PrepareShow(bool resetFolderAndMask) {
     cbmaskChange();
     Tabs->setCurrentIndex(0);
   }
+}
+
+// Lists the libraries again after "Make Photo Library"; ticked libraries
+// that are still there stay ticked.
+void TModeWindow::RefreshLibraries() {
+  libraryVersion_ = app_.LibraryListVersion;
+  std::set<std::string> ticked;
+  for (int i = 0; i < liblist->count(); ++i)
+    if (liblist->item(i)->checkState() == Qt::Checked) ticked.insert(liblisthide_.at(std::size_t(i)));
+  liblisthide_ = ListAllLibraries(app_.ProgramDir, mode_ == TMosaicMode::Tile ? kTileLibraryType : -1);
+  {
+    const QSignalBlocker block(liblist);
+    liblist->clear();
+    for (const std::string& path : liblisthide_) {
+      auto* item = new QListWidgetItem(TextOf(fs::path(path).filename()), liblist);
+      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+      item->setCheckState(ticked.count(path) ? Qt::Checked : Qt::Unchecked);
+    }
+  }
+  if (built_) Recount();
 }
 
 // ---------------------------------------------------------------- main image

@@ -203,6 +203,7 @@ class TModeWindow : public QWidget {
   std::vector<std::string> CheckedLibraries() const;
   std::vector<std::string> OwnPhotos() const;
   void ReportError(const std::exception& e);
+  void RefreshLibraries();
 
   TZorbelApp& app_;
   TMosaicMode mode_;
@@ -213,6 +214,7 @@ class TModeWindow : public QWidget {
   std::string lastMainDialogFile_;
   TMaskCatalogue catalogue_;
   std::vector<std::string> liblisthide_;
+  int libraryVersion_ = 0;  // TZorbelApp::LibraryListVersion when listed
   Tlibcfg currentLib_;
   std::int64_t selectedPhotoCount_ = 0;
   TColor borderColor_ = 0xFFFFFF;

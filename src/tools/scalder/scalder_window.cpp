@@ -117,6 +117,8 @@ void TForm1::RunBatch() {
   }
 
   RunGuard guard{Button1, Button4, Button6, Button8, Button9};
+  lbcurrent->setText(QStringLiteral("Finished =0"));  // not the last run's count
+  QCoreApplication::processEvents();
   const std::filesystem::path output = ToPath(OutputFolder);
   const int count = flist1->count();
   for (int i = 0; i < count; ++i) {
@@ -151,11 +153,16 @@ void TForm1::Button9Click() { close(); }
 void TForm1::flist1Click(QListWidgetItem* item) {
   try {
     const std::filesystem::path source = ToPath(item->text());
-    if (!PictureFileExists(source) || !IsLoadablePicture(source)) return;
+    // A line that cannot be shown leaves an empty preview, not the last one.
+    if (!PictureFileExists(source) || !IsLoadablePicture(source)) {
+      cellpicov->clear();
+      return;
+    }
     LoadImageFile24(work_, source);
     ShowPreview(*cellpicov, work_);
     FitIntoRect(work_, result_, MakeRect(0, 0, kClickBoxWidth, kClickBoxHeight));
   } catch (const std::exception& e) {
+    cellpicov->clear();
     ReportError(dialogs_, this, e);
   }
 }
