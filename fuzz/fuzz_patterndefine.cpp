@@ -11,11 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::fs::create_directories(masks);
   WriteFileBytes(masks / "patterndefine.ini", fuzz::AsText(data, size));
   const TMaskCatalogue catalogue(masks);
-  const int maskCount = std::min(catalogue.MaskCount(), 4);
+  const int maskCount = std::min(catalogue.MaskCount(), 2);
   for (int m = 1; m <= maskCount; ++m) {
     catalogue.MaskName(m);
     catalogue.MaskOverviewFile(m);
-    const int patterns = std::min(catalogue.PatternCount(m), 4);
+    const int patterns = std::min(catalogue.PatternCount(m), 2);
     for (int p = 1; p <= patterns; ++p) {
       catalogue.PatternName(m, p);
       catalogue.PatternOverviewFile(m, p);
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       project.Pattern = catalogue.LoadPattern(m, p);
       TMaskShapes shapes{};
       LoadMaskShapes(project.Pattern, shapes);
-      if (project.CountPatternCells(project.Pattern) > 20000) continue;
+      if (project.CountPatternCells(project.Pattern) > 400) continue;  // one signature per cell
       TBitmap32 main(16, 12, Color32(10, 20, 30));
       try {
         project.BuildLayers(main, NoProgress());

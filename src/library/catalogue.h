@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,6 +43,12 @@ struct TPhotoGrid {
   void SetCell(int col, int row, std::string text);
   // Photos are rows 1 .. Rows - 2.
   int PhotoCount() const { return Rows > 2 ? Rows - 2 : 0; }
+  // The photo rows a window needs to show: up to the last one the list
+  // writes (the rows after it are empty, however many the list declares).
+  int ShownPhotoRows() const {
+    const auto last = Cells.lower_bound(PhotoCount() + 1);
+    return last == Cells.begin() ? 0 : std::prev(last)->first;
+  }
   // Header "File Name", "Size", "Type" and one empty row.
   static TPhotoGrid Empty();
 };

@@ -32,6 +32,7 @@ TEST(Catalogue, FileListRowsAndPhotos) {
   EXPECT_EQ(grid.Columns, 3);
   EXPECT_EQ(grid.Rows, 12);
   EXPECT_EQ(grid.PhotoCount(), 10);
+  EXPECT_EQ(grid.ShownPhotoRows(), 10);  // row 11 is written but no photo
   EXPECT_EQ(grid.Cell(0, 0), "File Name");
   EXPECT_EQ(grid.Cell(0, 10), "p10.jpg");
   EXPECT_EQ(grid.Cell(1, 2), "a, b, c");  // the rest of the line, commas and all
@@ -72,6 +73,8 @@ TEST(Catalogue, DamagedFileLists) {
   EXPECT_EQ(big.Cell(0, 1), "x.jpg");
   EXPECT_EQ(big.Cell(0, 2147483640), "y.jpg");
   EXPECT_EQ(big.Cells.size(), 2u);
+  EXPECT_EQ(big.ShownPhotoRows(), 2147483640);
+  EXPECT_EQ(ReadFileList(dir.Write("few.lst", "3,9\r\n0,0,File Name\r\n0,3,a.jpg\r\n")).ShownPhotoRows(), 3);
   EXPECT_TRUE(BuildCellImageList({(dir / "big").string()}, {}, {}).empty());  // no such photos
 }
 

@@ -776,8 +776,10 @@ void TModeWindow::liblistClick(QListWidgetItem* item) {
   currentLib_ = ReadLibraryConfig(folder / "libcfg.cfg");
   try {
     const TPhotoGrid grid = LoadLibraryList(folder);
-    Photolist->setRowCount(grid.PhotoCount());
-    for (int row = 1; row <= grid.PhotoCount(); ++row)
+    // A list may declare far more rows than it writes; the empty ones after
+    // the last written row are not shown.
+    Photolist->setRowCount(grid.ShownPhotoRows());
+    for (int row = 1; row <= grid.ShownPhotoRows(); ++row)
       for (int col = 0; col < 3; ++col)
         Photolist->setItem(row - 1, col, new QTableWidgetItem(TextOf(grid.Cell(col, row))));
     lblibitemcount1->setText(TextOf(LibraryCountText(grid.PhotoCount())));
