@@ -7,14 +7,6 @@
 
 namespace zb {
 
-std::filesystem::path ToPath(const QString& text) {
-  return std::filesystem::path(text.toLocal8Bit().toStdString());
-}
-
-QString FromPath(const std::filesystem::path& path) {
-  return QString::fromLocal8Bit(path.string());
-}
-
 QImage ToScreenImage(const TBitmap32& bitmap, const TRect& rect) {
   const int w = std::max(0, rect.Width()), h = std::max(0, rect.Height());
   QImage image(w, h, QImage::Format_RGB32);

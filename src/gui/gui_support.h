@@ -7,14 +7,10 @@
 #include <QWidget>
 #include <filesystem>
 
+#include "gui/path_text.h"
 #include "imaging/bitmap32.h"
 
 namespace zb {
-
-// Files are std::filesystem paths in the local 8-bit encoding; texts of
-// the windows are QStrings.
-std::filesystem::path ToPath(const QString& text);
-QString FromPath(const std::filesystem::path& path);
 
 // `rect` of a 32-bit bitmap as an opaque screen picture (0xffRRGGBB);
 // the rectangle must lie inside the bitmap.

@@ -32,7 +32,8 @@ bool ParseInt(std::string_view s, int& out) {
   return !s.empty() && ec == std::errc() && p == s.data() + s.size();
 }
 
-// Entries of a folder sorted by name, so every listing is repeatable.
+}  // namespace
+
 std::vector<fs::directory_entry> SortedEntries(const fs::path& folder) {
   std::vector<fs::directory_entry> entries;
   std::error_code ec;
@@ -43,7 +44,6 @@ std::vector<fs::directory_entry> SortedEntries(const fs::path& folder) {
   return entries;
 }
 
-}  // namespace
 
 std::string TPhotoGrid::Cell(int col, int row) const {
   const auto it = Cells.find(row);

@@ -101,4 +101,8 @@ std::vector<std::string> BuildCellImageList(const std::vector<std::string>& chec
                                             const std::vector<std::string>& ownPhotos,
                                             const std::filesystem::path& projectDir);
 
+// The entries of a folder sorted by name, so every listing is repeatable;
+// an unreadable folder lists nothing.
+std::vector<std::filesystem::directory_entry> SortedEntries(const std::filesystem::path& folder);
+
 }  // namespace zb

@@ -22,17 +22,6 @@ constexpr std::size_t kMaxNameBytes = 200;
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
-// Entries of a folder sorted by name; an unreadable folder lists nothing.
-std::vector<fs::directory_entry> SortedEntries(const fs::path& folder) {
-  std::vector<fs::directory_entry> entries;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    entries.push_back(*it);
-  std::sort(entries.begin(), entries.end(),
-            [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
-  return entries;
-}
-
 // Every file below `folder`, in listing order. A folder reached twice (a
 // link back to a parent, two links to one place) is walked once.
 void ListFiles(const fs::path& folder, bool recursive, std::set<fs::path>& seen,

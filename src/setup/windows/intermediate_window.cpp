@@ -9,12 +9,6 @@
 
 namespace zb {
 
-namespace {
-
-QLabel* Caption(const char* text) { return new QLabel(QString::fromLatin1(text)); }
-
-}  // namespace
-
 Tfinter::Tfinter(TZorbelApp& app, QWidget* parent)
     : TModeWindow(app, TMosaicMode::Intermediate, parent) {
   setObjectName(QStringLiteral("finter"));

@@ -223,6 +223,8 @@ class TModeWindow : public QWidget {
 
  protected:
   void FinishBuilding();
+  // A plain label with a fixed caption, for the option tabs.
+  static QLabel* Caption(const char* text) { return new QLabel(QString::fromLatin1(text)); }
 };
 
 }  // namespace zb

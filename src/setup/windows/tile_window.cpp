@@ -6,12 +6,6 @@
 
 namespace zb {
 
-namespace {
-
-QLabel* Caption(const char* text) { return new QLabel(QString::fromLatin1(text)); }
-
-}  // namespace
-
 Tftilemode::Tftilemode(TZorbelApp& app, QWidget* parent)
     : TModeWindow(app, TMosaicMode::Tile, parent) {
   setObjectName(QStringLiteral("ftilemode"));

@@ -15,14 +15,6 @@
 
 namespace zb {
 
-std::filesystem::path ToPath(const QString& text) {
-  return std::filesystem::path(QFile::encodeName(text).toStdString());
-}
-
-QString FromPath(const std::filesystem::path& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path.native()));
-}
-
 QString JoinPath(const QString& folder, const QString& name) {
   return QDir(folder).filePath(name);
 }

@@ -13,14 +13,12 @@ class QLabel;
 class QListWidget;
 class QWidget;
 
+#include "gui/path_text.h"
+
 namespace zb {
 
 class ToolDialogs;
 
-// Texts of the windows are QStrings; files are std::filesystem paths in the
-// local 8-bit encoding.
-std::filesystem::path ToPath(const QString& text);
-QString FromPath(const std::filesystem::path& path);
 
 // `folder` joined with `name` by the platform separator.
 QString JoinPath(const QString& folder, const QString& name);
