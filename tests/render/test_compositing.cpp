@@ -93,6 +93,23 @@ TEST(Compositing, ShiftsMirrorAndMainImageBlend) {
   EXPECT_GT(s.cell().ErrorAfter, 0);
 }
 
+// The error fields of a photo left 30 levels off in red by its shift: the
+// average error is 10, the largest 30, the alpha is read at the average, and
+// the root-mean-square error of a block channel is sqrt(30^2 / 3) = 17.
+TEST(Compositing, ColourErrorsOfTheShiftedPhoto) {
+  Scene s(TBitmap32(100, 100, Color32(100, 100, 60)));
+  s.cell().ShiftR = -30;  // R + 30
+  s.project.AlphaPoints = {{{0, 0}, {50, 100}, {100, 150}, {150, 200}, {255, 255}}};
+  s.project.BuildCurves();
+  TCompositor comp(s.project, s.main, s.photos);
+  TBitmap32 canvas(100, 100, Color32(255, 255, 255));
+  comp.DrawCell(1, 0, canvas, 0, 0);
+  EXPECT_EQ(s.cell().AvgColorError, 10);
+  EXPECT_EQ(s.cell().MaxColorError, 30);
+  EXPECT_EQ(s.cell().MainAlpha, 20);  // the curve is 2 x at 10, 60 at 30
+  EXPECT_EQ(s.cell().ErrorBefore, 17);
+}
+
 TEST(Compositing, MaskWithBorderLeavesAFrame) {
   Scene s(TBitmap32(100, 100, Color32(10, 200, 10)));
   s.project.BorderSize = 8;
