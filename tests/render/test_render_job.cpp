@@ -408,11 +408,15 @@ TEST(RenderJob, TinyMainImageIsEnlargedWithinTheCap) {
   SaveBitmap32(TBitmap32(1, 1, Color32(200, 30, 30)), folder / "mainimage.bmp");
   Events events;
   ASSERT_TRUE(RunRenderJob(engine, events)) << events.lines.back();
+  // Said once: the layer build finds the capped image large enough.
+  EXPECT_EQ(std::count_if(events.lines.begin(), events.lines.end(),
+                          [](const std::string& l) { return l.rfind("Main image enlarged", 0) == 0; }),
+            1);
   EXPECT_NE(std::find(events.lines.begin(), events.lines.end(),
-                      "Main image enlarged to 195 x 195 pixels only (capped at 64 pixels per "
+                      "Main image enlarged to 196 x 196 pixels only (capped at 64 pixels per "
                       "cell and 268 megapixels)"),
             events.lines.end());
-  EXPECT_LT(engine.MainImageBitmap.Width(), 200);  // the layer build may add a pixel
+  EXPECT_EQ(engine.MainImageBitmap.Width(), 196);
 }
 
 }  // namespace
