@@ -36,7 +36,8 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
   FailFile(path, std::string(what) + " (" + std::strerror(err) + ")");
 }
 
-bool IsMissing(int err) { return err == ENOENT || err == ENOTDIR; }
+// No file by that name: also a name too long to be one, or a loop of links.
+bool IsMissing(int err) { return err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG || err == ELOOP; }
 
 // Opens for reading; null when the file does not exist or is a folder (no
 // picture file by that name), ImageFileError when it exists but cannot be

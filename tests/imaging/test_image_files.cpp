@@ -110,6 +110,20 @@ TEST(LoadByContent, FolderIsNoPictureFile) {
   EXPECT_EQ(bitmap24.Width(), 2);
 }
 
+// Names that cannot name a file (too long, or a loop of links) are missing
+// files too: a photo list holding one must not end the listing.
+TEST(LoadByContent, ImpossibleNamesAreMissingFiles) {
+  ScratchDir dir;
+  std::filesystem::create_symlink("loop", dir / "loop");
+  for (const std::filesystem::path& path :
+       {dir / (std::string(300, 'k') + ".jpg"), dir / "loop" / "p.jpg"}) {
+    EXPECT_EQ(DetectImageFileType(path), iftOther);
+    TBitmap32 bitmap(1, 1, 0xFF112233u);
+    LoadImageFile32(bitmap, path);
+    EXPECT_EQ(bitmap.Pixel(0, 0), 0xFF112233u);
+  }
+}
+
 TEST(UnreadableFile, NamedPipeRaisesErrorWithoutWaitingForAWriter) {
   ScratchDir dir;
   const auto pipe = dir / "pipe.jpg";
