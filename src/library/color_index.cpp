@@ -41,16 +41,76 @@ std::string ReasonOf(const std::string& message, const std::string& path) {
   return message;
 }
 
-PhotoResult SignPhoto(const std::string& path, bool reduced, bool wantSize) {
+// Room for the kept pictures, shared by the workers of one index pass.
+struct KeepRoom {
+  TKeptPictures* keep = nullptr;
+  std::atomic<std::size_t> reserved{0};
+
+  // Takes `bytes` of the budget; false when they do not fit.
+  bool Reserve(std::size_t bytes) {
+    std::size_t now = reserved.load();
+    do {
+      if (bytes > keep->BudgetBytes || now > keep->BudgetBytes - bytes) return false;
+    } while (!reserved.compare_exchange_weak(now, now + bytes));
+    return true;
+  }
+};
+
+// The picture the drawing will need from `bytes`, decoded by the rule of
+// `room` while the budget has room for it: the signature's own picture when
+// it was decoded at the same scale, else (when asked for) a second decode of
+// the same bytes.
+void KeepPicture(const std::string& path, std::span<const std::uint8_t> bytes,
+                 std::pair<std::int32_t, std::int32_t> size, TBitmap32& picture,
+                 int pictureScale, KeepRoom& room, TKeptPictures::TKept& out) {
+  const TKeptPictures& keep = *room.keep;
+  const bool jpeg = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+  if (size.first <= 0 || size.second <= 0) return;
+  const int scale = jpeg ? JpegScaleAtLeast(std::uint32_t(size.first), std::uint32_t(size.second),
+                                            keep.MinSide, keep.MaxScale)
+                         : 1;
+  if (scale != pictureScale && !keep.DecodeAgain) return;
+  const std::size_t w = (std::size_t(size.first) + std::size_t(scale) - 1) / std::size_t(scale);
+  const std::size_t h = (std::size_t(size.second) + std::size_t(scale) - 1) / std::size_t(scale);
+  if (!room.Reserve(w * h * 4)) return;
+  try {
+    if (scale == pictureScale) {
+      out.Picture = std::move(picture);
+    } else {
+      DecodePicture32AtLeast(out.Picture, bytes, path, keep.MinSide, keep.MaxScale);
+      TakeJpegWarning();  // the signature's decode has logged its warning
+    }
+    out.Scale = scale;
+  } catch (const std::exception&) {
+    out = TKeptPictures::TKept{};
+  }
+  // The reservation is the picture's exact size unless an orientation tag
+  // swapped its sides, which keeps the same number of pixels.
+  if (out.Picture.Empty()) {
+    out = TKeptPictures::TKept{};
+    room.reserved -= w * h * 4;
+  }
+}
+
+PhotoResult SignPhoto(const std::string& path, bool reduced, bool wantSize, KeepRoom* room,
+                      TKeptPictures::TKept* kept) {
   PhotoResult r;
   try {
+    // The file is read once for the signature, its pixel size and the kept
+    // picture.
+    std::vector<std::uint8_t> bytes;
     TBitmap32 picture;
-    LoadPhotoForSignature(picture, path, reduced);
+    int scale = 1;
+    if (ReadPictureFile(path, bytes))
+      scale = reduced ? DecodePicture32AtLeast(picture, bytes, path, kSignatureDecodeSide)
+                      : DecodePicture32AtLeast(picture, bytes, path, 1, 1);
     r.warning = TakeJpegWarning();
     std::error_code ec;
     if (!picture.Empty()) {
       r.signature = ComputeSignature(picture);
-      if (wantSize) r.size = PhotoPixelSize(path);
+      const bool keep = room != nullptr;
+      if (wantSize || keep) r.size = PhotoPixelSize(bytes);
+      if (keep) KeepPicture(path, bytes, r.size, picture, scale, *room, *kept);
     } else if (!fs::exists(path, ec))
       r.skipReason = "file not found";
     else
@@ -158,6 +218,20 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
       }
     }
     const bool wantSize = cache && cache->Usable();
+    // The pictures the drawing will need, kept while the budget lasts.
+    KeepRoom keepRoom;
+    KeepRoom* room = nullptr;
+    if (options.Keep) {
+      options.Keep->Clear();
+      if (options.Keep->MinSide > 0 && options.Keep->BudgetBytes > 0) {
+        options.Keep->Pictures.resize(std::size_t(n));
+        keepRoom.keep = options.Keep;
+        room = &keepRoom;
+      }
+    }
+    const auto keptOf = [&](int i) {
+      return room ? &options.Keep->Pictures[std::size_t(i)] : nullptr;
+    };
     std::vector<std::pair<TPhotoKey, TCachedSignature>> fresh;
 
     // Photos are decoded and signed by workers in order of their numbers;
@@ -173,7 +247,8 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
     const auto work = [&] {
       for (int i; !stop && (i = next++) < n;) {
         if (!results[std::size_t(i)].fromCache)
-          results[std::size_t(i)] = SignPhoto(photos[std::size_t(i)], options.ReducedDecode, wantSize);
+          results[std::size_t(i)] = SignPhoto(photos[std::size_t(i)], options.ReducedDecode,
+                                              wantSize, room, keptOf(i));
         ready[std::size_t(i)].store(true, std::memory_order_release);
         ready[std::size_t(i)].notify_one();
       }
@@ -188,7 +263,8 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
         if (options.SafeMode) SleepMs(100);
         if (workers.empty()) {
           if (!results[std::size_t(i)].fromCache)
-            results[std::size_t(i)] = SignPhoto(photos[std::size_t(i)], options.ReducedDecode, wantSize);
+            results[std::size_t(i)] = SignPhoto(photos[std::size_t(i)], options.ReducedDecode,
+                                              wantSize, room, keptOf(i));
         } else {
           ready[std::size_t(i)].wait(false, std::memory_order_acquire);
         }
@@ -218,6 +294,13 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
       throw;
     }
     if (cache) cache->Store(fresh);
+    if (room) {
+      for (const TKeptPictures::TKept& k : options.Keep->Pictures)
+        if (k.Scale > 0) {
+          ++options.Keep->Count;
+          options.Keep->Bytes += std::size_t(k.Picture.Width()) * std::size_t(k.Picture.Height()) * 4;
+        }
+    }
   }
   progress.ShowJobLabel(false);
   progress.Progress(0);
