@@ -160,7 +160,10 @@ void Tfpedit::RedrawPoints() {
   for (std::size_t n = 0; n < points.size(); ++n) {
     const QPoint at(points[n].x, 256 - points[n].y);
     p.drawEllipse(at, 4, 4);
-    p.drawText(at + QPoint(5, -5), QString::number(n + 1));
+    // The number hangs below and right of its point, so a point at the top
+    // edge still shows it.
+    p.drawText(QRect(at + QPoint(5, 1), QSize(16, 12)), Qt::AlignLeft | Qt::AlignTop,
+               QString::number(n + 1));
   }
   if (state_.HoverPoint >= 1) {
     const TCurvePoint& h = points[std::size_t(state_.HoverPoint - 1)];

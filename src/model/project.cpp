@@ -155,15 +155,20 @@ TMainImageEnlargement TzbProject07::MainImageTargetSize(int width, int height) c
   }
   // The plain rule multiplies both sides by s, that is the pixels by s^2:
   // for a tiny image that is many gigabytes. Enough is 64 pixels per cell.
+  // The sides are rounded up, so the layer build, which enlarges the image
+  // once more when it is short of 64 pixels per cell, finds nothing to do.
+  const std::int64_t target = std::min(need, kMaxMainImagePixels);
+  if (pixels >= target - (std::int64_t(width) + height)) return TMainImageEnlargement{};
   r.Capped = true;
-  const double target = std::min<double>(double(need), double(kMaxMainImagePixels));
-  const double f = std::sqrt(target / double(pixels));
-  r.Width = std::max(1, int(std::min(std::trunc(width * f), double(INT32_MAX / 2))));
-  r.Height = std::max(1, int(std::min(std::trunc(height * f), double(INT32_MAX / 2))));
-  // A very long and thin image: keep the total within the cap.
-  while (std::int64_t(r.Width) * r.Height > kMaxMainImagePixels) {
-    if (r.Width >= r.Height) r.Width = std::max(1, r.Width / 2);
-    else r.Height = std::max(1, r.Height / 2);
+  const double f = std::sqrt(double(target) / double(pixels));
+  const double maxSide = double(kMaxMainImagePixels);
+  r.Width = std::max(1, int(std::min(std::ceil(width * f), maxSide)));
+  r.Height = std::max(1, int(std::min(std::ceil(height * f), maxSide)));
+  // Rounding up, or a very long and thin image, may pass the cap: cut the
+  // longer side back to it.
+  if (std::int64_t(r.Width) * r.Height > kMaxMainImagePixels) {
+    if (r.Width >= r.Height) r.Width = int(std::max<std::int64_t>(1, kMaxMainImagePixels / r.Height));
+    else r.Height = int(std::max<std::int64_t>(1, kMaxMainImagePixels / r.Width));
   }
   return r;
 }

@@ -157,26 +157,54 @@ struct Zb8Read {
   throw std::runtime_error("Damaged project file " + file.string() + ": " + what);
 }
 
-// project.ZB8 as this system writes it: 328 bytes with the eight section
-// lengths above. Anything else is a damaged or foreign file and is refused
-// before a byte of it is used.
+// Longest section length a project.ZB8 may declare; the known sections are
+// at most 116 bytes.
+constexpr std::int32_t kMaxSectionLength = 65536;
+
+// Reads each section with the length the header gives: the part this system
+// knows is used, bytes beyond it are skipped, and a shorter section leaves
+// the fields past its end as they are. A file that is not exactly its header
+// and the sections it declares, or that declares a negative or absurd
+// length, is damaged or foreign and is refused before a byte of it is used.
 Zb8Read ReadZb8(const fs::path& file) {
   std::error_code ec;
   const std::uintmax_t fileSize = fs::file_size(file, ec);
   if (ec) throw std::runtime_error("Cannot open file " + file.string());
-  if (fileSize != kProjectFileSize)
-    Damaged(file, "it holds " + std::to_string(fileSize) + " bytes instead of " +
-                      std::to_string(kProjectFileSize));
+  const auto holds = [&](std::uintmax_t size, std::uintmax_t expected) {
+    Damaged(file, "it holds " + std::to_string(size) + " bytes instead of " + std::to_string(expected));
+  };
+  // Without its whole header a file says nothing about its sections; it is
+  // measured against the file this system writes.
+  if (fileSize < kHeaderSize) holds(fileSize, kProjectFileSize);
+  constexpr std::uintmax_t kLargest = kHeaderSize + 8 * std::uintmax_t(kMaxSectionLength);
+  if (fileSize > kLargest)
+    Damaged(file, "it holds " + std::to_string(fileSize) + " bytes, more than the " +
+                      std::to_string(kLargest) + " a project file can have");
   const std::string bytes = ReadFileBytes(file);
-  if (bytes.size() != kProjectFileSize) throw std::runtime_error("Cannot read file " + file.string());
-  Zb8Read result;
-  std::copy(bytes.begin(), bytes.end(), result.bytes.begin());
-  result.present.fill(true);
-  for (std::size_t k = 0; k < 8; ++k)
-    if (GetLE<std::int32_t>(&result.bytes[4 * k]) != kProjectSectionLengths[k])
+  if (bytes.size() != fileSize) throw std::runtime_error("Cannot read file " + file.string());
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+
+  std::int32_t declared[8];
+  std::uintmax_t total = kHeaderSize;
+  for (std::size_t k = 0; k < 8; ++k) {
+    declared[k] = GetLE<std::int32_t>(data + 4 * k);
+    if (declared[k] < 0 || declared[k] > kMaxSectionLength)
       Damaged(file, "section " + std::to_string(k + 1) + " has the length " +
-                        std::to_string(GetLE<std::int32_t>(&result.bytes[4 * k])) + " instead of " +
-                        std::to_string(kProjectSectionLengths[k]));
+                        std::to_string(declared[k]) + ", not 0.." + std::to_string(kMaxSectionLength));
+    total += std::uintmax_t(declared[k]);
+  }
+  if (total != fileSize) holds(fileSize, total);
+
+  Zb8Read result;
+  std::size_t fileOffset = kHeaderSize, ownOffset = kHeaderSize;
+  for (std::size_t k = 0; k < 8; ++k) {
+    const std::size_t own = std::size_t(kProjectSectionLengths[k]);
+    const std::size_t used = std::min(std::size_t(declared[k]), own);
+    std::copy_n(data + fileOffset, used, result.bytes.begin() + std::ptrdiff_t(ownOffset));
+    std::fill_n(result.present.begin() + std::ptrdiff_t(ownOffset), used, true);
+    fileOffset += std::size_t(declared[k]);
+    ownOffset += own;
+  }
   return result;
 }
 
@@ -324,7 +352,10 @@ bool LoadProjectFiles(TzbProject07& project, const fs::path& file,
   // touched.
   const Zb8Read zb8 = ReadZb8(file);
   {
+    // Fields a short section does not reach keep the project's values, so
+    // those are checked too.
     TzbProject07 settings;
+    settings.AssignSettings(project);
     DecodeZb8(zb8, settings);
     if (const std::string problem = settings.SettingsProblem(); !problem.empty())
       Damaged(file, problem);

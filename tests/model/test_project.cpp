@@ -195,8 +195,9 @@ TEST(Project, MainImageEnlargementIsCapped) {
     bool capped;
     int newWidth, newHeight;
   } cases[] = {
-      {1, 1, true, 1930, 1930},            // sqrt(58240 x 64) = 1930.6
-      {4, 1, true, 3861, 965},             // four times as wide, same pixels
+      {1, 1, true, 1931, 1931},            // sqrt(58240 x 64) = 1930.6, rounded up
+      {4, 1, true, 3862, 966},             // four times as wide, same pixels
+      {1000, 1, true, 61053, 62},          // a thin line
       {2000, 1500, false, 0, 0},           // enough already
       {1000, 1000, false, 3727, 3727},     // s = 3.73: 13.9 MP, within the cap
   };
@@ -218,8 +219,12 @@ TEST(Project, MainImageEnlargementIsCapped) {
   TBitmap32 tiny(1, 1, Color32(200, 100, 50));
   const TMainImageEnlargement r = p.EnsureMainImageResolution(tiny);
   EXPECT_TRUE(r.Capped);
-  EXPECT_EQ(tiny.Width(), 1930);
+  EXPECT_EQ(tiny.Width(), 1931);
   EXPECT_EQ(tiny.Pixel(1000, 1000), Color32(200, 100, 50));
+  // The layer build enlarges again only when short of 64 pixels per cell:
+  // the capped size is not.
+  EXPECT_FALSE(p.EnsureMainImageResolution(tiny).Enlarged);
+  EXPECT_EQ(tiny.Width(), 1931);
 }
 
 // A pattern that would give more cells than a project can hold is refused

@@ -178,6 +178,64 @@ TEST(ProjectFiles, LoadThenSaveKeepsEveryByte) {
   EXPECT_EQ(ReadBytes(dir / "project.ZB8"), b);
 }
 
+// Sections are read with the lengths the header gives: a longer section's
+// extra bytes are skipped and the fields after it still found; a shorter one
+// leaves the fields past its end as they were.
+TEST(ProjectFiles, SectionsOfOtherLengths) {
+  TempDir dir;
+  const TzbProject07 p = DistinctProject(dir.path());
+  SaveProjectFiles(p);
+  const std::string saved = ReadBytes(dir / "project.ZB8");
+  const std::vector<Field> fields = Zb8Fields();
+
+  // Section 4 (bytes 88..139) with 8 more bytes, as a later version might write it.
+  std::string longer = saved;
+  longer.insert(140, "\x11\x22\x33\x44\x55\x66\x77\x88", 8);
+  PutLE(longer, 12, 52 + 8);
+  WriteBytes(dir / "project.ZB8", longer);
+  TzbProject07 q;
+  std::vector<std::string> list;
+  ASSERT_TRUE(LoadProjectFiles(q, dir / "project.ZB8", list));
+  for (const Field& f : fields) EXPECT_EQ(f.get(q), f.get(p)) << f.name;
+  EXPECT_EQ(q.ReservedBytes, p.ReservedBytes);
+
+  // Section 7 (bytes 204..319) without its last 12 bytes: the three colour
+  // and shape limits keep the loaded project's values; section 8 still follows.
+  std::string shorter = saved;
+  shorter.erase(308, 12);
+  PutLE(shorter, 24, 116 - 12);
+  WriteBytes(dir / "project.ZB8", shorter);
+  TzbProject07 r;
+  r.MaxAvgColorDiff = 11;
+  r.MaxSingleColorDiff = 22;
+  r.MaxShapeDiff = 33;
+  ASSERT_TRUE(LoadProjectFiles(r, dir / "project.ZB8", list));
+  for (const Field& f : fields) {
+    if (f.offset >= 308 && f.offset < 320) continue;
+    EXPECT_EQ(f.get(r), f.get(p)) << f.name;
+  }
+  EXPECT_EQ(r.MaxAvgColorDiff, 11);
+  EXPECT_EQ(r.MaxSingleColorDiff, 22);
+  EXPECT_EQ(r.MaxShapeDiff, 33);
+
+  // Section 2 cut after the stage: the sizes of the project at hand are
+  // used and checked.
+  std::string stageOnly = saved;
+  stageOnly.erase(36, 48);
+  PutLE(stageOnly, 4, 4);
+  WriteBytes(dir / "project.ZB8", stageOnly);
+  TzbProject07 t;
+  t.MosaicWidth = 700;
+  t.CellWidth = 10;
+  ASSERT_TRUE(LoadProjectFiles(t, dir / "project.ZB8", list));
+  EXPECT_EQ(t.ProjectStage, p.ProjectStage);
+  EXPECT_EQ(t.MosaicWidth, 700);
+  EXPECT_EQ(t.MaskIndex, p.MaskIndex);
+  TzbProject07 u;
+  u.CellWidth = 5000;  // wider than the default mosaic
+  EXPECT_THROW(LoadProjectFiles(u, dir / "project.ZB8", list), std::runtime_error);
+}
+
 // A damaged project.ZB8 is refused with a message naming the file and what
 // is wrong, and the project is left as it was.
 TEST(ProjectFiles, DamagedSettingsAreRefused) {
@@ -198,8 +256,12 @@ TEST(ProjectFiles, DamagedSettingsAreRefused) {
       {"empty (killed while written)", "", "holds 0 bytes instead of 328"},
       {"cut short", saved.substr(0, 98), "holds 98 bytes instead of 328"},
       {"longer", saved + "xx", "holds 330 bytes instead of 328"},
-      {"other section length", with(4, 44), "section 2 has the length 44"},
+      {"cut short of its header", saved.substr(0, 20), "holds 20 bytes instead of 328"},
+      {"section shorter than declared", with(4, 44), "holds 328 bytes instead of 320"},
+      {"section longer than declared", with(12, 60), "holds 328 bytes instead of 336"},
       {"negative section length", with(8, 0xFFFFFFFFu), "section 3 has the length -1"},
+      {"absurd section length", with(20, 70000), "section 6 has the length 70000"},
+      {"huge section length", with(24, 0x7FFFFFFF), "section 7 has the length 2147483647"},
       {"stage 3", with(32, 3), "ProjectStage 3 is outside 0..2"},
       {"stage 3407872", with(32, 3407872), "ProjectStage 3407872 is outside 0..2"},
       {"no width", with(36, 0), "MosaicWidth 0 is outside 1..30000"},

@@ -94,6 +94,23 @@ TEST(Compositing, ShiftsMirrorAndMainImageBlend) {
   EXPECT_GT(s.cell().ErrorAfter, 0);
 }
 
+// The error fields of a photo left 30 levels off in red by its shift: the
+// average error is 10, the largest 30, the alpha is read at the average, and
+// the root-mean-square error of a block channel is sqrt(30^2 / 3) = 17.
+TEST(Compositing, ColourErrorsOfTheShiftedPhoto) {
+  Scene s(TBitmap32(100, 100, Color32(100, 100, 60)));
+  s.cell().ShiftR = -30;  // R + 30
+  s.project.AlphaPoints = {{{0, 0}, {50, 100}, {100, 150}, {150, 200}, {255, 255}}};
+  s.project.BuildCurves();
+  TCompositor comp(s.project, s.main, s.photos);
+  TBitmap32 canvas(100, 100, Color32(255, 255, 255));
+  comp.DrawCell(1, 0, canvas, 0, 0);
+  EXPECT_EQ(s.cell().AvgColorError, 10);
+  EXPECT_EQ(s.cell().MaxColorError, 30);
+  EXPECT_EQ(s.cell().MainAlpha, 20);  // the curve is 2 x at 10, 60 at 30
+  EXPECT_EQ(s.cell().ErrorBefore, 17);
+}
+
 TEST(Compositing, MaskWithBorderLeavesAFrame) {
   Scene s(TBitmap32(100, 100, Color32(10, 200, 10)));
   s.project.BorderSize = 8;
@@ -196,6 +213,26 @@ double Psnr(const TBitmap32& a, const TBitmap32& b) {
   return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
+// The error fields of a cell drawn from a reduced decode (f) against those
+// of the full decode (p). The averages of a photo decoded at 1/2, 1/4 or 1/8
+// differ from those of the full decode by a fraction of a level, because the
+// scaled inverse DCT rounds otherwise than the full one (measured on the
+// photos below: up to 0.005 levels at 1/2 and 1/4, up to 0.08 at 1/8), and
+// the signature truncates to whole levels: a full average of 115.000 against
+// a reduced 114.995 gives 115 and 114. Only the full decode knows on which
+// side of a level its average lies, so a field may be one level off (in the
+// masked cases below 7 of 252 cells in AvgColorError, 22 in MaxColorError),
+// and MainAlpha then one step of the alpha curve; each cell's MainAlpha is
+// still the curve at its own AvgColorError.
+void ExpectErrorsOfAReducedDecode(const TLayerCell& p, const TLayerCell& f, const TCurveTable& alpha) {
+  EXPECT_NEAR(p.AvgColorError, f.AvgColorError, 1);
+  EXPECT_NEAR(p.MaxColorError, f.MaxColorError, 1);
+  EXPECT_NEAR(p.ErrorBefore, f.ErrorBefore, 1);
+  EXPECT_NEAR(p.ErrorAfter, f.ErrorAfter, 1);
+  EXPECT_EQ(p.MainAlpha, alpha[std::size_t(p.AvgColorError)]);
+  EXPECT_EQ(f.MainAlpha, alpha[std::size_t(f.AvgColorError)]);
+}
+
 TEST(Compositing, ReducedDecodingDrawsLikeTheFullPicture) {
   TempDir dir;
   // A detailed 1600 x 1200 photo drawn into 48 x 48 cells.
@@ -234,14 +271,9 @@ TEST(Compositing, ReducedDecodingDrawsLikeTheFullPicture) {
   TCompositor b(project, main, photos);
   b.DrawLayers(TRect{0, 0, 96, 48}, fast, NoProgress());
   EXPECT_GE(Psnr(plain, fast), 40.0);
-  for (int i = 0; i < 2; ++i) {
-    const TLayerCell &p = plainProject.Layer(1).Cells[std::size_t(i)], &f = l.Cells[std::size_t(i)];
-    EXPECT_NEAR(p.AvgColorError, f.AvgColorError, 2);
-    EXPECT_NEAR(p.MaxColorError, f.MaxColorError, 2);
-    EXPECT_NEAR(p.ErrorBefore, f.ErrorBefore, 2);
-    EXPECT_NEAR(p.ErrorAfter, f.ErrorAfter, 2);
-    EXPECT_NEAR(p.MainAlpha, f.MainAlpha, 4);
-  }
+  for (int i = 0; i < 2; ++i)
+    ExpectErrorsOfAReducedDecode(plainProject.Layer(1).Cells[std::size_t(i)],
+                                 l.Cells[std::size_t(i)], project.AlphaCurve);
 }
 
 // Masked cells with borders: the frame and the shape cut from a photo decoded
@@ -324,11 +356,9 @@ TEST(Compositing, ReducedDecodingDrawsMaskedCellsWithBordersLikeTheFullPicture) 
     EXPECT_LE(firstColumns / (3.0 * nx * mh), 3.0);
     EXPECT_GE(Psnr(plain, fast), 36.0);
     for (int i = 0; i < nx * ny; ++i) {
-      const TLayerCell &p = plainProject.Layer(1).Cells[std::size_t(i)], &f = l.Cells[std::size_t(i)];
-      // The averages of a reduced decode differ from the full ones by
-      // rounding only: at most one level, and the alpha follows the curve.
-      EXPECT_NEAR(p.AvgColorError, f.AvgColorError, 1) << i;
-      EXPECT_EQ(f.MainAlpha, project.AlphaCurve[std::size_t(f.AvgColorError)]) << i;
+      SCOPED_TRACE("cell " + std::to_string(i));
+      ExpectErrorsOfAReducedDecode(plainProject.Layer(1).Cells[std::size_t(i)],
+                                   l.Cells[std::size_t(i)], project.AlphaCurve);
     }
   }
 }

@@ -173,6 +173,69 @@ TEST(Matcher, CandidateListFiltersAndRanks) {
   EXPECT_EQ(list[0].PhotoIndex, 0);
 }
 
+// Ties in the candidate list: a photo takes the worst slot only when it is
+// strictly better, the worst slot is the first of equal worst ones, and the
+// sort swaps in the first smallest slot at or after each position. Photos are
+// given in scan order (the scan starts at the list's first random draw); the
+// plain scan and the vector scans (four photos side by side without flips,
+// two at a time with them) must give the same list.
+TEST(Matcher, CandidateListTies) {
+  const auto red = [](int r) { return Flat(r, 100, 100); };  // 64 (r - 100)^2 from the cell
+  struct Case {
+    const char* what;
+    std::vector<ColorSignature> scanned;
+    std::vector<int> expected;  // scan positions, best first
+  };
+  std::vector<Case> cases;
+  // The same picture twice (photo 2 and 4 of the scan) and a different
+  // photo at the same distance (1): equal differences keep the scan order.
+  cases.push_back({"identical signatures",
+                   {red(100), red(90), red(110), red(130), red(110)},
+                   {0, 1, 2, 4, 3}});
+  // 102 eligible photos. After 98 distinct ones (differences in a scrambled
+  // order) come A (at 99 levels), E (at 120) which fills the list, then B,
+  // the same picture as A, which beats E, and C, another colour at A's and
+  // B's distance, which ties with the worst slot and stays out.
+  {
+    Case c{"tie at the 100th place", {}, {}};
+    std::vector<int> placeOfDistance(98);
+    for (int k = 0; k < 98; ++k) {
+      const int d = k * 37 % 98;
+      c.scanned.push_back(red(100 + d));
+      placeOfDistance[std::size_t(d)] = k;
+    }
+    c.scanned.push_back(red(199));  // A, scan position 98
+    c.scanned.push_back(red(220));  // E, 99
+    c.scanned.push_back(red(199));  // B, 100
+    c.scanned.push_back(red(1));    // C, 101
+    c.expected = placeOfDistance;
+    c.expected.push_back(98);
+    c.expected.push_back(100);
+    cases.push_back(c);
+  }
+  for (const Case& c : cases)
+    for (const bool plain : {true, false})
+      for (const bool flips : {false, true}) {
+        SCOPED_TRACE(std::string(c.what) + (plain ? ", plain" : ", vector scan") +
+                     (flips ? ", flips" : ", no flips"));
+        const int n = int(c.scanned.size());
+        const int start = int(TRandom(12345).Random(std::uint32_t(n)));
+        std::vector<ColorSignature> photos(c.scanned.size());
+        for (int k = 0; k < n; ++k) photos[std::size_t((start + k) % n)] = c.scanned[std::size_t(k)];
+        Scene s(1, photos);
+        s.project.EnhancePoints = {{{0, 0}, {0, 0}, {0, 0}, {0, 0}, {255, 0}}};  // no shift
+        s.project.BuildCurves();
+        s.project.MaxSingleColorDiff = s.project.MaxAvgColorDiff = s.project.MaxShapeDiff = 1000;
+        s.project.AllowHFlip = s.project.AllowVFlip = flips;
+        TMatcher m(s.project, s.info, s.shapes, s.random);
+        m.Plain = plain;
+        CandidateList list;
+        ASSERT_EQ(m.ChooseCandidates(1, 0, list), int(c.expected.size()));
+        for (std::size_t k = 0; k < c.expected.size(); ++k)
+          EXPECT_EQ(list[k].PhotoIndex, (start + c.expected[k]) % n) << "place " << k;
+      }
+}
+
 TEST(Matcher, ShapeThresholdIsFormedIn64Bits) {
   // Differences 307200 and 307201 against MaxShapeDiff 40 (40^2 * 192 = 307200).
   ColorSignature cell = Flat(0, 0, 0);

@@ -139,10 +139,12 @@ namespace zb {
 namespace {
 
 // CycleTile as a plain walk over every cell for each pick, to compare with
-// the open-cell list of the real one.
-void PlainCycleTile(TMatcher& m) {
+// the open-cell list of the real one. Returns how many attempts found no
+// photo while a later attempt still placed one.
+int PlainCycleTile(TMatcher& m) {
   const std::int64_t total = m.TotalCells();
   const std::int64_t n = m.OpenCells();
+  int failed = 0, failedBeforeAPlacement = 0;
   for (std::int64_t attempt = 0; attempt < n; ++attempt) {
     const std::int64_t r = m.Random().Random(std::uint32_t(m.OpenCells()));
     std::int64_t seen = 0;
@@ -152,31 +154,60 @@ void PlainCycleTile(TMatcher& m) {
       if (c.Placed || c.Priority != 1) continue;
       if (seen++ == r) {
         m.AssignCellPhoto(ref.Layer, ref.Index);
+        if (!c.Placed)
+          ++failed;
+        else
+          failedBeforeAPlacement = failed;
         break;
       }
     }
   }
+  return failedBeforeAPlacement;
 }
 
 TEST(Procedures, CycleTileEqualsThePlainWalk) {
-  const auto layout = [](bool plain) {
-    Scene s(60, 7);
-    s.project.LimitRepeat = 1;
-    s.project.MaxRepeatTimes = 8;  // some cells stay empty and are drawn again
-    s.project.RandomLevel = 3;
-    s.project.Layer(1).Cells[5].Placed = 1;
-    s.project.Layer(1).Cells[5].PhotoIndex = 2;
-    TMatcher m(s.project, s.info, s.shapes, s.random);
-    LogRecorder log;
-    if (plain)
-      PlainCycleTile(m);
-    else
-      CycleTile(m, log);
-    std::vector<int> photos;
-    for (const TLayerCell& c : s.project.Layer(1).Cells) photos.push_back(c.PhotoIndex);
-    return photos;
-  };
-  EXPECT_EQ(layout(false), layout(true));
+  enum Kind { kUseLimit, kNeighbours };
+  for (const Kind kind : {kUseLimit, kNeighbours}) {
+    SCOPED_TRACE(kind == kUseLimit ? "use limit" : "neighbours");
+    const auto layout = [kind](bool plain, int* failedEarly) {
+      Scene s(60, 7);
+      s.project.RandomLevel = 3;
+      if (kind == kUseLimit) {
+        s.project.LimitRepeat = 1;
+        s.project.MaxRepeatTimes = 8;  // some cells stay empty and are drawn again
+        s.project.Layer(1).Cells[5].Placed = 1;
+        s.project.Layer(1).Cells[5].PhotoIndex = 2;
+      } else {
+        // Two photos kept one cell apart: a cell between the two photos
+        // finds no candidate while cells elsewhere still take one, and stays
+        // open for later attempts.
+        s.info.PhotoCount = 2;
+        s.info.Records.resize(2);
+        s.project.MinRepeatRadius = 1;
+        // Cells of a loaded project.LYS whose order class is not 1 are never
+        // open.
+        s.project.Layer(1).Cells[7].Priority = 0;
+        s.project.Layer(1).Cells[20].Priority = 2;
+      }
+      TMatcher m(s.project, s.info, s.shapes, s.random);
+      LogRecorder log;
+      if (plain)
+        *failedEarly = PlainCycleTile(m);
+      else
+        CycleTile(m, log);
+      std::vector<int> photos;
+      for (const TLayerCell& c : s.project.Layer(1).Cells) photos.push_back(c.PhotoIndex);
+      if (kind == kNeighbours) {
+        EXPECT_EQ(s.project.Layer(1).Cells[7].Placed, 0);
+        EXPECT_EQ(s.project.Layer(1).Cells[20].Placed, 0);
+        if (!plain) EXPECT_EQ(log.percents.size(), 58u);  // an attempt per open cell
+      }
+      return photos;
+    };
+    int failedEarly = 0;
+    EXPECT_EQ(layout(false, nullptr), layout(true, &failedEarly));
+    if (kind == kNeighbours) EXPECT_GT(failedEarly, 0);
+  }
 }
 
 }  // namespace

@@ -8,12 +8,17 @@
 #include "imaging/jpeg_codec.h"
 #include "model/project_files.h"
 #include "render/render_job.h"
+#include "small_world.h"
 #include "temp_dir.h"
 
 namespace zb {
 namespace {
 
 using testing::TempDir;
+using testing::SmallMosaicSettings;
+using testing::WriteBeachImage;
+using testing::WritePhotos;
+using testing::WriteRoundMaskCatalogue;
 namespace fs = std::filesystem;
 
 struct Events : TRenderEvents {
@@ -39,51 +44,19 @@ struct Studio {
   fs::path mainImage;
 
   Studio() {
-    for (int i = 0; i < 36; ++i) {
+    photos = WritePhotos(dir / "photos", 36, [](int i) {
       TBitmap32 p(60, 45, Color32(i * 7 % 256, (i * 53) % 256, 255 - i * 7));
       p.FillRect(TRect{10, 10, 30 + i % 20, 35}, Color32((i * 90) % 256, 255 - i * 5, i * 3));
-      const fs::path f = dir / ("photos/p" + std::to_string(i) + (i % 2 ? ".jpg" : ".bmp"));
-      fs::create_directories(f.parent_path());
-      if (i % 2)
-        SaveJpeg(p, f, 90);
-      else
-        SaveBitmap32(p, f);
-      photos.push_back(f.string());
-    }
-    TBitmap32 main(200, 150, Color32(30, 90, 200));
-    main.FillRect(TRect{0, 100, 200, 150}, Color32(40, 160, 40));
-    main.FillRect(TRect{120, 20, 160, 60}, Color32(250, 230, 40));
-    mainImage = dir / "beach.bmp";
-    SaveBitmap32(main, mainImage);
-
-    TBitmap32 mask(32, 32, Color32(0, 0, 0));
-    for (int y = 0; y < 32; ++y)
-      for (int x = 0; x < 32; ++x)
-        if ((x - 16) * (x - 16) + (y - 16) * (y - 16) < 256) mask.SetPixel(x, y, Color32(255, 255, 255));
-    fs::create_directories(dir / "masks");
-    SaveBitmap32(mask, dir / "masks/round.bmp");
-    SaveBitmap32(TBitmap32(8, 8, Color32(255, 255, 255)), dir / "masks/square.bmp");
-    dir.Write("masks/patterndefine.ini",
-              "[brief]\nmaskcount=1\n[mask1]\nmaskname=Round\npatterncount=1\n"
-              "[mask1,pat1]\npatternname=Gaps filled\nlayercount=2\n"
-              "[mask1,pat1,layer1]\nmaskimage=square.bmp\n"
-              "[mask1,pat1,layer2]\nmaskimage=round.bmp\nHorzOffset=0.5\nVertOffset=0.5\n");
+      return p;
+    });
+    mainImage = WriteBeachImage(dir / "beach.bmp");
+    WriteRoundMaskCatalogue(dir / "masks");
     fs::create_directories(dir / "projects");
   }
 
   // A new project of 20 x 15 cells of 16 x 16 per layer on 320 x 240.
   fs::path Create(TRenderEngine& engine, int pageWidth = 0, int pageHeight = 0) {
-    TzbProject07 working;
-    working.OrgMainimageFilename = working.MainimageFilename = mainImage.string();
-    working.MainImageLoaded = 1;
-    working.MosaicWidth = 320;
-    working.MosaicHeight = 240;
-    working.CellWidth = working.CellHeight = 16;
-    working.PageWidth = pageWidth ? pageWidth : 320;
-    working.PageHeight = pageHeight ? pageHeight : 240;
-    working.Ppi = 150;
-    working.BorderSize = 2;
-    working.RandomLevel = 3;
+    TzbProject07 working = SmallMosaicSettings(mainImage, pageWidth, pageHeight);
     engine.Catalogue = TMaskCatalogue(dir / "masks");
     engine.IndexOptions.Threads = 2;
     return CreateProjectOnDisk(working, engine.Project, dir / "projects", {}, photos,
@@ -414,11 +387,15 @@ TEST(RenderJob, TinyMainImageIsEnlargedWithinTheCap) {
   SaveBitmap32(TBitmap32(1, 1, Color32(200, 30, 30)), folder / "mainimage.bmp");
   Events events;
   ASSERT_TRUE(RunRenderJob(engine, events)) << events.lines.back();
+  // Said once: the layer build finds the capped image large enough.
+  EXPECT_EQ(std::count_if(events.lines.begin(), events.lines.end(),
+                          [](const std::string& l) { return l.rfind("Main image enlarged", 0) == 0; }),
+            1);
   EXPECT_NE(std::find(events.lines.begin(), events.lines.end(),
-                      "Main image enlarged to 195 x 195 pixels only (capped at 64 pixels per "
+                      "Main image enlarged to 196 x 196 pixels only (capped at 64 pixels per "
                       "cell and 268 megapixels)"),
             events.lines.end());
-  EXPECT_LT(engine.MainImageBitmap.Width(), 200);  // the layer build may add a pixel
+  EXPECT_EQ(engine.MainImageBitmap.Width(), 196);
 }
 
 }  // namespace

@@ -5,16 +5,14 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "imaging/image_files.h"
-#include "imaging/jpeg_codec.h"
 #include "model/project_files.h"
 #include "render/compositing.h"
 #include "render/render_job.h"
+#include "small_world.h"
 
 namespace zb::testing {
 
@@ -37,62 +35,28 @@ struct CellStudio {
   std::filesystem::path mainImage;
 
   explicit CellStudio(const std::filesystem::path& folder) : dir(folder) {
-    namespace fs = std::filesystem;
-    for (int i = 0; i < 36; ++i) {
-      // Twelve photos near each colour of the main image, each with a patch.
+    // Twelve photos near each colour of the main image, each with a patch.
+    photos = WritePhotos(dir / "photos", 36, [](int i) {
       const int base[3][3] = {{30, 90, 200}, {40, 160, 40}, {250, 230, 40}};
       const int* b = base[i % 3];
       const int v = (i / 3) * 4 - 22;
       TBitmap32 p(60, 45, Color32(std::clamp(b[0] + v, 0, 255), std::clamp(b[1] - v, 0, 255), std::clamp(b[2] + v / 2, 0, 255)));
       p.FillRect(TRect{5 + i % 7, 8, 25 + i % 20, 30}, Color32(std::clamp(b[0] - 30, 0, 255), std::clamp(b[1] + 20, 0, 255), b[2]));
-      const fs::path f = dir / ("photos/p" + std::to_string(i) + (i % 2 ? ".jpg" : ".bmp"));
-      fs::create_directories(f.parent_path());
-      if (i % 2)
-        SaveJpeg(p, f, 90);
-      else
-        SaveBitmap32(p, f);
-      photos.push_back(f.string());
-    }
-    TBitmap32 main(200, 150, Color32(30, 90, 200));
-    main.FillRect(TRect{0, 100, 200, 150}, Color32(40, 160, 40));
-    main.FillRect(TRect{120, 20, 160, 60}, Color32(250, 230, 40));
-    mainImage = dir / "beach.bmp";
-    SaveBitmap32(main, mainImage);
-
-    TBitmap32 mask(32, 32, Color32(0, 0, 0));
-    for (int y = 0; y < 32; ++y)
-      for (int x = 0; x < 32; ++x)
-        if ((x - 16) * (x - 16) + (y - 16) * (y - 16) < 256) mask.SetPixel(x, y, Color32(255, 255, 255));
-    fs::create_directories(dir / "masks");
-    SaveBitmap32(mask, dir / "masks/round.bmp");
-    SaveBitmap32(TBitmap32(8, 8, Color32(255, 255, 255)), dir / "masks/square.bmp");
-    std::ofstream(dir / "masks/patterndefine.ini", std::ios::binary)
-        << ("[brief]\nmaskcount=1\n[mask1]\nmaskname=Round\npatterncount=1\n"
-              "[mask1,pat1]\npatternname=Gaps filled\nlayercount=2\n"
-              "[mask1,pat1,layer1]\nmaskimage=square.bmp\n"
-              "[mask1,pat1,layer2]\nmaskimage=round.bmp\nHorzOffset=0.5\nVertOffset=0.5\n");
-    fs::create_directories(dir / "projects");
+      return p;
+    });
+    mainImage = WriteBeachImage(dir / "beach.bmp");
+    WriteRoundMaskCatalogue(dir / "masks");
+    std::filesystem::create_directories(dir / "projects");
   }
 
   // A new project of 16 x 16 cells on 320 x 240 (pages of pageWidth x
   // pageHeight when given), not rendered yet; `list` receives its photos.
   std::filesystem::path Create(TzbProject07& project, std::vector<std::string>& list, int pageWidth = 0,
                                int pageHeight = 0) {
-    TzbProject07 working;
-    working.OrgMainimageFilename = working.MainimageFilename = mainImage.string();
-    working.MainImageLoaded = 1;
-    working.MosaicWidth = 320;
-    working.MosaicHeight = 240;
-    working.CellWidth = working.CellHeight = 16;
-    working.PageWidth = pageWidth ? pageWidth : 320;
-    working.PageHeight = pageHeight ? pageHeight : 240;
-    working.Ppi = 150;
-    working.BorderSize = 2;
+    TzbProject07 working = SmallMosaicSettings(mainImage, pageWidth, pageHeight);
     working.BorderColor = 0x00302010;
-    working.RandomLevel = 3;
     working.AllowHFlip = working.AllowVFlip = 1;
     working.CropCellImage = 1;
-    working.MaskIndex = working.PatternIndex = 1;
     return CreateProjectOnDisk(working, project, dir / "projects", {}, photos, list);
   }
 

@@ -46,39 +46,16 @@ Tfinter::Tfinter(TZorbelApp& app, QWidget* parent)
   cg->addWidget(BuildBorderRow(cells), 2, 0, 1, 2);
   v->addWidget(cells);
 
-  auto* repeat = new QGroupBox(QStringLiteral("Cell Repeat Control Options"));
-  auto* rg = new QGridLayout(repeat);
-  rg->setVerticalSpacing(1);
-  rg->setContentsMargins(8, 2, 8, 2);
-  seCellRadius = MakeSpin(repeat, "seCellRadius", 0, 100, 1);
-  cblimitrepeat = new QCheckBox(QStringLiteral("Limit repeat time of each image file"));
-  cblimitrepeat->setObjectName(QStringLiteral("cblimitrepeat"));
-  ecellrepeattimeMax = MakeSpin(repeat, "ecellrepeattimeMax", 1, 1000000, 20);
-  ecellrepeattimeMin = MakeSpin(repeat, "ecellrepeattimeMin", 0, 1000, 1);
-  rg->addWidget(Caption("Minimum Cell Image Repeat Radius"), 0, 0);
-  rg->addWidget(seCellRadius, 0, 1);
-  rg->addWidget(cblimitrepeat, 1, 0, 1, 2);
-  rg->addWidget(Caption("Max file repeat"), 2, 0);
-  rg->addWidget(ecellrepeattimeMax, 2, 1);
-  rg->addWidget(Caption("Min file repeat"), 3, 0);
-  rg->addWidget(ecellrepeattimeMin, 3, 1);
-  v->addWidget(repeat);
-
-  auto* advanced = new QGroupBox(QStringLiteral("Advance Options"));
-  auto* ag = new QGridLayout(advanced);
-  ag->setVerticalSpacing(1);
-  ag->setContentsMargins(8, 2, 8, 2);
-  eshapediff = MakeSpin(advanced, "eshapediff", 0, 255, 30);
-  EcolordiffAvg = MakeSpin(advanced, "EcolordiffAvg", 0, 255, 40);
-  EcolordiffSingle = MakeSpin(advanced, "EcolordiffSingle", 0, 255, 50);
-  ag->addWidget(Caption("Max Shape Difference"), 0, 0);
-  ag->addWidget(eshapediff, 0, 1);
-  ag->addWidget(Caption("Max Color Difference - (RGB Average)"), 1, 0);
-  ag->addWidget(EcolordiffAvg, 1, 1);
-  ag->addWidget(Caption("Max Color Difference  (Highest Channel)"), 2, 0);
-  ag->addWidget(EcolordiffSingle, 2, 1);
-  ag->addWidget(BuildRandomRow(advanced), 3, 0, 1, 2);
-  v->addWidget(advanced);
+  // Tight rows, so the five groups fit the tab.
+  const auto tight = [](QGroupBox* group) {
+    auto* g = static_cast<QGridLayout*>(group->layout());
+    g->setVerticalSpacing(1);
+    g->setContentsMargins(8, 2, 8, 2);
+    return group;
+  };
+  v->addWidget(tight(BuildRepeatGroup("Cell Repeat Control Options",
+                                      "Limit repeat time of each image file", "Min file repeat")));
+  v->addWidget(tight(BuildDifferenceGroup(30, 40, 50)));
 
   v->addWidget(BuildPageGroup(tab));
 

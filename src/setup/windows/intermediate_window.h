@@ -18,10 +18,6 @@ class Tfinter final : public TModeWindow {
   bool Prepared = false;
 
   QCheckBox *cbhf, *cbvf;
-  QSpinBox* seCellRadius;
-  QCheckBox* cblimitrepeat;
-  QSpinBox *ecellrepeattimeMax, *ecellrepeattimeMin;
-  QSpinBox *eshapediff, *EcolordiffAvg, *EcolordiffSingle;
   QPushButton *Button1, *Button3;
 };
 

@@ -633,6 +633,40 @@ QWidget* TModeWindow::BuildRandomRow(QWidget* parent) {
   return row;
 }
 
+QGroupBox* TModeWindow::BuildRepeatGroup(const char* title, const char* limitText,
+                                         const char* minCaption) {
+  auto* repeat = new QGroupBox(QString::fromLatin1(title));
+  auto* rg = new QGridLayout(repeat);
+  seCellRadius = MakeSpin(repeat, "seCellRadius", 0, 100, 1);
+  cblimitrepeat = Named(new QCheckBox(QString::fromLatin1(limitText)), "cblimitrepeat");
+  ecellrepeattimeMax = MakeSpin(repeat, "ecellrepeattimeMax", 1, 1000000, 20);
+  ecellrepeattimeMin = MakeSpin(repeat, "ecellrepeattimeMin", 0, 1000, 1);
+  rg->addWidget(Label(QStringLiteral("Minimum Cell Image Repeat Radius")), 0, 0);
+  rg->addWidget(seCellRadius, 0, 1);
+  rg->addWidget(cblimitrepeat, 1, 0, 1, 2);
+  rg->addWidget(Label(QStringLiteral("Max file repeat")), 2, 0);
+  rg->addWidget(ecellrepeattimeMax, 2, 1);
+  if (minCaption) rg->addWidget(Label(QString::fromLatin1(minCaption)), 3, 0);
+  rg->addWidget(ecellrepeattimeMin, 3, 1);
+  return repeat;
+}
+
+QGroupBox* TModeWindow::BuildDifferenceGroup(int shape, int average, int highest) {
+  auto* advanced = new QGroupBox(QStringLiteral("Advance Options"));
+  auto* ag = new QGridLayout(advanced);
+  eshapediff = MakeSpin(advanced, "eshapediff", 0, 255, shape);
+  EcolordiffAvg = MakeSpin(advanced, "EcolordiffAvg", 0, 255, average);
+  EcolordiffSingle = MakeSpin(advanced, "EcolordiffSingle", 0, 255, highest);
+  ag->addWidget(Label(QStringLiteral("Max Shape Difference")), 0, 0);
+  ag->addWidget(eshapediff, 0, 1);
+  ag->addWidget(Label(QStringLiteral("Max Color Difference - (RGB Average)")), 1, 0);
+  ag->addWidget(EcolordiffAvg, 1, 1);
+  ag->addWidget(Label(QStringLiteral("Max Color Difference  (Highest Channel)")), 2, 0);
+  ag->addWidget(EcolordiffSingle, 2, 1);
+  ag->addWidget(BuildRandomRow(advanced), 3, 0, 1, 2);
+  return advanced;
+}
+
 QWidget* TModeWindow::BuildBorderRow(QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* h = new QHBoxLayout(row);

@@ -120,6 +120,11 @@ class TModeWindow : public QWidget {
   QRadioButton* RadioButton2 = nullptr;
   QLabel* lbmosaicsize = nullptr;
   QLabel* imgPGPV = nullptr;
+  // Repeat and difference limits (Intermediate and Tile).
+  QSpinBox* seCellRadius = nullptr;
+  QCheckBox* cblimitrepeat = nullptr;
+  QSpinBox *ecellrepeattimeMax = nullptr, *ecellrepeattimeMin = nullptr;
+  QSpinBox *eshapediff = nullptr, *EcolordiffAvg = nullptr, *EcolordiffSingle = nullptr;
   // Pages (Intermediate; hidden in Tile).
   QRadioButton* rbsinglepage = nullptr;
   QRadioButton* RadioButton3 = nullptr;
@@ -170,6 +175,12 @@ class TModeWindow : public QWidget {
   QWidget* BuildRandomRow(QWidget* parent);
   // The cell border colour swatch and size.
   QWidget* BuildBorderRow(QWidget* parent);
+  // The repeat group: radius, the limit check box `limitText`, the largest
+  // and the smallest repeat count (`minCaption` null: no caption beside it).
+  QGroupBox* BuildRepeatGroup(const char* title, const char* limitText, const char* minCaption);
+  // "Advance Options": the three difference limits with their first values
+  // and the randomize row.
+  QGroupBox* BuildDifferenceGroup(int shape, int average, int highest);
   // A spin edit with a range.
   QSpinBox* MakeSpin(QWidget* parent, const char* name, int lo, int hi, int value);
 

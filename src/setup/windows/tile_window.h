@@ -13,10 +13,6 @@ class Tftilemode final : public TModeWindow {
 
   TModeOptions GatherOptions() override;
 
-  QSpinBox* seCellRadius;
-  QCheckBox* cblimitrepeat;
-  QSpinBox *ecellrepeattimeMax, *ecellrepeattimeMin;
-  QSpinBox *eshapediff, *EcolordiffAvg, *EcolordiffSingle;
 };
 
 }  // namespace zb
