@@ -53,7 +53,9 @@ double CpuSeconds() {
 
 struct Timeline : TRenderEvents {
   std::map<std::string, std::pair<Clock::time_point, double>> at;
+  std::string used;  // the "usedpic" line: how many photos the mosaic shows
   void Log(const std::string& line) override {
+    if (line.rfind("usedpic ", 0) == 0) used = line.substr(8);
     const std::string key = line.substr(0, line.find_first_of("0123456789:"));
     at.emplace(key, std::make_pair(Clock::now(), CpuSeconds()));
   }
@@ -117,9 +119,9 @@ double RenderOnce(const Case& c, const fs::path& work, const std::string& label,
   }
   std::int64_t cells = 0;
   for (const TZBLayer& l : engine.Project.Layers) cells += l.CellCount;
-  std::printf("%s: %lld cells of %d x %d on %d x %d, %zu photos\n", label.c_str(),
+  std::printf("%s: %lld cells of %d x %d on %d x %d, %zu photos (%s shown)\n", label.c_str(),
               static_cast<long long>(cells), c.cellWidth, c.cellHeight, c.width, c.height,
-              photos.size());
+              photos.size(), t.used.c_str());
   std::printf("  render job %7.2f s wall, %7.2f s cpu  (wall %.2f x decode)\n", total, cpu,
               total / decode);
   const auto index = t.Between("Initalize image lib.............Start",

@@ -1,5 +1,7 @@
 #include "color_index.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -61,7 +63,7 @@ struct KeepRoom {
 // it was decoded at the same scale, else (when asked for) a second decode of
 // the same bytes.
 void KeepPicture(const std::string& path, std::span<const std::uint8_t> bytes,
-                 std::pair<std::int32_t, std::int32_t> size, TBitmap32& picture,
+                 std::pair<std::int32_t, std::int32_t> size, const TBitmap32& picture,
                  int pictureScale, KeepRoom& room, TKeptPictures::TKept& out) {
   const TKeptPictures& keep = *room.keep;
   const bool jpeg = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
@@ -74,22 +76,25 @@ void KeepPicture(const std::string& path, std::span<const std::uint8_t> bytes,
   const std::size_t h = (std::size_t(size.second) + std::size_t(scale) - 1) / std::size_t(scale);
   if (!room.Reserve(w * h * 4)) return;
   try {
-    if (scale == pictureScale) {
-      out.Picture = std::move(picture);
-    } else {
-      DecodePicture32AtLeast(out.Picture, bytes, path, keep.MinSide, keep.MaxScale);
+    TBitmap32 again;
+    if (scale != pictureScale) {
+      DecodePicture32AtLeast(again, bytes, path, keep.MinSide, keep.MaxScale);
       TakeJpegWarning();  // the signature's decode has logged its warning
     }
-    out.Scale = scale;
+    const TBitmap32& p = scale == pictureScale ? picture : again;
+    // The reservation is the picture's exact size unless an orientation tag
+    // swapped its sides, which keeps the same number of pixels.
+    const std::size_t pixels = std::size_t(p.Width()) * std::size_t(p.Height());
+    if (pixels == w * h) {
+      if (TColor32* room = keep.Memory->Allocate(pixels)) {
+        std::memcpy(room, p.Bits(), pixels * 4);
+        out = TKeptPictures::TKept{room, p.Width(), p.Height(), scale};
+      }
+    }
   } catch (const std::exception&) {
     out = TKeptPictures::TKept{};
   }
-  // The reservation is the picture's exact size unless an orientation tag
-  // swapped its sides, which keeps the same number of pixels.
-  if (out.Picture.Empty()) {
-    out = TKeptPictures::TKept{};
-    room.reserved -= w * h * 4;
-  }
+  if (out.Scale == 0) room.reserved -= w * h * 4;
 }
 
 PhotoResult SignPhoto(const std::string& path, bool reduced, bool wantSize, KeepRoom* room,
@@ -171,6 +176,41 @@ std::int32_t ReadTable(const fs::path& file, std::vector<Record>& records, std::
 }
 
 }  // namespace
+
+TColor32* TPixelBlocks::Allocate(std::size_t pixels) {
+  constexpr std::size_t kBlockBytes = std::size_t(32) << 20;
+  const std::size_t bytes = (pixels * sizeof(TColor32) + 63) / 64 * 64;
+  if (bytes == 0) return nullptr;
+  std::lock_guard lock(mutex_);
+  if (blocks_.empty() || blocks_.back().bytes - blocks_.back().used < bytes) {
+    // Blocks grow from 1 MiB to 32 MiB, so a small library maps little.
+    const std::size_t grown = blocks_.empty() ? std::size_t(1) << 20
+                                              : std::min(kBlockBytes, blocks_.back().bytes * 2);
+    const std::size_t size = std::max(grown, bytes);
+    // The pages are made by the mapping, at once, instead of by a fault at
+    // the first touch of each.
+    void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (base == MAP_FAILED) return nullptr;
+    blocks_.push_back({base, size, 0});
+  }
+  Block& b = blocks_.back();
+  TColor32* p = reinterpret_cast<TColor32*>(static_cast<char*>(b.base) + b.used);
+  b.used += bytes;
+  return p;
+}
+
+void TPixelBlocks::Clear() {
+  std::lock_guard lock(mutex_);
+  for (const Block& b : blocks_) ::munmap(b.base, b.bytes);
+  blocks_.clear();
+}
+
+TBitmap32 TKeptPictures::TKept::Bitmap() const {
+  TBitmap32 b(Width, Height);
+  if (!b.Empty()) std::memcpy(b.Bits(), Pixels, std::size_t(Width) * std::size_t(Height) * 4);
+  return b;
+}
 
 int TLibInfo::SkippedCount() const {
   int n = 0;
@@ -298,7 +338,7 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
       for (const TKeptPictures::TKept& k : options.Keep->Pictures)
         if (k.Scale > 0) {
           ++options.Keep->Count;
-          options.Keep->Bytes += std::size_t(k.Picture.Width()) * std::size_t(k.Picture.Height()) * 4;
+          options.Keep->Bytes += std::size_t(k.Width) * std::size_t(k.Height) * 4;
         }
     }
   }

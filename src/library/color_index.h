@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,32 @@ class TLibInfo {
 // DecodeAgain: a second decode of the file's bytes. The entropy decoding of a
 // JPEG costs about the same at every scale, so that second decode of every
 // photo costs more than the drawing's decodes of the photos it shows.
+//
+// The pixels live in large blocks whose pages are made when the block is
+// mapped: touched one page at a time, the memory of every kept picture would
+// cost a page fault per 4 KiB, which on some virtual machines costs a fifth
+// of a decode.
+class TPixelBlocks {
+ public:
+  TPixelBlocks() = default;
+  ~TPixelBlocks() { Clear(); }
+  TPixelBlocks(const TPixelBlocks&) = delete;
+  TPixelBlocks& operator=(const TPixelBlocks&) = delete;
+
+  // Room for `pixels` pixels, null when no memory can be had. Safe to call
+  // from several threads.
+  TColor32* Allocate(std::size_t pixels);
+  void Clear();
+
+ private:
+  struct Block {
+    void* base = nullptr;
+    std::size_t bytes = 0, used = 0;
+  };
+  std::vector<Block> blocks_;
+  std::mutex mutex_;
+};
+
 struct TKeptPictures {
   int MinSide = 0;  // 0: keep nothing
   int MaxScale = 8;
@@ -80,13 +108,17 @@ struct TKeptPictures {
   bool DecodeAgain = false;
 
   struct TKept {
-    TBitmap32 Picture;
+    const TColor32* Pixels = nullptr;
+    int Width = 0, Height = 0;
     int Scale = 0;  // the reduction of the decode; 0 when nothing is kept
+    // The picture as a bitmap of its own, as the loader gives it.
+    TBitmap32 Bitmap() const;
   };
   // By photo number; filled by BuildIndex.
   std::vector<TKept> Pictures;
   std::size_t Bytes = 0;  // the pixels kept
   int Count = 0;          // photos kept
+  std::unique_ptr<TPixelBlocks> Memory = std::make_unique<TPixelBlocks>();
 
   // The kept picture of `photo`, or null.
   const TKept* Find(int photo) const {
@@ -99,6 +131,7 @@ struct TKeptPictures {
   void Clear() {
     Pictures.clear();
     Pictures.shrink_to_fit();
+    Memory->Clear();
     Bytes = 0;
     Count = 0;
   }

@@ -122,7 +122,7 @@ bool TCompositor::Framed() const {
   return framed;
 }
 
-const TBitmap32* TCompositor::KeptPicture(int photo, int& scale) const {
+const TKeptPictures::TKept* TCompositor::KeptPicture(int photo) const {
   if (!Kept || !ReducedDecode) return nullptr;
   const TKeptPictures::TKept* k = Kept->Find(photo);
   if (!k) return nullptr;
@@ -133,39 +133,34 @@ const TBitmap32* TCompositor::KeptPicture(int photo, int& scale) const {
   if (Kept->MinSide != rule.MinSide ||
       !(Kept->MaxScale == rule.MaxScale || (k->Scale < Kept->MaxScale && k->Scale <= rule.MaxScale)))
     return nullptr;
-  scale = k->Scale;
-  return &k->Picture;
+  return k;
 }
 
 TCompositor::TPreparedPhoto TCompositor::LoadPreparedPhoto(int photo) {
   TBitmap32 picture;
   int scale = 1;
-  if (const TBitmap32* kept = KeptPicture(photo, scale)) {
+  if (const TKeptPictures::TKept* kept = KeptPicture(photo)) {
     ++keptUsed_;
-    if (project_.CropCellImage)
-      CropToAspect(*kept, picture, project_.CellWidth, project_.CellHeight);
-    else
-      picture = *kept;
-  } else {
-    if (photo >= 0 && std::size_t(photo) < photos_.size()) {
-      const std::string& file = photos_[std::size_t(photo)];
-      ++decoded_;
-      // A photo that fails now (changed since it was indexed) is drawn as
-      // nothing: the cell shows the canvas, as for a missing file.
-      try {
-        if (ReducedDecode) {
-          const TCellDecodeRule rule = CellDecodeRule(project_, Framed());
-          scale = LoadImageFile32AtLeast(picture, file, rule.MinSide, rule.MaxScale);
-        } else {
-          LoadImageFile32(picture, file);
-        }
-      } catch (const ImageFileError&) {
-        picture = TBitmap32();
-        scale = 1;
+    picture = kept->Bitmap();
+    scale = kept->Scale;
+  } else if (photo >= 0 && std::size_t(photo) < photos_.size()) {
+    const std::string& file = photos_[std::size_t(photo)];
+    ++decoded_;
+    // A photo that fails now (changed since it was indexed) is drawn as
+    // nothing: the cell shows the canvas, as for a missing file.
+    try {
+      if (ReducedDecode) {
+        const TCellDecodeRule rule = CellDecodeRule(project_, Framed());
+        scale = LoadImageFile32AtLeast(picture, file, rule.MinSide, rule.MaxScale);
+      } else {
+        LoadImageFile32(picture, file);
       }
+    } catch (const ImageFileError&) {
+      picture = TBitmap32();
+      scale = 1;
     }
-    if (project_.CropCellImage) CropToAspect(picture, picture, project_.CellWidth, project_.CellHeight);
   }
+  if (project_.CropCellImage) CropToAspect(picture, picture, project_.CellWidth, project_.CellHeight);
   if (project_.MonochromeCells) MakeGrey(picture, picture);
   return TPreparedPhoto{std::move(picture), scale};
 }

@@ -109,7 +109,7 @@ class TCompositor {
   // Some enabled layer has a mask picture.
   bool Framed() const;
   // The kept picture of `photo` when it is the one this drawing would decode.
-  const TBitmap32* KeptPicture(int photo, int& scale) const;
+  const TKeptPictures::TKept* KeptPicture(int photo) const;
   void Used(int photo);
   // The layer's cell shape for a prepared photo of width x height pixels
   // decoded at 1/scale: the mask resized inside the border frame, as alpha.

@@ -290,7 +290,7 @@ TEST(ColorIndex, KeptPicturesAreThePicturesDecodedAgain) {
           }
           ASSERT_NE(k, nullptr) << i;
           EXPECT_EQ(k->Scale, scale) << i;
-          EXPECT_TRUE(SamePixels(k->Picture, decoded)) << i;
+          EXPECT_TRUE(SamePixels(k->Bitmap(), decoded)) << i;
           bytes += std::size_t(decoded.Width()) * std::size_t(decoded.Height()) * 4;
           ++count;
         }
