@@ -499,16 +499,60 @@ TCellRef TMatcher::BestCellForPhoto(int photo) {
   const std::int64_t total = TotalCells();
   const std::int64_t start = random_.Random(std::uint32_t(total));
   const TBlocks& p = PhotoBlocks(photo);
+  const bool mono = project_.MonochromeCells;
+  const bool allowH = project_.AllowHFlip, allowV = project_.AllowVFlip;
   std::int32_t best = kNoDiff;
   std::int64_t bestIndex = 0;
-  for (std::int64_t k = 0; k < total; ++k) {
-    const std::int64_t g = (start + k) % total;
-    const TLayerCell& cell = Cell(CellAt(g));
+  if (Plain) {
+    for (std::int64_t k = 0; k < total; ++k) {
+      const std::int64_t g = (start + k) % total;
+      const TLayerCell& cell = Cell(CellAt(g));
+      if (cell.Placed) continue;
+      const std::int32_t d = Flip(p, Unpack(cell.Signature), 0, mono, allowH, allowV).Diff;
+      if (d < best) best = d, bestIndex = g;
+    }
+    return CellAt(bestIndex);
+  }
+  // The same walk, with two shortcuts that never skip a cell that could be
+  // strictly better than the best so far. Flips only reorder the photo's
+  // blocks, so for every orientation the squared errors of a channel add up
+  // to at least (photo's block sum - cell's block sum)^2 / 64; and the
+  // block sums stop as soon as every orientation has reached the best.
+  if (cellSums_.size() != std::size_t(total)) {
+    cellSums_.resize(std::size_t(total));
+    for (std::int64_t g = 0; g < total; ++g) {
+      const ColorSignature& sig = Cell(CellAt(g)).Signature;
+      std::array<std::int32_t, 3> sum{};
+      for (int q = 0; q < 64; ++q) {
+        sum[0] += PackedB(sig[22 + q]);
+        sum[1] += PackedG(sig[22 + q]);
+        sum[2] += PackedR(sig[22 + q]);
+      }
+      cellSums_[std::size_t(g)] = sum;
+    }
+  }
+  std::array<std::int64_t, 3> photoSum{};
+  for (std::size_t q = 0; q < 64; ++q)
+    for (std::size_t ch = 0; ch < 3; ++ch) photoSum[ch] += mono ? p.y[q] : p.bgr[q][ch];
+  const TPhotoLanes& lanes = PhotoLanes(mono)[photo];
+  const int orientations = OrientationsFor(allowH, allowV);
+  TCellLanes target;
+  target.weight.fill(1.0);
+  // Walk the cells from `start` to the end and then from 0, without a
+  // division per cell.
+  for (std::int64_t g = start, k = 0; k < total; ++k, g = g + 1 == total ? 0 : g + 1) {
+    const TCellRef ref = CellAt(g);
+    const TLayerCell& cell = Cell(ref);
     if (cell.Placed) continue;
-    const std::int32_t d = Flip(p, Unpack(cell.Signature), 0, project_.MonochromeCells,
-                                project_.AllowHFlip, project_.AllowVFlip)
-                               .Diff;
-    if (d < best) best = d, bestIndex = g;
+    const std::array<std::int32_t, 3>& c = cellSums_[std::size_t(g)];
+    std::int64_t bound = 0;
+    for (std::size_t ch = 0; ch < 3; ++ch) bound += (photoSum[ch] - c[ch]) * (photoSum[ch] - c[ch]);
+    if (bound / 64 >= best) continue;
+    target.target = Unpack(cell.Signature).bgr;
+    std::int32_t d[4];
+    if (!ScanBlocks(lanes, {0, 0, 0}, target, orientations, best, d)) continue;
+    const std::int32_t diff = ChooseOrientation(d, allowH, allowV).Diff;
+    if (diff < best) best = diff, bestIndex = g;
   }
   return CellAt(bestIndex);
 }

@@ -132,6 +132,10 @@ class TMatcher {
   const TBlocks& PhotoBlocks(int photo);
   std::vector<TBlocks> photoBlocks_;
   const TPhotoLanes* PhotoLanes(bool mono);
+  // The B, G, R sums of each cell's 64 blocks by global index, made at the
+  // first search for a photo's best cell (signatures do not change while a
+  // matcher lives).
+  std::vector<std::array<std::int32_t, 3>> cellSums_;
   std::vector<TPhotoLanes> photoLanes_;
   bool lanesMono_ = false;
   // The same blocks four photos to a group (photos 4g .. 4g + 3 side by
