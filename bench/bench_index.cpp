@@ -84,9 +84,11 @@ int main(int argc, char** argv) {
     double one = 0;
     for (const int threads : {1, 2}) {
       TLibInfo info;
-      const double t = Seconds([&] {
-        BuildIndex(info, photos, NoProgress(), TIndexOptions{false, threads, reduced, false});
-      });
+      TIndexOptions options;
+      options.Threads = threads;
+      options.ReducedDecode = reduced;
+      options.UseCache = false;
+      const double t = Seconds([&] { BuildIndex(info, photos, NoProgress(), options); });
       if (threads == 1) one = t;
       std::printf("  index build, %d thread%s: %.2f s, %.1f photos/s, %.2f x codec alone",
                   threads, threads > 1 ? "s" : "", t, count / t, t / codec);
