@@ -11,6 +11,7 @@
 #include "library/photo_info.h"
 #include "library/signature.h"
 #include "temp_dir.h"
+#include "../imaging/image_fixtures.h"
 
 namespace zb {
 namespace {
@@ -250,6 +251,9 @@ TEST(ColorIndex, KeptPicturesAreThePicturesDecodedAgain) {
   photos.push_back((dir / "cut.jpg").string());
   std::ofstream(photos.back(), std::ios::binary)
       .write(reinterpret_cast<const char*>(cut.data()), std::streamsize(cut.size()));
+  // Stored sideways (1600 x 300) with a tag that turns it upright.
+  photos.push_back((dir / "sideways.jpg").string());
+  test::WriteBytes(photos.back(), test::WithOrientation(EncodeJpeg(PhotoLike(1600, 300, 5), 90), 6));
 
   TLibInfo plain;
   BuildIndex(plain, photos, NoProgress(), TIndexOptions{false, 1, true, false});
@@ -296,8 +300,8 @@ TEST(ColorIndex, KeptPicturesAreThePicturesDecodedAgain) {
         }
         EXPECT_EQ(kept.Count, count);
         EXPECT_EQ(kept.Bytes, bytes);
-        if (again) EXPECT_EQ(count, 5);
-        if (rule.minSide == kSignatureDecodeSide) EXPECT_EQ(count, 5);
+        if (again) EXPECT_EQ(count, 6);
+        if (rule.minSide == kSignatureDecodeSide) EXPECT_EQ(count, 6);
       }
 
   // A budget keeps what fits and never more.
@@ -312,7 +316,7 @@ TEST(ColorIndex, KeptPicturesAreThePicturesDecodedAgain) {
     BuildIndex(info, photos, NoProgress(), options);
     EXPECT_LE(kept.Bytes, budget);
     EXPECT_EQ(kept.Count > 0, budget > 0) << budget;
-    EXPECT_LT(kept.Count, 5) << budget;
+    EXPECT_LT(kept.Count, 6) << budget;
   }
 }
 
