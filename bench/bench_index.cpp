@@ -1,7 +1,8 @@
 // Colour index build over 1000 detailed 1600 x 1200 JPEG photos: photos per
 // second with and without reduced-scale decoding, on one and on two threads,
-// against libjpeg decoding the same files at the same scale into a plain
-// buffer (the codec alone).
+// without the signature cache, against libjpeg decoding the same files at
+// the same scale into a plain buffer (the codec alone); then photos per
+// second with every signature from the cache.
 //
 //   bench_index [photo folder] [photo count]
 // The photos are made on the first run and kept in the folder.
@@ -83,9 +84,11 @@ int main(int argc, char** argv) {
     double one = 0;
     for (const int threads : {1, 2}) {
       TLibInfo info;
-      const double t = Seconds([&] {
-        BuildIndex(info, photos, NoProgress(), TIndexOptions{false, threads, reduced});
-      });
+      TIndexOptions options;
+      options.Threads = threads;
+      options.ReducedDecode = reduced;
+      options.UseCache = false;
+      const double t = Seconds([&] { BuildIndex(info, photos, NoProgress(), options); });
       if (threads == 1) one = t;
       std::printf("  index build, %d thread%s: %.2f s, %.1f photos/s, %.2f x codec alone",
                   threads, threads > 1 ? "s" : "", t, count / t, t / codec);
@@ -93,5 +96,20 @@ int main(int argc, char** argv) {
       std::printf("\n");
     }
   }
+
+  // From the signature cache (a private one in the temporary folder): the
+  // first build fills it, the second takes every signature from it.
+  const fs::path cache = fs::temp_directory_path() / "zb_bench_index_cache.sqlite";
+  fs::remove(cache);
+  TIndexOptions cached;
+  cached.CacheFile = cache;
+  {
+    TLibInfo info;
+    BuildIndex(info, photos, NoProgress(), cached);
+  }
+  TLibInfo info;
+  const double t = Seconds([&] { BuildIndex(info, photos, NoProgress(), cached); });
+  std::printf("\nindex build from the signature cache: %.3f s, %.0f photos/s\n", t, count / t);
+  fs::remove(cache);
   return 0;
 }

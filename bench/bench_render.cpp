@@ -3,13 +3,20 @@
 // in the same run, the time to decode every photo once at full size on one
 // thread, which the render times are compared with.
 //
-//   bench_render [case] [photo folder] [index threads]
-//
 // Cases:
 //   small   4620 cells of 32 x 24 on 2244 x 1584 from 1000 photos, then a
 //           second project from the same photos (signatures from the cache)
 //   large   45114 cells of 16 x 12 on 3506 x 2475 from 1000 photos
-//   huge    99840 cells of 16 x 12 on 5120 x 3750 from 5000 photos
+//   huge    100100 cells of 16 x 12 on 5200 x 3700 from 5000 photos
+//   coarse  2500 cells of 96 x 72 on 4800 x 3600 from 1000 photos: the drawing
+//           decodes the photos at the scale of their signatures (1/4)
+//
+//   bench_render [case] [photo folder] [index threads] [picture budget MiB] [again]
+//
+// The picture budget is the memory for the photos' pictures that the index
+// pass keeps for the drawing (default: the render engine's); 0 makes the
+// drawing decode every photo again. "again" also keeps the pictures that
+// need a second decode in the index pass.
 //
 // Run one case per process: the peak memory is the process's. The signature
 // cache lives in a fresh folder under the system's temporary folder, so the
@@ -46,7 +53,9 @@ double CpuSeconds() {
 
 struct Timeline : TRenderEvents {
   std::map<std::string, std::pair<Clock::time_point, double>> at;
+  std::string used;  // the "usedpic" line: how many photos the mosaic shows
   void Log(const std::string& line) override {
+    if (line.rfind("usedpic ", 0) == 0) used = line.substr(8);
     const std::string key = line.substr(0, line.find_first_of("0123456789:"));
     at.emplace(key, std::make_pair(Clock::now(), CpuSeconds()));
   }
@@ -78,12 +87,14 @@ double PeakMiB() {
 // the stage times. Returns the total time, or a negative value on failure.
 double RenderOnce(const Case& c, const fs::path& work, const std::string& label,
                   const fs::path& mainImage, const std::vector<std::string>& photos, int threads,
-                  double decode) {
+                  std::size_t budget, bool again, double decode) {
   TRenderEngine engine;
   TRandom random(1);
   engine.Random = &random;
   engine.Catalogue = TMaskCatalogue(work / "masks");
   engine.IndexOptions.Threads = threads;
+  engine.PictureBudget = budget;
+  engine.KeepByDecodingAgain = again;
   TzbProject07 working;
   working.OrgMainimageFilename = working.MainimageFilename = mainImage.string();
   working.MainImageLoaded = 1;
@@ -108,9 +119,9 @@ double RenderOnce(const Case& c, const fs::path& work, const std::string& label,
   }
   std::int64_t cells = 0;
   for (const TZBLayer& l : engine.Project.Layers) cells += l.CellCount;
-  std::printf("%s: %lld cells of %d x %d on %d x %d, %zu photos\n", label.c_str(),
+  std::printf("%s: %lld cells of %d x %d on %d x %d, %zu photos (%s shown)\n", label.c_str(),
               static_cast<long long>(cells), c.cellWidth, c.cellHeight, c.width, c.height,
-              photos.size());
+              photos.size(), t.used.c_str());
   std::printf("  render job %7.2f s wall, %7.2f s cpu  (wall %.2f x decode)\n", total, cpu,
               total / decode);
   const auto index = t.Between("Initalize image lib.............Start",
@@ -133,17 +144,24 @@ double RenderOnce(const Case& c, const fs::path& work, const std::string& label,
 int main(int argc, char** argv) {
   const std::vector<Case> cases = {{"small", 1000, 2244, 1584, 32, 24, true},
                                    {"large", 1000, 3506, 2475, 16, 12, false},
-                                   {"huge", 5000, 5120, 3750, 16, 12, false}};
+                                   {"huge", 5000, 5200, 3700, 16, 12, false},
+                                   {"coarse", 1000, 4800, 3600, 96, 72, false}};
   const std::string which = argc > 1 ? argv[1] : "small";
   const Case* c = nullptr;
   for (const Case& k : cases)
     if (which == k.name) c = &k;
   if (!c) {
-    std::fprintf(stderr, "usage: bench_render [small|large|huge] [photo folder] [index threads]\n");
+    std::fprintf(stderr, "usage: bench_render [small|large|huge|coarse] [photo folder] [index threads] "
+                         "[picture budget MiB] [again]\n");
     return 2;
   }
   const fs::path dir = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "zb_bench_photos";
   const int threads = argc > 3 ? std::atoi(argv[3]) : 0;
+  const std::size_t budget =
+      argc > 4 ? std::size_t(std::atoll(argv[4])) << 20 : kDefaultPictureBudget;
+  const bool again = argc > 5 && std::string(argv[5]) == "again";
+  std::printf("picture budget %zu MiB%s\n", budget >> 20,
+              again ? ", pictures kept also by a second decode" : "");
   const std::vector<std::string> photos = bench::DetailedPhotoFolder(dir, c->photos);
 
   const fs::path work = fs::temp_directory_path() / ("zb_bench_render_" + which);
@@ -177,9 +195,10 @@ int main(int argc, char** argv) {
               CpuSeconds() - dc0);
   std::fflush(stdout);
 
-  if (RenderOnce(*c, work, "first project", mainImage, photos, threads, decode) < 0) return 1;
+  if (RenderOnce(*c, work, "first project", mainImage, photos, threads, budget, again, decode) < 0) return 1;
   if (c->second &&
-      RenderOnce(*c, work, "second project, same photos", secondImage, photos, threads, decode) < 0)
+      RenderOnce(*c, work, "second project, same photos", secondImage, photos, threads, budget,
+                 again, decode) < 0)
     return 1;
   std::printf("peak memory: %.0f MiB\n", PeakMiB());
   fs::remove_all(work);

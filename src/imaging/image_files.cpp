@@ -110,10 +110,8 @@ struct Reduction {
 
 // Returns the reduction used (1 for a BMP, or when nothing was loaded).
 template <class Bitmap>
-int DecodeByContent(Bitmap& bitmap, const std::filesystem::path& path, Reduction reduction) {
-  std::vector<std::uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes)) return 1;
-  const std::string name = path.string();
+int DecodeBytesByContent(Bitmap& bitmap, std::span<const std::uint8_t> bytes,
+                         const std::string& name, Reduction reduction) {
   switch (TypeOf(bytes)) {
     case iftJpeg:
       if constexpr (std::is_same_v<Bitmap, TBitmap32>) {
@@ -134,6 +132,13 @@ int DecodeByContent(Bitmap& bitmap, const std::filesystem::path& path, Reduction
       break;
   }
   return 1;
+}
+
+template <class Bitmap>
+int DecodeByContent(Bitmap& bitmap, const std::filesystem::path& path, Reduction reduction) {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadWholeFile(path, bytes)) return 1;
+  return DecodeBytesByContent(bitmap, bytes, path.string(), reduction);
 }
 
 std::string LowerExtension(const std::filesystem::path& path) {
@@ -178,6 +183,16 @@ void LoadImageFile32Scaled(TBitmap32& bitmap, const std::filesystem::path& path,
 int LoadImageFile32AtLeast(TBitmap32& bitmap, const std::filesystem::path& path, int minSide,
                            int maxScale) {
   return DecodeByContent(bitmap, path, Reduction{1, minSide, maxScale});
+}
+
+bool ReadPictureFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  return ReadWholeFile(path, bytes);
+}
+
+int DecodePicture32AtLeast(TBitmap32& bitmap, std::span<const std::uint8_t> bytes,
+                           const std::filesystem::path& path, int minSide, int maxScale) {
+  return DecodeBytesByContent(bitmap, bytes, path.string(), Reduction{1, minSide, maxScale});
 }
 
 void LoadImageFile24(TBitmap24& bitmap, const std::filesystem::path& path) {

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bitmap24.h"
 #include "bitmap32.h"
@@ -42,6 +44,15 @@ void LoadImageFile32Scaled(TBitmap32& bitmap, const std::filesystem::path& path,
 // reduction used: 1, 2, 4 or 8 (1 also for a BMP and when nothing was loaded).
 int LoadImageFile32AtLeast(TBitmap32& bitmap, const std::filesystem::path& path, int minSide,
                            int maxScale = 8);
+
+// The bytes of a picture file, for callers that decode one file more than
+// once: false when the file does not exist (or is a folder), ImageFileError
+// when it cannot be read.
+bool ReadPictureFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes);
+// LoadImageFile32AtLeast on the bytes of the file `path` (which only names
+// the file in messages).
+int DecodePicture32AtLeast(TBitmap32& bitmap, std::span<const std::uint8_t> bytes,
+                           const std::filesystem::path& path, int minSide, int maxScale = 8);
 
 // The same test and loaders into a 24-bit bitmap (the batch tools).
 void LoadImageFile24(TBitmap24& bitmap, const std::filesystem::path& path);

@@ -178,12 +178,7 @@ struct ScaleRule {
 
   unsigned For(JDIMENSION width, JDIMENSION height) const {
     if (minSide <= 0) return unsigned(scale);
-    for (unsigned s : {8u, 4u, 2u}) {
-      if (s > unsigned(std::max(maxScale, 1))) continue;
-      if ((width + s - 1) / s >= unsigned(minSide) && (height + s - 1) / s >= unsigned(minSide))
-        return s;
-    }
-    return 1;
+    return unsigned(JpegScaleAtLeast(width, height, minSide, maxScale));
   }
 };
 
@@ -461,6 +456,15 @@ void DecodeJpeg(std::span<const std::uint8_t> data, TBitmap32& bitmap, int scale
 void DecodeJpeg(std::span<const std::uint8_t> data, TBitmap24& bitmap, int scale,
                 std::string_view name) {
   DecodeInto(data, bitmap, ScaleRule{scale, 0}, name);
+}
+
+int JpegScaleAtLeast(std::uint32_t width, std::uint32_t height, int minSide, int maxScale) {
+  for (std::uint32_t s : {8u, 4u, 2u}) {
+    if (s > std::uint32_t(std::max(maxScale, 1))) continue;
+    if ((width + s - 1) / s >= std::uint32_t(minSide) && (height + s - 1) / s >= std::uint32_t(minSide))
+      return int(s);
+  }
+  return 1;
 }
 
 int DecodeJpegAtLeast(std::span<const std::uint8_t> data, TBitmap32& bitmap, int minSide,

@@ -60,6 +60,10 @@ std::string TakeJpegWarning();
 // or 8.
 int DecodeJpegAtLeast(std::span<const std::uint8_t> data, TBitmap32& bitmap, int minSide,
                       std::string_view name = "JPEG data", int maxScale = 8);
+// The reduction DecodeJpegAtLeast uses for a JPEG of width x height pixels
+// (as its frame header gives them, before any orientation tag is applied);
+// minSide above 0.
+int JpegScaleAtLeast(std::uint32_t width, std::uint32_t height, int minSide, int maxScale = 8);
 
 // Baseline (or progressive) JPEG of the picture; alpha is ignored. Quality
 // 1..100 (values outside are clamped). An empty bitmap raises ImageFileError.

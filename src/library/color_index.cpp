@@ -1,5 +1,7 @@
 #include "color_index.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -41,16 +43,79 @@ std::string ReasonOf(const std::string& message, const std::string& path) {
   return message;
 }
 
-PhotoResult SignPhoto(const std::string& path, bool reduced, bool wantSize) {
+// Room for the kept pictures, shared by the workers of one index pass.
+struct KeepRoom {
+  TKeptPictures* keep = nullptr;
+  std::atomic<std::size_t> reserved{0};
+
+  // Takes `bytes` of the budget; false when they do not fit.
+  bool Reserve(std::size_t bytes) {
+    std::size_t now = reserved.load();
+    do {
+      if (bytes > keep->BudgetBytes || now > keep->BudgetBytes - bytes) return false;
+    } while (!reserved.compare_exchange_weak(now, now + bytes));
+    return true;
+  }
+};
+
+// The picture the drawing will need from `bytes`, decoded by the rule of
+// `room` while the budget has room for it: the signature's own picture when
+// it was decoded at the same scale, else (when asked for) a second decode of
+// the same bytes.
+void KeepPicture(const std::string& path, std::span<const std::uint8_t> bytes,
+                 std::pair<std::int32_t, std::int32_t> size, const TBitmap32& picture,
+                 int pictureScale, KeepRoom& room, TKeptPictures::TKept& out) {
+  const TKeptPictures& keep = *room.keep;
+  const bool jpeg = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+  if (size.first <= 0 || size.second <= 0) return;
+  const int scale = jpeg ? JpegScaleAtLeast(std::uint32_t(size.first), std::uint32_t(size.second),
+                                            keep.MinSide, keep.MaxScale)
+                         : 1;
+  if (scale != pictureScale && !keep.DecodeAgain) return;
+  const std::size_t w = (std::size_t(size.first) + std::size_t(scale) - 1) / std::size_t(scale);
+  const std::size_t h = (std::size_t(size.second) + std::size_t(scale) - 1) / std::size_t(scale);
+  if (!room.Reserve(w * h * 4)) return;
+  try {
+    TBitmap32 again;
+    if (scale != pictureScale) {
+      DecodePicture32AtLeast(again, bytes, path, keep.MinSide, keep.MaxScale);
+      TakeJpegWarning();  // the signature's decode has logged its warning
+    }
+    const TBitmap32& p = scale == pictureScale ? picture : again;
+    // The reservation is the picture's exact size unless an orientation tag
+    // swapped its sides, which keeps the same number of pixels.
+    const std::size_t pixels = std::size_t(p.Width()) * std::size_t(p.Height());
+    if (pixels == w * h) {
+      if (TColor32* room = keep.Memory->Allocate(pixels)) {
+        std::memcpy(room, p.Bits(), pixels * 4);
+        out = TKeptPictures::TKept{room, p.Width(), p.Height(), scale};
+      }
+    }
+  } catch (const std::exception&) {
+    out = TKeptPictures::TKept{};
+  }
+  if (out.Scale == 0) room.reserved -= w * h * 4;
+}
+
+PhotoResult SignPhoto(const std::string& path, bool reduced, bool wantSize, KeepRoom* room,
+                      TKeptPictures::TKept* kept) {
   PhotoResult r;
   try {
+    // The file is read once for the signature, its pixel size and the kept
+    // picture.
+    std::vector<std::uint8_t> bytes;
     TBitmap32 picture;
-    LoadPhotoForSignature(picture, path, reduced);
+    int scale = 1;
+    if (ReadPictureFile(path, bytes))
+      scale = reduced ? DecodePicture32AtLeast(picture, bytes, path, kSignatureDecodeSide)
+                      : DecodePicture32AtLeast(picture, bytes, path, 1, 1);
     r.warning = TakeJpegWarning();
     std::error_code ec;
     if (!picture.Empty()) {
       r.signature = ComputeSignature(picture);
-      if (wantSize) r.size = PhotoPixelSize(path);
+      const bool keep = room != nullptr;
+      if (wantSize || keep) r.size = PhotoPixelSize(bytes);
+      if (keep) KeepPicture(path, bytes, r.size, picture, scale, *room, *kept);
     } else if (!fs::exists(path, ec))
       r.skipReason = "file not found";
     else
@@ -112,6 +177,41 @@ std::int32_t ReadTable(const fs::path& file, std::vector<Record>& records, std::
 
 }  // namespace
 
+TColor32* TPixelBlocks::Allocate(std::size_t pixels) {
+  constexpr std::size_t kBlockBytes = std::size_t(32) << 20;
+  const std::size_t bytes = (pixels * sizeof(TColor32) + 63) / 64 * 64;
+  if (bytes == 0) return nullptr;
+  std::lock_guard lock(mutex_);
+  if (blocks_.empty() || blocks_.back().bytes - blocks_.back().used < bytes) {
+    // Blocks grow from 1 MiB to 32 MiB, so a small library maps little.
+    const std::size_t grown = blocks_.empty() ? std::size_t(1) << 20
+                                              : std::min(kBlockBytes, blocks_.back().bytes * 2);
+    const std::size_t size = std::max(grown, bytes);
+    // The pages are made by the mapping, at once, instead of by a fault at
+    // the first touch of each.
+    void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (base == MAP_FAILED) return nullptr;
+    blocks_.push_back({base, size, 0});
+  }
+  Block& b = blocks_.back();
+  TColor32* p = reinterpret_cast<TColor32*>(static_cast<char*>(b.base) + b.used);
+  b.used += bytes;
+  return p;
+}
+
+void TPixelBlocks::Clear() {
+  std::lock_guard lock(mutex_);
+  for (const Block& b : blocks_) ::munmap(b.base, b.bytes);
+  blocks_.clear();
+}
+
+TBitmap32 TKeptPictures::TKept::Bitmap() const {
+  TBitmap32 b(Width, Height);
+  if (!b.Empty()) std::memcpy(b.Bits(), Pixels, std::size_t(Width) * std::size_t(Height) * 4);
+  return b;
+}
+
 int TLibInfo::SkippedCount() const {
   int n = 0;
   for (int i = 0; i < PhotoCount && std::size_t(i) < SkipReasons.size(); ++i)
@@ -158,6 +258,20 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
       }
     }
     const bool wantSize = cache && cache->Usable();
+    // The pictures the drawing will need, kept while the budget lasts.
+    KeepRoom keepRoom;
+    KeepRoom* room = nullptr;
+    if (options.Keep) {
+      options.Keep->Clear();
+      if (options.Keep->MinSide > 0 && options.Keep->BudgetBytes > 0) {
+        options.Keep->Pictures.resize(std::size_t(n));
+        keepRoom.keep = options.Keep;
+        room = &keepRoom;
+      }
+    }
+    const auto keptOf = [&](int i) {
+      return room ? &options.Keep->Pictures[std::size_t(i)] : nullptr;
+    };
     std::vector<std::pair<TPhotoKey, TCachedSignature>> fresh;
 
     // Photos are decoded and signed by workers in order of their numbers;
@@ -173,7 +287,8 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
     const auto work = [&] {
       for (int i; !stop && (i = next++) < n;) {
         if (!results[std::size_t(i)].fromCache)
-          results[std::size_t(i)] = SignPhoto(photos[std::size_t(i)], options.ReducedDecode, wantSize);
+          results[std::size_t(i)] = SignPhoto(photos[std::size_t(i)], options.ReducedDecode,
+                                              wantSize, room, keptOf(i));
         ready[std::size_t(i)].store(true, std::memory_order_release);
         ready[std::size_t(i)].notify_one();
       }
@@ -188,7 +303,8 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
         if (options.SafeMode) SleepMs(100);
         if (workers.empty()) {
           if (!results[std::size_t(i)].fromCache)
-            results[std::size_t(i)] = SignPhoto(photos[std::size_t(i)], options.ReducedDecode, wantSize);
+            results[std::size_t(i)] = SignPhoto(photos[std::size_t(i)], options.ReducedDecode,
+                                              wantSize, room, keptOf(i));
         } else {
           ready[std::size_t(i)].wait(false, std::memory_order_acquire);
         }
@@ -218,6 +334,13 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
       throw;
     }
     if (cache) cache->Store(fresh);
+    if (room) {
+      for (const TKeptPictures::TKept& k : options.Keep->Pictures)
+        if (k.Scale > 0) {
+          ++options.Keep->Count;
+          options.Keep->Bytes += std::size_t(k.Width) * std::size_t(k.Height) * 4;
+        }
+    }
   }
   progress.ShowJobLabel(false);
   progress.Progress(0);

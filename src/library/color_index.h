@@ -3,8 +3,11 @@
 // the project in LibInfo.cls and LibInfo_R.cls.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -58,6 +61,82 @@ class TLibInfo {
   }
 };
 
+// The pictures of the photos as the drawing decodes them, kept by the index
+// pass so that the drawing does not decode the photos again. The caller
+// names the decode rule (the smallest JPEG scale 1, 1/2, 1/4 or 1/8 that
+// keeps both sides at least MinSide pixels, reducing at most to 1/MaxScale)
+// and a memory budget; the index keeps the pictures of the photos it decodes
+// (not those whose signatures come from the cache) while they fit the
+// budget. A kept picture is exactly what LoadImageFile32AtLeast(picture,
+// file, MinSide, MaxScale) gives.
+//
+// The picture the signature is made from is kept when the rule decodes the
+// photo at the same scale. At another scale a picture is kept only with
+// DecodeAgain: a second decode of the file's bytes. The entropy decoding of a
+// JPEG costs about the same at every scale, so that second decode of every
+// photo costs more than the drawing's decodes of the photos it shows.
+//
+// The pixels live in large blocks whose pages are made when the block is
+// mapped: touched one page at a time, the memory of every kept picture would
+// cost a page fault per 4 KiB, which on some virtual machines costs a fifth
+// of a decode.
+class TPixelBlocks {
+ public:
+  TPixelBlocks() = default;
+  ~TPixelBlocks() { Clear(); }
+  TPixelBlocks(const TPixelBlocks&) = delete;
+  TPixelBlocks& operator=(const TPixelBlocks&) = delete;
+
+  // Room for `pixels` pixels, null when no memory can be had. Safe to call
+  // from several threads.
+  TColor32* Allocate(std::size_t pixels);
+  void Clear();
+
+ private:
+  struct Block {
+    void* base = nullptr;
+    std::size_t bytes = 0, used = 0;
+  };
+  std::vector<Block> blocks_;
+  std::mutex mutex_;
+};
+
+struct TKeptPictures {
+  int MinSide = 0;  // 0: keep nothing
+  int MaxScale = 8;
+  std::size_t BudgetBytes = 0;
+  bool DecodeAgain = false;
+
+  struct TKept {
+    const TColor32* Pixels = nullptr;
+    int Width = 0, Height = 0;
+    int Scale = 0;  // the reduction of the decode; 0 when nothing is kept
+    // The picture as a bitmap of its own, as the loader gives it.
+    TBitmap32 Bitmap() const;
+  };
+  // By photo number; filled by BuildIndex.
+  std::vector<TKept> Pictures;
+  std::size_t Bytes = 0;  // the pixels kept
+  int Count = 0;          // photos kept
+  std::unique_ptr<TPixelBlocks> Memory = std::make_unique<TPixelBlocks>();
+
+  // The kept picture of `photo`, or null.
+  const TKept* Find(int photo) const {
+    return photo >= 0 && std::size_t(photo) < Pictures.size() &&
+                   Pictures[std::size_t(photo)].Scale > 0
+               ? &Pictures[std::size_t(photo)]
+               : nullptr;
+  }
+  // Frees every picture; the rule and the budget stay.
+  void Clear() {
+    Pictures.clear();
+    Pictures.shrink_to_fit();
+    Memory->Clear();
+    Bytes = 0;
+    Count = 0;
+  }
+};
+
 struct TIndexOptions {
   bool SafeMode = false;   // wait 100 ms before and after loading each photo
   int Threads = 0;         // workers for decoding and signing; 0 = one per core
@@ -65,6 +144,8 @@ struct TIndexOptions {
   // Take signatures from the signature cache and keep new ones there.
   bool UseCache = true;
   std::filesystem::path CacheFile;  // empty: DefaultSignatureCacheFile()
+  // Where to keep the pictures the drawing will need; null keeps none.
+  TKeptPictures* Keep = nullptr;
 };
 
 // Loads a photo for its signature: large JPEGs at the smallest libjpeg scale

@@ -2,11 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -39,12 +41,12 @@ TPhotoKey PhotoKeyOf(const fs::path& file) {
   return key;
 }
 
-std::pair<std::int32_t, std::int32_t> PhotoPixelSize(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  unsigned char b[26] = {};
-  if (!in.read(reinterpret_cast<char*>(b), 2)) return {0, 0};
+std::pair<std::int32_t, std::int32_t> PhotoPixelSize(std::span<const std::uint8_t> bytes) {
+  const std::size_t n = bytes.size();
+  const std::uint8_t* b = bytes.data();
+  if (n < 2) return {0, 0};
   if (b[0] == 'B' && b[1] == 'M') {  // BITMAPINFOHEADER (or the old core header)
-    if (!in.read(reinterpret_cast<char*>(b + 2), 24)) return {0, 0};
+    if (n < 26) return {0, 0};
     std::uint32_t headerSize = 0;
     std::memcpy(&headerSize, b + 14, 4);
     if (headerSize == 12) {
@@ -61,27 +63,35 @@ std::pair<std::int32_t, std::int32_t> PhotoPixelSize(const fs::path& file) {
   }
   if (b[0] != 0xFF || b[1] != 0xD8) return {0, 0};
   // Walk the marker segments up to the frame header.
-  for (;;) {
-    int c = in.get();
-    while (c == 0xFF) c = in.get();  // fill bytes
-    if (c == EOF) return {0, 0};
-    const int marker = c;
+  for (std::size_t at = 2;;) {
+    while (at < n && b[at] == 0xFF) ++at;  // fill bytes
+    if (at >= n) return {0, 0};
+    const int marker = b[at++];
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
-    unsigned char len[2];
-    if (!in.read(reinterpret_cast<char*>(len), 2)) return {0, 0};
-    const int length = len[0] << 8 | len[1];
+    if (n - at < 2) return {0, 0};
+    const std::size_t length = std::size_t(b[at]) << 8 | b[at + 1];
     if (length < 2) return {0, 0};
     const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
                        marker != 0xCC;
     if (frame) {
-      unsigned char f[5];
-      if (length < 7 || !in.read(reinterpret_cast<char*>(f), 5)) return {0, 0};
+      if (length < 7 || n - at < 7) return {0, 0};
+      const std::uint8_t* f = b + at + 2;
       return {f[3] << 8 | f[4], f[1] << 8 | f[2]};
     }
     if (marker == 0xDA || marker == 0xD9) return {0, 0};  // scan before any frame
-    in.seekg(length - 2, std::ios::cur);
-    if (!in) return {0, 0};
+    if (n - at < length) return {0, 0};
+    at += length;
   }
+}
+
+std::pair<std::int32_t, std::int32_t> PhotoPixelSize(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  if (!in) return {0, 0};
+  std::vector<std::uint8_t> bytes(std::size_t(std::max<std::streamoff>(in.tellg(), 0)));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  bytes.resize(std::size_t(in.gcount()));
+  return PhotoPixelSize(bytes);
 }
 
 namespace {

@@ -96,19 +96,62 @@ TCompositor::TCompositor(TzbProject07& project, TBitmap32& mainImage,
                          const std::vector<std::string>& photos)
     : project_(project), mainImage_(mainImage), photos_(photos) {}
 
-TCompositor::TPreparedPhoto TCompositor::LoadPreparedPhoto(int photo) const {
+TCellDecodeRule CellDecodeRule(const TzbProject07& project, bool framed) {
+  TCellDecodeRule rule;
+  rule.MinSide = 2 * std::max(project.CellWidth, project.CellHeight);
+  // A border frame is cut in pixels of the full picture. A reduction that
+  // divides both of its sides (BorderSize div 2 on the left and top, the rest
+  // on the right and bottom) keeps every frame pixel whole, so the outermost
+  // pixels stay fully transparent as in the full picture; the stretch into
+  // the cell, which repeats the outermost pixels beyond the edge, then gives
+  // the same thin frame.
+  const int border = project.BorderSize;
+  if (!framed || border <= 0) return rule;
+  int scale = 8;
+  while (scale > 1 && ((border / 2) % scale != 0 || (border - border / 2) % scale != 0)) scale /= 2;
+  rule.MaxScale = scale;
+  return rule;
+}
+
+bool TCompositor::Framed() const {
+  bool framed = false;
+  for (int k = 1; k <= kLayerCount; ++k) {
+    const TZBLayer& l = project_.Layer(k);
+    framed = framed || (l.Enabled && l.LayerPattern.HasMaskImage);
+  }
+  return framed;
+}
+
+const TKeptPictures::TKept* TCompositor::KeptPicture(int photo) const {
+  if (!Kept || !ReducedDecode) return nullptr;
+  const TKeptPictures::TKept* k = Kept->Find(photo);
+  if (!k) return nullptr;
+  const TCellDecodeRule rule = CellDecodeRule(project_, Framed());
+  // Both rules pick the largest scale up to their limit that keeps the
+  // sides; a kept picture below its own limit took the largest scale that
+  // keeps the sides at all, which this rule takes when its limit allows.
+  if (Kept->MinSide != rule.MinSide ||
+      !(Kept->MaxScale == rule.MaxScale || (k->Scale < Kept->MaxScale && k->Scale <= rule.MaxScale)))
+    return nullptr;
+  return k;
+}
+
+TCompositor::TPreparedPhoto TCompositor::LoadPreparedPhoto(int photo) {
   TBitmap32 picture;
   int scale = 1;
-  if (photo >= 0 && std::size_t(photo) < photos_.size()) {
+  if (const TKeptPictures::TKept* kept = KeptPicture(photo)) {
+    ++keptUsed_;
+    picture = kept->Bitmap();
+    scale = kept->Scale;
+  } else if (photo >= 0 && std::size_t(photo) < photos_.size()) {
     const std::string& file = photos_[std::size_t(photo)];
+    ++decoded_;
     // A photo that fails now (changed since it was indexed) is drawn as
     // nothing: the cell shows the canvas, as for a missing file.
     try {
       if (ReducedDecode) {
-        // Twice the cell size on the short side keeps the drawn cell as sharp
-        // as one drawn from the full picture.
-        const int side = 2 * std::max(project_.CellWidth, project_.CellHeight);
-        scale = LoadImageFile32AtLeast(picture, file, side, LargestBorderScale());
+        const TCellDecodeRule rule = CellDecodeRule(project_, Framed());
+        scale = LoadImageFile32AtLeast(picture, file, rule.MinSide, rule.MaxScale);
       } else {
         LoadImageFile32(picture, file);
       }
@@ -134,25 +177,6 @@ const TCompositor::TPreparedPhoto& TCompositor::PreparedPhoto(int photo, TPrepar
   }
   std::call_once(slot->once, [&] { slot->prepared = LoadPreparedPhoto(photo); });
   return slot->prepared;
-}
-
-int TCompositor::LargestBorderScale() const {
-  // A border frame is cut in pixels of the full picture. A reduction that
-  // divides both of its sides (BorderSize div 2 on the left and top, the rest
-  // on the right and bottom) keeps every frame pixel whole, so the outermost
-  // pixels stay fully transparent as in the full picture; the stretch into
-  // the cell, which repeats the outermost pixels beyond the edge, then gives
-  // the same thin frame.
-  const int border = project_.BorderSize;
-  bool framed = false;
-  for (int k = 1; k <= kLayerCount; ++k) {
-    const TZBLayer& l = project_.Layer(k);
-    framed = framed || (l.Enabled && l.LayerPattern.HasMaskImage);
-  }
-  if (!framed || border <= 0) return 8;
-  int scale = 8;
-  while (scale > 1 && ((border / 2) % scale != 0 || (border - border / 2) % scale != 0)) scale /= 2;
-  return scale;
 }
 
 void TCompositor::PlanUses(const TRect& rect) {

@@ -4,6 +4,7 @@
 // the mosaic drawn one by one and saved as BMP files.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -16,6 +17,7 @@
 
 #include "imaging/bitmap32.h"
 #include "foundation/progress.h"
+#include "library/color_index.h"
 #include "model/project.h"
 
 namespace zb {
@@ -29,6 +31,18 @@ void PaintMainImage(TBitmap32& mainImage, TBitmap32& target);
 // Pixels per metre for a resolution in pixels per inch, rounded.
 std::int32_t PixelsPerMetre(int ppi);
 
+// How the drawing decodes the cell photos: the smallest JPEG scale (1, 1/2,
+// 1/4, 1/8) that keeps both sides at least MinSide pixels, reducing at most
+// to 1/MaxScale. MinSide is twice the cell size on its long side, which keeps
+// the drawn cell as sharp as one drawn from the full picture. `framed`: some
+// enabled layer has a mask picture; a border frame then allows only a
+// reduction that keeps the frame's pixels whole.
+struct TCellDecodeRule {
+  int MinSide = 1;
+  int MaxScale = 8;
+};
+TCellDecodeRule CellDecodeRule(const TzbProject07& project, bool framed);
+
 class TCompositor {
  public:
   // `photos` is the project's cell image list: line i is the file of photo i.
@@ -41,6 +55,12 @@ class TCompositor {
   // one per core, 1 = the plain loop that draws each cell straight into the
   // canvas. The canvas and the cell records come out the same either way.
   int Threads = 0;
+  // Pictures kept by the index pass: a photo whose kept picture was decoded
+  // by this drawing's rule is not decoded again. Null: decode every photo.
+  const TKeptPictures* Kept = nullptr;
+  // Photos prepared so far from kept pictures, and from their files.
+  int KeptUsed() const { return keptUsed_; }
+  int Decoded() const { return decoded_; }
 
   // Prepares and draws one placed cell into `target`, its rectangle moved by
   // -(originX, originY); writes the cell's error fields.
@@ -79,20 +99,23 @@ class TCompositor {
     TBitmap32 picture;
     int scale = 1;  // the reduction its decode used
   };
-  TPreparedPhoto LoadPreparedPhoto(int photo) const;
+  TPreparedPhoto LoadPreparedPhoto(int photo);
   // The photo of a cell, made once per page for all cells that show it and
   // dropped after its last one (`Used`). Safe to call from several threads.
   const TPreparedPhoto& PreparedPhoto(int photo, TPreparedPhoto& unplanned);
   // Counts how often each photo will be drawn into `rect`, so a photo is
   // decoded once and dropped after its last cell.
   void PlanUses(const TRect& rect);
-  // The largest JPEG reduction (1, 2, 4, 8) that keeps the mask border whole.
-  int LargestBorderScale() const;
+  // Some enabled layer has a mask picture.
+  bool Framed() const;
+  // The kept picture of `photo` when it is the one this drawing would decode.
+  const TKeptPictures::TKept* KeptPicture(int photo) const;
   void Used(int photo);
   // The layer's cell shape for a prepared photo of width x height pixels
   // decoded at 1/scale: the mask resized inside the border frame, as alpha.
   const TBitmap32& ShapeFor(int layer, int width, int height, int scale);
 
+  std::atomic<int> keptUsed_{0}, decoded_{0};
   TzbProject07& project_;
   TBitmap32& mainImage_;
   const std::vector<std::string>& photos_;

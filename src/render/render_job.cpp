@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -60,6 +61,11 @@ void DrawAndSave(TRenderEngine& engine, TRenderEvents& events) {
   TzbProject07& p = engine.Project;
   TCompositor compositor(p, engine.MainImageBitmap, engine.RenderCellImgList);
   compositor.ReducedDecode = engine.ReducedDecode;
+  compositor.Kept = &engine.KeptPictures;
+  struct Release {  // the kept pictures live until the drawing ends, also on error
+    TKeptPictures& kept;
+    ~Release() { kept.Clear(); }
+  } release{engine.KeptPictures};
   DrawMosaicPages(p, compositor, engine.MosaicCanvas, events);
   events.RefreshView(engine.MosaicCanvas);
   p.ProjectStage = 2;
@@ -96,9 +102,33 @@ void FinishDrawnJob(TRenderEngine& engine, TRenderEvents& events) {
 // The colour index of the photo list. An empty list leaves the index as it
 // was, which after an earlier project of the same run would be that
 // project's photos: start from an empty index then.
-void BuildPhotoIndex(TRenderEngine& engine, TRenderEvents& events) {
+// The index pass also keeps the photos' pictures for the drawing when the
+// drawing's decode rule is known: `framed` tells whether some enabled layer
+// has a mask picture, unknown (empty) before the layout is loaded, which
+// matters only for a border that limits the reduction.
+void BuildPhotoIndex(TRenderEngine& engine, TRenderEvents& events, std::optional<bool> framed) {
   if (engine.RenderCellImgList.empty()) engine.LibInfo = TLibInfo{};
-  BuildIndex(engine.LibInfo, engine.RenderCellImgList, events, engine.IndexOptions);
+  TKeptPictures& kept = engine.KeptPictures;
+  kept.Clear();
+  kept.MinSide = 0;
+  if (engine.ReducedDecode && engine.PictureBudget > 0) {
+    const TCellDecodeRule rule = CellDecodeRule(engine.Project, framed.value_or(true));
+    if (framed || rule.MaxScale == CellDecodeRule(engine.Project, false).MaxScale) {
+      kept.MinSide = rule.MinSide;
+      kept.MaxScale = rule.MaxScale;
+      kept.BudgetBytes = engine.PictureBudget;
+      kept.DecodeAgain = engine.KeepByDecodingAgain;
+    }
+  }
+  TIndexOptions options = engine.IndexOptions;
+  options.Keep = &kept;
+  BuildIndex(engine.LibInfo, engine.RenderCellImgList, events, options);
+}
+
+bool PatternIsFramed(const TZBPattern& pattern) {
+  for (const TLayerPattern& l : pattern.LayerPatterns)
+    if (l.Enabled && l.HasMaskImage) return true;
+  return false;
 }
 
 // The main image enlarged for the cells; a capped enlargement is logged.
@@ -131,9 +161,9 @@ void RunStages(TRenderEngine& engine, TRenderEvents& events) {
   events.Log("Step3 -- Rendering Mosaic ");
   switch (p.ProjectStage) {
     case 0:
-      BuildPhotoIndex(engine, events);
-      p.BuildCurves();
       p.Pattern = engine.Catalogue.LoadPattern(p.MaskIndex, p.PatternIndex);
+      BuildPhotoIndex(engine, events, PatternIsFramed(p.Pattern));
+      p.BuildCurves();
       PrepareMaskShapes(engine);
       EnsureResolution(engine, events);
       BuildAndRenderLayout(engine, events);
@@ -141,7 +171,7 @@ void RunStages(TRenderEngine& engine, TRenderEvents& events) {
       break;
     case 1:
       EnsureResolution(engine, events);
-      BuildPhotoIndex(engine, events);
+      BuildPhotoIndex(engine, events, std::nullopt);
       p.BuildCurves();
       LoadSavedLayout(engine, events);
       RecountUses(engine);
@@ -225,10 +255,13 @@ bool RunRenderJob(TRenderEngine& engine, TRenderEvents& events) {
   if (engine.Running) return false;
   engine.Running = true;
   ++engine.LayoutGeneration;
-  struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{engine.Running};
+  struct Done {  // also frees the kept pictures of a job that stopped before drawing
+    TRenderEngine& engine;
+    ~Done() {
+      engine.KeptPictures.Clear();
+      engine.Running = false;
+    }
+  } done{engine};
 
   events.JobStarted();
   events.ShowHideButton(false);

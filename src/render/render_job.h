@@ -3,6 +3,7 @@
 // window: what it shows goes through TRenderEvents.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -37,6 +38,11 @@ class TRenderEvents : public TProgress {
   virtual void Pause(int milliseconds);
 };
 
+// The default budget for kept pictures: 1 GiB, room for 8 000 photos of
+// 1600 x 1200 kept at 1/8 (120 KiB each) or 2 000 at 1/4; on top of the
+// canvas, which for the largest mosaics is of the same order.
+constexpr std::size_t kDefaultPictureBudget = std::size_t(1) << 30;
+
 // The program-wide objects a job works on.
 struct TRenderEngine {
   TzbProject07 Project;                       // the main project object
@@ -49,6 +55,15 @@ struct TRenderEngine {
   TIndexOptions IndexOptions;
   TRandom* Random = &RenderRandom();
   bool ReducedDecode = true;  // cell photos decoded at the size the cells need
+  // Memory for the photos' pictures that the index pass keeps for the
+  // drawing (at the size the drawing decodes them, see TKeptPictures); 0
+  // keeps none. The drawing decodes the photos not kept again. Freed when
+  // the drawing ends.
+  std::size_t PictureBudget = kDefaultPictureBudget;
+  // Keep also the pictures that need a decode of their own (see
+  // TKeptPictures::DecodeAgain).
+  bool KeepByDecodingAgain = false;
+  TKeptPictures KeptPictures;
   bool Running = false;
   // Raised at the start of every job: the layers and their cells are rebuilt,
   // so a cell address taken before is no longer valid.

@@ -256,33 +256,6 @@ TEST(JpegScales, CmykDecodesAtReducedScaleToo) {
 // ---------------------------------------------------------------------------
 // EXIF orientation: a photo stored sideways is turned upright on loading.
 
-// `jpeg` with an APP1 EXIF block right after the start marker whose first
-// directory holds the orientation tag (little- or big-endian TIFF).
-Bytes WithOrientation(const Bytes& jpeg, int orientation, bool bigEndian = false) {
-  Bytes tiff = bigEndian ? Bytes{'M', 'M', 0, 42, 0, 0, 0, 8} : Bytes{'I', 'I', 42, 0, 8, 0, 0, 0};
-  const auto u16 = [&](unsigned v) {
-    if (bigEndian) {
-      tiff.push_back(std::uint8_t(v >> 8));
-      tiff.push_back(std::uint8_t(v));
-    } else {
-      tiff.push_back(std::uint8_t(v));
-      tiff.push_back(std::uint8_t(v >> 8));
-    }
-  };
-  u16(2);                          // two entries
-  u16(0x010F); u16(2); u16(0); u16(4); tiff.insert(tiff.end(), {'C', 'a', 'm', 0});  // maker "Cam"
-  u16(0x0112); u16(3); u16(0); u16(1); u16(unsigned(orientation)); u16(0);
-  u16(0); u16(0);                  // no next directory
-  Bytes app1{'E', 'x', 'i', 'f', 0, 0};
-  app1.insert(app1.end(), tiff.begin(), tiff.end());
-  Bytes out(jpeg.begin(), jpeg.begin() + 2);
-  const std::size_t length = app1.size() + 2;
-  out.insert(out.end(), {0xFF, 0xE1, std::uint8_t(length >> 8), std::uint8_t(length)});
-  out.insert(out.end(), app1.begin(), app1.end());
-  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
-  return out;
-}
-
 TEST(JpegOrientation, EveryOrientationShowsThePhotoUpright) {
   // Stored 64 x 32: red top left, green top right, blue bottom left, grey
   // bottom right. Where the stored top-left (red) and top-right (green)

@@ -11,6 +11,7 @@
 #include "library/photo_info.h"
 #include "library/signature.h"
 #include "temp_dir.h"
+#include "../imaging/image_fixtures.h"
 
 namespace zb {
 namespace {
@@ -222,6 +223,100 @@ TEST(ColorIndex, ReducedDecodingStaysWithinTwoLevelsOfFullDecoding) {
       EXPECT_NEAR(PackedB(a[i]), PackedB(b[i]), 2) << size.w << " entry " << i;
       EXPECT_NEAR(PackedY(a[i]), PackedY(b[i]), 2) << size.w << " entry " << i;
     }
+  }
+}
+
+bool SamePixels(const TBitmap32& a, const TBitmap32& b) {
+  return a.Width() == b.Width() && a.Height() == b.Height() &&
+         std::memcmp(a.Bits(), b.Bits(), std::size_t(a.Width()) * std::size_t(a.Height()) * 4) == 0;
+}
+
+// The pictures an index pass keeps for the drawing are exactly what the
+// drawing would decode by the same rule, whether the signature's own decode
+// serves (same scale) or a second one is made; the signatures do not change.
+TEST(ColorIndex, KeptPicturesAreThePicturesDecodedAgain) {
+  TempDir dir;
+  std::vector<std::string> photos;
+  const auto jpeg = [&](int w, int h, unsigned seed) {
+    photos.push_back((dir / ("p" + std::to_string(seed) + ".jpg")).string());
+    SaveJpeg(PhotoLike(w, h, seed), photos.back(), 90);
+  };
+  jpeg(1600, 1200, 1);
+  jpeg(517, 389, 2);
+  jpeg(300, 1100, 3);
+  photos.push_back(Bmp(dir, "small.bmp", Color32(9, 80, 200)));
+  photos.push_back((dir / "gone.jpg").string());
+  std::vector<std::uint8_t> cut = EncodeJpeg(PhotoLike(640, 480, 4), 90);
+  cut.erase(cut.end() - std::ptrdiff_t(cut.size() / 3), cut.end() - 2);
+  photos.push_back((dir / "cut.jpg").string());
+  std::ofstream(photos.back(), std::ios::binary)
+      .write(reinterpret_cast<const char*>(cut.data()), std::streamsize(cut.size()));
+  // Stored sideways (1600 x 300) with a tag that turns it upright.
+  photos.push_back((dir / "sideways.jpg").string());
+  test::WriteBytes(photos.back(), test::WithOrientation(EncodeJpeg(PhotoLike(1600, 300, 5), 90), 6));
+
+  TLibInfo plain;
+  BuildIndex(plain, photos, NoProgress(), TIndexOptions{false, 1, true, false});
+  const struct {
+    int minSide, maxScale;
+  } rules[] = {{48, 8}, {kSignatureDecodeSide, 8}, {48, 2}, {600, 8}, {24, 1}};
+  for (const auto& rule : rules)
+    for (const int threads : {1, 2})
+      for (const bool again : {false, true}) {
+        SCOPED_TRACE("rule " + std::to_string(rule.minSide) + "/" + std::to_string(rule.maxScale) +
+                     ", threads " + std::to_string(threads) + (again ? ", decoding again" : ""));
+        TKeptPictures kept;
+        kept.MinSide = rule.minSide;
+        kept.MaxScale = rule.maxScale;
+        kept.BudgetBytes = std::size_t(1) << 30;
+        kept.DecodeAgain = again;
+        TLibInfo info;
+        TIndexOptions options{false, threads, true, false};
+        options.Keep = &kept;
+        BuildIndex(info, photos, NoProgress(), options);
+        for (int i = 0; i < info.PhotoCount; ++i) EXPECT_EQ(info.Signature(i), plain.Signature(i)) << i;
+        std::size_t bytes = 0;
+        int count = 0;
+        for (int i = 0; i < int(photos.size()); ++i) {
+          const TKeptPictures::TKept* k = kept.Find(i);
+          if (i == 4) {  // the missing photo
+            EXPECT_EQ(k, nullptr);
+            continue;
+          }
+          TBitmap32 decoded, forSignature;
+          const int scale = LoadImageFile32AtLeast(decoded, photos[std::size_t(i)], rule.minSide,
+                                                   rule.maxScale);
+          // Without a second decode only the signature's own picture is kept.
+          if (!again && scale != LoadImageFile32AtLeast(forSignature, photos[std::size_t(i)],
+                                                         kSignatureDecodeSide)) {
+            EXPECT_EQ(k, nullptr) << i;
+            continue;
+          }
+          ASSERT_NE(k, nullptr) << i;
+          EXPECT_EQ(k->Scale, scale) << i;
+          EXPECT_TRUE(SamePixels(k->Bitmap(), decoded)) << i;
+          bytes += std::size_t(decoded.Width()) * std::size_t(decoded.Height()) * 4;
+          ++count;
+        }
+        EXPECT_EQ(kept.Count, count);
+        EXPECT_EQ(kept.Bytes, bytes);
+        if (again) EXPECT_EQ(count, 6);
+        if (rule.minSide == kSignatureDecodeSide) EXPECT_EQ(count, 6);
+      }
+
+  // A budget keeps what fits and never more.
+  for (const std::size_t budget : {std::size_t(0), std::size_t(200 * 150 * 4), std::size_t(100000)}) {
+    TKeptPictures kept;
+    kept.MinSide = 48;
+    kept.BudgetBytes = budget;
+    kept.DecodeAgain = true;
+    TLibInfo info;
+    TIndexOptions options{false, 2, true, false};
+    options.Keep = &kept;
+    BuildIndex(info, photos, NoProgress(), options);
+    EXPECT_LE(kept.Bytes, budget);
+    EXPECT_EQ(kept.Count > 0, budget > 0) << budget;
+    EXPECT_LT(kept.Count, 6) << budget;
   }
 }
 

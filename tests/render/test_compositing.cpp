@@ -6,6 +6,7 @@
 
 #include "imaging/image_files.h"
 #include "imaging/jpeg_codec.h"
+#include "library/color_index.h"
 #include "library/signature.h"
 #include "render/compositing.h"
 #include "temp_dir.h"
@@ -412,11 +413,38 @@ TEST(Compositing, ParallelDrawEqualsThePlainDraw) {
       c.ShiftB = 10 - i % 20;
     }
   }
-  const auto draw = [&](int threads) {
+  // Pictures kept by an index pass (every photo, or as many as a small
+  // budget holds) stand in for decoding the photos again.
+  const auto keep = [&](std::size_t budget, bool framed = true) {
+    TKeptPictures kept;
+    const TCellDecodeRule rule = CellDecodeRule(project, framed);
+    kept.MinSide = rule.MinSide;
+    kept.MaxScale = rule.MaxScale;
+    kept.BudgetBytes = budget;
+    kept.DecodeAgain = true;
+    TLibInfo info;
+    TIndexOptions options;
+    options.UseCache = false;
+    options.Keep = &kept;
+    BuildIndex(info, photos, NoProgress(), options);
+    return kept;
+  };
+  const TKeptPictures all = keep(std::size_t(1) << 30), some = keep(60000), none = keep(0);
+  // Kept by the rule of a drawing without masks, which may reduce further:
+  // only the pictures that did not need to are this drawing's.
+  const TKeptPictures unframed = keep(std::size_t(1) << 30, false);
+  ASSERT_EQ(all.Count, 7);
+  ASSERT_GT(some.Count, 0);
+  ASSERT_LT(some.Count, 7);
+  EXPECT_LE(some.Bytes, 60000u);
+  ASSERT_EQ(none.Count, 0);
+  int keptUsed = 0, decoded = 0;
+  const auto draw = [&](int threads, const TKeptPictures* kept = nullptr) {
     TzbProject07 p = project;
     TBitmap32 pageMain = main;
     TCompositor comp(p, pageMain, photos);
     comp.Threads = threads;
+    comp.Kept = kept;
     std::string result;
     for (const TRect& page : {TRect{0, 0, 128, 100}, TRect{128, 100, 250, 170}}) {
       TBitmap32 canvas(128, 100, Color32(10, 20, 30));
@@ -427,11 +455,31 @@ TEST(Compositing, ParallelDrawEqualsThePlainDraw) {
     for (int k = 1; k <= 3; ++k)
       result.append(reinterpret_cast<const char*>(p.Layer(k).Cells.data()),
                     p.Layer(k).Cells.size() * sizeof(TLayerCell));
+    keptUsed = comp.KeptUsed();
+    decoded = comp.Decoded();
     return result;
   };
   const std::string plain = draw(1);
   EXPECT_TRUE(draw(2) == plain);
   EXPECT_TRUE(draw(5) == plain);
+  // Every photo drawn from a kept picture is one not decoded again.
+  EXPECT_TRUE(draw(1, &all) == plain);
+  EXPECT_EQ(decoded, 0);
+  EXPECT_TRUE(draw(2, &all) == plain);
+  EXPECT_EQ(decoded, 0);
+  EXPECT_TRUE(draw(2, &some) == plain);
+  EXPECT_GT(keptUsed, 0);
+  EXPECT_GT(decoded, 0);
+  EXPECT_TRUE(draw(2, &none) == plain);
+  EXPECT_EQ(keptUsed, 0);
+  EXPECT_TRUE(draw(2, &unframed) == plain);
+  EXPECT_GT(keptUsed, 0);
+  // Pictures kept by another rule (a drawing of larger cells) are not used.
+  project.CellWidth = 48;
+  project.CellHeight = 36;
+  const std::string larger = draw(1);
+  EXPECT_TRUE(draw(2, &all) == larger);
+  EXPECT_EQ(keptUsed, 0);
 }
 
 }  // namespace

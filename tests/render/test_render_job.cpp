@@ -128,6 +128,8 @@ TEST(RenderJob, FreshProjectRendersEverything) {
   EXPECT_EQ(list, engine.RenderCellImgList);
 }
 
+// The same seed gives the same mosaic, also when the second render draws
+// from the pictures its index pass kept instead of decoding the photos again.
 TEST(RenderJob, SameSeedSameMosaic) {
   Studio studio;
   std::string lys[2], bmp[2];
@@ -135,9 +137,13 @@ TEST(RenderJob, SameSeedSameMosaic) {
     TRenderEngine engine;
     TRandom random(77);
     engine.Random = &random;
+    engine.PictureBudget = run == 0 ? 0 : kDefaultPictureBudget;
+    engine.KeepByDecodingAgain = run == 1;
     const fs::path folder = studio.Create(engine).parent_path();
+    engine.IndexOptions.UseCache = false;  // signed, and so kept, both times
     Events events;
     ASSERT_TRUE(RunRenderJob(engine, events));
+    EXPECT_EQ(engine.KeptPictures.Count, 0);  // freed with the drawing
     lys[run] = ReadAll(folder / "project.LYS");
     bmp[run] = ReadAll(folder / "output.bmp");
   }
