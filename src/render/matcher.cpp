@@ -450,9 +450,11 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
         break;
       }
   }
-  const std::int64_t shape = std::int64_t(project_.MaxShapeDiff) * project_.MaxShapeDiff * 192;
+  // In double: any stored limit squared times 192 fits, and up to far
+  // beyond every possible difference the comparison is exact.
+  const double shape = double(project_.MaxShapeDiff) * double(project_.MaxShapeDiff) * 192.0;
   for (std::size_t s = 1; s < list.size(); ++s)
-    if (list[s].Diff > shape) list[s].PhotoIndex = -1;
+    if (double(list[s].Diff) > shape) list[s].PhotoIndex = -1;
   return int(std::count_if(list.begin(), list.end(),
                            [](const MatchCandidate& c) { return c.PhotoIndex >= 0; }));
 }

@@ -236,7 +236,7 @@ TEST(Matcher, CandidateListTies) {
       }
 }
 
-TEST(Matcher, ShapeThresholdIsFormedIn64Bits) {
+TEST(Matcher, ShapeThresholdNeverOverflows) {
   // Differences 307200 and 307201 against MaxShapeDiff 40 (40^2 * 192 = 307200).
   ColorSignature cell = Flat(0, 0, 0);
   ColorSignature best = cell, atLimit = cell, over = cell;
@@ -259,6 +259,11 @@ TEST(Matcher, ShapeThresholdIsFormedIn64Bits) {
   EXPECT_EQ(m.ChooseCandidates(1, 0, list), 3);
   s.project.MaxShapeDiff = -40;
   EXPECT_EQ(m.ChooseCandidates(1, 0, list), 2);
+  // Nor in 64 bits, from a damaged project file.
+  for (const std::int32_t limit : {INT32_MAX, INT32_MIN}) {
+    s.project.MaxShapeDiff = limit;
+    EXPECT_EQ(m.ChooseCandidates(1, 0, list), 3) << limit;
+  }
 }
 
 TEST(Matcher, RepeatRules) {
