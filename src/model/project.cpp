@@ -212,6 +212,10 @@ std::string TzbProject07::SettingsProblem() const {
     return outside("CellHeight", CellHeight, 1, MosaicHeight);
   if (BorderSize < 0 || BorderSize > kMaxBorderSize)
     return outside("BorderSize", BorderSize, 0, kMaxBorderSize);
+  if (MinRepeatRadius < 0 || MinRepeatRadius > kMaxRepeatRadius)
+    return outside("MinRepeatRadius", MinRepeatRadius, 0, kMaxRepeatRadius);
+  if (ColorEnhance < 0 || ColorEnhance > kMaxColorEnhance)
+    return outside("ColorEnhance", ColorEnhance, 0, kMaxColorEnhance);
   return {};
 }
 

@@ -28,11 +28,14 @@ constexpr int kLayerCount = 7;
 // Limits of what a project can hold. A mosaic side is at most 30 000 pixels
 // and the whole mosaic at most 2^28 pixels (the canvas then takes 1 GB);
 // cells are at least 1 pixel and at most the mosaic's size; the cell border
-// is 0..20 pixels as the windows offer it; the layers together hold at most
-// 2^20 cells (576 MB of cell records).
+// is 0..20 pixels, the repeat radius 0..100 cells and the colour enhance
+// 0..100 percent, as the windows offer them; the layers together hold at
+// most 2^20 cells (576 MB of cell records).
 constexpr std::int32_t kMaxMosaicSide = 30000;
 constexpr std::int64_t kMaxMosaicPixels = std::int64_t(1) << 28;
 constexpr std::int32_t kMaxBorderSize = 20;
+constexpr std::int32_t kMaxRepeatRadius = 100;
+constexpr std::int32_t kMaxColorEnhance = 100;
 constexpr std::int64_t kMaxProjectCells = std::int64_t(1) << 20;
 // The main image is enlarged to at most this many pixels (1 GB).
 constexpr std::int64_t kMaxMainImagePixels = std::int64_t(1) << 28;

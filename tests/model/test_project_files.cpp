@@ -100,13 +100,16 @@ TzbProject07 DistinctProject(const fs::path& dir) {
   const std::vector<Field> fields = Zb8Fields();
   for (std::size_t i = 0; i < fields.size(); ++i)
     fields[i].set(p, DistinctValue(i, fields[i].size));
-  // Stage, sizes and border are checked on loading: distinct, but sound.
+  // Stage, sizes, border, repeat radius and colour enhance are checked on
+  // loading: distinct, but sound.
   p.ProjectStage = 2;
   p.MosaicWidth = 3001;
   p.MosaicHeight = 2003;
   p.CellWidth = 41;
   p.CellHeight = 37;
   p.BorderSize = 13;
+  p.MinRepeatRadius = 59;
+  p.ColorEnhance = 83;
   return p;
 }
 
@@ -164,8 +167,10 @@ TEST(ProjectFiles, LoadThenSaveKeepsEveryByte) {
   for (std::size_t i = 32; i < b.size(); ++i) b[i] = char((i * 7 + 3) % 251 + 1);
   const std::uint32_t lengths[] = {0, 52, 4, 52, 56, 8, 116, 8};
   for (std::size_t k = 0; k < 8; ++k) PutLE(b, 4 * k, lengths[k]);
-  // Stage, sizes and border within what a project can have.
-  const std::uint32_t sane[][2] = {{32, 2}, {36, 3000}, {40, 2000}, {44, 40}, {48, 30}, {68, 7}};
+  // Stage, sizes, border, repeat radius and colour enhance within what a
+  // project can have.
+  const std::uint32_t sane[][2] = {{32, 2},  {36, 3000}, {40, 2000}, {44, 40},
+                                   {48, 30}, {68, 7},    {96, 3},    {204, 45}};
   for (const auto& [offset, value] : sane) PutLE(b, offset, value);
   WriteBytes(dir / "project.ZB8", b);
 
@@ -277,6 +282,9 @@ TEST(ProjectFiles, DamagedSettingsAreRefused) {
       {"cell taller than the mosaic", with(48, 5000), "CellHeight 5000 is outside 1.."},
       {"negative border", with(68, 0xFFFFFFFFu), "BorderSize -1 is outside 0..20"},
       {"wide border", with(68, 21), "BorderSize 21 is outside 0..20"},
+      {"huge repeat radius", with(96, 0x7FFFFFFF), "MinRepeatRadius 2147483647 is outside 0..100"},
+      {"negative repeat radius", with(96, 0xFFFFFFFFu), "MinRepeatRadius -1 is outside 0..100"},
+      {"huge colour enhance", with(204, 1951596584), "ColorEnhance 1951596584 is outside 0..100"},
   };
   for (const Case& c : cases) {
     WriteBytes(dir / "project.ZB8", c.bytes);
