@@ -126,6 +126,19 @@ void TSignatureCache::Fail(const std::string& what) {
   if (log_) log_("Signature cache not used: " + file_.string() + ": " + what);
 }
 
+void TSignatureCache::Failed(int rc) {
+  if (Damaged(rc))
+    Remake(sqlite3_errstr(rc));
+  else
+    Fail(sqlite3_errstr(rc));
+}
+
+bool TSignatureCache::Remake(const std::string& reason) {
+  Close();
+  if (log_) log_("Signature cache damaged, made anew: " + file_.string() + " (" + reason + ")");
+  return Open(true);
+}
+
 bool TSignatureCache::Open(bool fresh) {
   std::error_code ec;
   fs::create_directories(file_.parent_path(), ec);
@@ -170,11 +183,7 @@ bool TSignatureCache::Open(bool fresh) {
   const bool wrongLayout = rc == SQLITE_OK ? found != kSchemaVersion : rc == SQLITE_ERROR;
   if (rc == SQLITE_OK && !wrongLayout) return true;
   const std::string reason = wrongLayout ? "unknown layout" : sqlite3_errstr(rc);
-  if (!fresh && (Damaged(rc) || wrongLayout)) {
-    Close();
-    if (log_) log_("Signature cache damaged, made anew: " + file_.string() + " (" + reason + ")");
-    return Open(true);
-  }
+  if (!fresh && (Damaged(rc) || wrongLayout)) return Remake(reason);
   Fail(reason);
   return false;
 }
@@ -198,14 +207,7 @@ std::optional<TCachedSignature> TSignatureCache::Find(const TPhotoKey& key) {
       result = c;
     }
   } else if (rc != SQLITE_DONE) {
-    const std::string reason = sqlite3_errstr(rc);
-    if (Damaged(rc)) {
-      Close();
-      if (log_) log_("Signature cache damaged, made anew: " + file_.string() + " (" + reason + ")");
-      Open(true);
-    } else {
-      Fail(reason);
-    }
+    Failed(rc);
     return std::nullopt;
   }
   sqlite3_reset(find_);
@@ -239,14 +241,7 @@ void TSignatureCache::Store(const std::vector<std::pair<TPhotoKey, TCachedSignat
   if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    const std::string reason = sqlite3_errstr(rc);
-    if (Damaged(rc)) {
-      Close();
-      if (log_) log_("Signature cache damaged, made anew: " + file_.string() + " (" + reason + ")");
-      Open(true);
-    } else {
-      Fail(reason);
-    }
+    Failed(rc);
   }
 }
 

@@ -67,6 +67,11 @@ class TSignatureCache {
   bool Open(bool fresh);
   void Close();
   void Fail(const std::string& what);
+  // After a failed statement: a damaged file is made anew, anything else
+  // (a lock, a full disk) stops using the cache.
+  void Failed(int rc);
+  // Logs the damage and opens a fresh, empty cache in place of the file.
+  bool Remake(const std::string& reason);
 
   std::filesystem::path file_;
   std::string method_;
