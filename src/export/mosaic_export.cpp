@@ -76,7 +76,11 @@ class TPageFile {
       return;
     }
     Close();
-    LoadPicture32(decoded_, file);  // raises ImageFileError naming the file
+    try {
+      LoadPicture32(decoded_, file);
+    } catch (const std::exception& e) {
+      throw ExportError(std::string(e.what()) + ": render the project again");
+    }
     if (decoded_.Width() != width || decoded_.Height() != height)
       Wrong(width, height, decoded_.Width(), decoded_.Height());
   }
