@@ -247,8 +247,10 @@ void ExportPicture(const TMosaicPicture& picture, const fs::path& file, TPicture
       case TPictureFormat::Png:
         return vips_pngsave(image, name.c_str(), "compression", 6, "profile", "srgb", nullptr);
       case TPictureFormat::Jpeg:
+        // Optimised Huffman tables would hold the whole picture's
+        // coefficients in memory for about 9 % less file.
         return vips_jpegsave(image, name.c_str(), "Q", quality, "profile", "srgb", "optimize_coding",
-                             TRUE, nullptr);
+                             FALSE, nullptr);
       case TPictureFormat::Tiff: {
         const bool jpeg = settings.TiffCompression == TTiffCompression::Jpeg;
         return vips_tiffsave(image, name.c_str(), "tile", TRUE, "tile_width", 256, "tile_height", 256,
