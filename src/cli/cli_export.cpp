@@ -172,9 +172,8 @@ void RunExportCommand(const TExportCommand& command, const fs::path& programDir,
   const bool terminal = (&progress == &std::cerr) && isatty(2);
   try {
     const TMosaicPicture picture = TMosaicPicture::FromPages(project);
-    project.Ppi = project.Ppi > 0 ? project.Ppi : 96;
     TExportSettings settings = command.Settings;
-    settings.Ppi = project.Ppi;
+    if (project.Ppi > 0) settings.Ppi = project.Ppi;
     if (!command.Web) {
       TExportProgress shown(progress, "Writing " + command.Output, terminal);
       ExportPicture(picture, fs::absolute(command.Output, ec), command.Format, settings, shown);
