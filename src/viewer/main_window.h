@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "gui/export_commands.h"
 #include "gui/zorbel_app.h"
 #include "viewer/core/program_config.h"
 #include "viewer/core/view_state.h"
@@ -70,6 +71,7 @@ class TForm1 : public QMainWindow {
   QAction* OpenProject1;
   QAction* SaveProject1;
   QAction* SavePictureAs1;
+  QAction* ExportWebMosaic1;  // "Export Web Mosaic…"
   QAction* Exit1;
   QMenu* Tools1;
   QAction* Overview1;
@@ -157,6 +159,7 @@ class TForm1 : public QMainWindow {
   void OpenProject1Click() { OpenProjectDialog(); }
   void SaveProject1Click() { SaveProjectNow(); }
   void SavePictureAs1Click() { SavePicture(); }
+  void ExportWebMosaic1Click() { ExportWebMosaicCommand(this, app_); }
   void Exit1Click() { close(); }
   void Overview1Click() { ShowOverview(); }
   void CellPicker1Click() { SelectTool(TToolMode::CellInfo); }
