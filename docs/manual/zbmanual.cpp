@@ -38,7 +38,7 @@
 #include <vector>
 
 #include "cli/cli_project.h"
-#include "gui/startup.h"
+#include "app/startup.h"
 #include "gui/zorbel_dialogs.h"
 #include "render/windows/render_monitor.h"
 #include "viewer/main_window.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "gui/gui_support.h"
-#include "gui/startup.h"
+#include "app/startup.h"
 #include "gui/toolbar_pictures.h"
 #include "gui/zorbel_dialogs.h"
 #include "viewer/core/project_commands.h"

@@ -1,6 +1,6 @@
 // The main window of zorbel: tool bar, menus, status bar and the mosaic view
 // with its two scroll bars. It opens, saves and renders projects through the
-// program-wide objects of TZorbelApp, shows the mosaic canvas one screen
+// program-wide objects of the application, shows the mosaic canvas one screen
 // pixel per canvas pixel, pans with the right mouse button and hands other
 // clicks to the cell tool chosen in the tool bar.
 #pragma once
@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "gui/export_commands.h"
-#include "gui/zorbel_app.h"
+#include "gui/zorbel_shared.h"
 #include "viewer/core/program_config.h"
 #include "viewer/core/view_state.h"
 
@@ -36,7 +36,7 @@ class TForm1 : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit TForm1(TZorbelApp& app, QWidget* parent = nullptr);
+  explicit TForm1(TZorbelShared& app, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // Tool bar.
@@ -182,7 +182,7 @@ class TForm1 : public QMainWindow {
   void FormResize();
   void ToolButtonClick();
 
-  TZorbelApp& App() { return app_; }
+  TZorbelShared& App() { return app_; }
   const TInstallSettings& InstallSettings() const { return settings_; }
 
  protected:
@@ -202,7 +202,7 @@ class TForm1 : public QMainWindow {
   template <typename F>
   void Guarded(F&& command);
 
-  TZorbelApp& app_;
+  TZorbelShared& app_;
   TInstallSettings settings_;
   bool shownOnce_ = false;
   TfMakeLibrary* makeLibrary_ = nullptr;

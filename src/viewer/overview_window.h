@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "gui/zorbel_app.h"
+#include "gui/zorbel_shared.h"
 
 class QCheckBox;
 class QLabel;
@@ -18,7 +18,7 @@ class Tfoverview : public QWidget {
   Q_OBJECT
 
  public:
-  explicit Tfoverview(TZorbelApp& app, QWidget* parent = nullptr);
+  explicit Tfoverview(TZorbelShared& app, QWidget* parent = nullptr);
 
   QWidget* Panel1;
   QCheckBox* cbindicator;  // "Indicator"
@@ -44,7 +44,7 @@ class Tfoverview : public QWidget {
   void resizeEvent(QResizeEvent*) override;
 
  private:
-  TZorbelApp& app_;
+  TZorbelShared& app_;
   QImage picture_;
   QImage scaled_;       // the canvas scaled into the image area, without the frame
   QSize scaledCanvas_;  // the canvas size and the area size it was made for

@@ -13,7 +13,7 @@
 #include <QToolButton>
 #include <fstream>
 
-#include "gui/startup.h"
+#include "app/startup.h"
 #include "gui_test_support.h"
 #include "gui_test_support_studio.h"
 #include "imaging/image_files.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "gui/zorbel_app.h"
+#include "gui/zorbel_shared.h"
 #include "render/render_job.h"
 
 class QLabel;
@@ -26,7 +26,7 @@ class Tfrendermonitor : public QDialog, public TRenderEvents {
   Q_OBJECT
 
  public:
-  explicit Tfrendermonitor(TZorbelApp& app, QWidget* parent = nullptr);
+  explicit Tfrendermonitor(TZorbelShared& app, QWidget* parent = nullptr);
 
   QLabel* Label1;
   QLabel* Label2;
@@ -70,7 +70,7 @@ class Tfrendermonitor : public QDialog, public TRenderEvents {
   void reject() override;
 
  private:
-  TZorbelApp& app_;
+  TZorbelShared& app_;
   bool lastOk_ = true;
   QElapsedTimer sinceEvents_;  // time since pending events were last processed
 };
