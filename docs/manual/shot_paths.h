@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows pictured in the manual show the folders they work in. Made by
 // the build, those are folders of the build; the pictures show them as an
 // installed system has them (the program folder /usr/lib/zorbel, projects in

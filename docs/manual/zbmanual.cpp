@@ -128,12 +128,12 @@ class SilentZorbelDialogs final : public zb::ZorbelDialogs {
 // given libraries ticked and one tab shown.
 QImage ModeWindow(zb::TModeWindow& window, const QStringList& libraries, int tab,
                   const zb::manual::TPathNames& names) {
-  window.LoadMainImageClick();
+  window.btloadmain->click();
   for (int i = 0; i < window.liblist->count(); ++i) {
     QListWidgetItem* item = window.liblist->item(i);
     if (!libraries.contains(item->text())) continue;
     item->setCheckState(Qt::Checked);
-    window.liblistClick(item);
+    emit window.liblist->itemClicked(item);
   }
   window.Tabs->setCurrentIndex(tab);
   const QImage picture = Grab(window, names);
