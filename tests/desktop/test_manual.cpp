@@ -76,17 +76,16 @@ class TestManual : public QObject {
     const QString contents =
         Run("pdftotext", {"-f", "1", "-l", "2", "-layout", pdf, "-"}).normalized(QString::NormalizationForm_KC);
     QVERIFY2(contents.contains("Contents"), qPrintable(contents));
-    int chapters = 0;
-    for (int page = 1; page <= pages; ++page) {
-      const QString chapter = firstLines[page - 1];
-      if (chapter == "Zorbel 8.0 User Manual" || chapter == "Contents") continue;
-      if (!structure.contains(QString("<item page=\"%1\">%2</item>").arg(page).arg(chapter))) continue;
-      ++chapters;
+    for (const char* name : {"Getting started", "The three modes", "The finished mosaic",
+                             "Photo libraries", "The batch tools", "zorbel-cli", "Where files live"}) {
+      const QString chapter = name;
+      const int page = int(firstLines.indexOf(chapter)) + 1;
+      QVERIFY2(structure.contains(QString("<item page=\"%1\">%2</item>").arg(page).arg(chapter)),
+               qPrintable(chapter + " is not bookmarked at page " + QString::number(page)));
       QVERIFY2(contents.contains(QRegularExpression(QRegularExpression::escape(chapter) + "\\s+" +
                                                     QString::number(page) + "\\s*\\n")),
-               qPrintable(chapter));
+               qPrintable(chapter + " is not in the contents at page " + QString::number(page)));
     }
-    QCOMPARE(chapters, 7);
     for (const char* section : {"Beginner", "Intermediate (Advanced)", "Tile Mosaic Plan"})
       QVERIFY2(structure.contains(QString(">%1</item>").arg(section)), section);
 
