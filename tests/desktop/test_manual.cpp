@@ -79,7 +79,8 @@ class TestManual : public QObject {
     for (const char* name : {"Getting started", "The three modes", "The finished mosaic",
                              "Photo libraries", "The batch tools", "zorbel-cli", "Where files live"}) {
       const QString chapter = name;
-      const int page = int(firstLines.indexOf(chapter)) + 1;
+      // The last page that begins with it: the contents may begin a page with its name.
+      const int page = int(firstLines.lastIndexOf(chapter)) + 1;
       QVERIFY2(structure.contains(QString("<item page=\"%1\">%2</item>").arg(page).arg(chapter)),
                qPrintable(chapter + " is not bookmarked at page " + QString::number(page)));
       QVERIFY2(contents.contains(QRegularExpression(QRegularExpression::escape(chapter) + "\\s+" +
