@@ -283,6 +283,7 @@ TWorkingProject BuildWorkingProject(const TCreateOptions& o, const fs::path& pro
              std::to_string(p.CellHeight) + " on a mosaic of " + std::to_string(p.MosaicWidth) +
              " x " + std::to_string(p.MosaicHeight) + " pixels",
          kExitUsage);
+  if (const std::optional<TCreateRefusal> refusal = CheckProjectSettings(p)) Fail(refusal->Text, kExitUsage);
   return w;
 }
 

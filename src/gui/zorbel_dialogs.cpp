@@ -8,6 +8,41 @@
 
 namespace zb {
 
+bool ZorbelDialogs::ShowFolder(QWidget* parent, const QString& folder) {
+  if (OpenFolder(folder)) return true;
+  ShowMessage(parent,
+              "Cannot open the folder " + folder +
+                  ": no file manager is set up on this desktop to open folders. Open it with your "
+                  "file manager.",
+              QStringLiteral("Caution"));
+  return false;
+}
+
+bool ZorbelDialogs::ShowDocument(QWidget* parent, const QString& file) {
+  if (OpenDocument(file)) return true;
+  ShowMessage(parent,
+              "Cannot open " + file +
+                  ": no program is set up on this desktop to open this kind of file. Install a "
+                  "viewer for it, or open the file yourself.",
+              QStringLiteral("Caution"));
+  return false;
+}
+
+bool ZorbelDialogs::ShowWebPage(QWidget* parent, const QString& url) {
+  const QUrl u(url);
+  if (u.scheme() != "http" && u.scheme() != "https") {
+    ShowMessage(parent, "Cannot open " + url + ": it is not a web address (http:// or https://).",
+                QStringLiteral("Caution"));
+    return false;
+  }
+  if (OpenUrl(url)) return true;
+  ShowMessage(parent,
+              "Cannot open " + url +
+                  ": no web browser is set up on this desktop. Copy the address into your browser.",
+              QStringLiteral("Caution"));
+  return false;
+}
+
 void QtZorbelDialogs::ShowMessage(QWidget* parent, const QString& text, const QString& caption) {
   QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
   box.exec();

@@ -48,6 +48,13 @@ class ZorbelDialogs {
   virtual bool OpenFolder(const QString& folder) = 0;
   virtual bool OpenDocument(const QString& file) = 0;
   virtual bool OpenUrl(const QString& url) = 0;
+
+  // The same, and when the desktop cannot open it a message over `parent`
+  // that names the folder, file or address and says what is missing. False
+  // then. Every window opens desktop things this way, never silently.
+  bool ShowFolder(QWidget* parent, const QString& folder);
+  bool ShowDocument(QWidget* parent, const QString& file);
+  bool ShowWebPage(QWidget* parent, const QString& url);
 };
 
 // The real dialogs (QMessageBox, QFileDialog, QColorDialog) and the desktop

@@ -1,6 +1,7 @@
 #include "color_index.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -354,7 +355,18 @@ void SaveIndex(const TLibInfo& info, const fs::path& projectPath) {
   WriteFileBytes(projectPath / "LibInfo_R.cls", Table(info.RotatedCount, info.Rotated));
 }
 
-void LoadIndex(TLibInfo& info, const fs::path& projectPath) {
+bool PhotoReadable(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_regular_file(path, ec) && ::access(path.c_str(), R_OK) == 0;
+}
+
+void MarkUnreadable(TLibInfo& info, int photo) {
+  if (photo < 0) return;
+  if (info.SkipReasons.size() <= std::size_t(photo)) info.SkipReasons.resize(std::size_t(photo) + 1);
+  info.SkipReasons[std::size_t(photo)] = "the file is missing or cannot be read";
+}
+
+void LoadIndex(TLibInfo& info, const fs::path& projectPath, const std::vector<std::string>* photos) {
   // Both files are read before the tables change, so a damaged file leaves
   // the index as it was.
   std::vector<LibInfoRecord> records;
@@ -366,6 +378,9 @@ void LoadIndex(TLibInfo& info, const fs::path& projectPath) {
   info.SkipReasons.clear();
   info.Rotated = std::move(rotated);
   info.RotatedCount = rotatedCount;
+  if (photos)
+    for (int i = 0; i < count && std::size_t(i) < photos->size(); ++i)
+      if (!PhotoReadable((*photos)[std::size_t(i)])) MarkUnreadable(info, i);
 }
 
 }  // namespace zb

@@ -45,8 +45,8 @@ class TLibInfo {
   std::int32_t RotatedCount = 0;
 
   // Why photo i could not be used ("file not found", a decoder's error...);
-  // empty for a usable photo. Filled by BuildIndex; a loaded index counts
-  // every photo as usable.
+  // empty for a usable photo. Filled by BuildIndex; a loaded index marks
+  // the photos whose files cannot be read (LoadIndex with the photo list).
   std::vector<std::string> SkipReasons;
   bool Usable(int photo) const {
     return photo < 0 || std::size_t(photo) >= SkipReasons.size() ||
@@ -171,6 +171,13 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
 void SaveIndex(const TLibInfo& info, const std::filesystem::path& projectPath);
 // Raises std::runtime_error naming the file when one is missing, or damaged
 // (its count does not fit its size).
-void LoadIndex(TLibInfo& info, const std::filesystem::path& projectPath);
+// With `photos` (the cell image list), a photo whose file is gone or cannot
+// be read gets a skip reason, so no tool offers it.
+void LoadIndex(TLibInfo& info, const std::filesystem::path& projectPath,
+               const std::vector<std::string>* photos = nullptr);
+// True when `path` is a regular file this process may read.
+bool PhotoReadable(const std::string& path);
+// Gives photo `photo` the skip reason "cannot be read" (growing the table).
+void MarkUnreadable(TLibInfo& info, int photo);
 
 }  // namespace zb

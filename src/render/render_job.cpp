@@ -179,7 +179,11 @@ void RunStages(TRenderEngine& engine, TRenderEvents& events) {
       break;
     case 2: {
       EnsureResolution(engine, events);
-      LoadIndex(engine.LibInfo, p.Projectpath);
+      LoadIndex(engine.LibInfo, p.Projectpath, &engine.RenderCellImgList);
+      for (int i = 0; i < engine.LibInfo.PhotoCount && std::size_t(i) < engine.RenderCellImgList.size(); ++i)
+        if (!engine.LibInfo.Usable(i))
+          events.Log("Skipped photo: " + engine.RenderCellImgList[std::size_t(i)] + ": " +
+                     engine.LibInfo.SkipReasons[std::size_t(i)]);
       p.BuildCurves();
       LoadSavedLayout(engine, events);
       const fs::path output = fs::path(p.Projectpath) / "output.bmp";

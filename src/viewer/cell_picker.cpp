@@ -43,8 +43,11 @@ Tftileimgpicker::Tftileimgpicker(TZorbelShared& app, QWidget* parent)
                                      TCellPicker::kPreviewSize);
     Images[s]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Images[s]->OnClick = [this, s] { ImageClick(s); };
-    DiffLabels[s] = MakeNamed<QLabel>(this, labelNames[s], kSlotLeft[s], kSlotTop + TCellPicker::kPreviewSize + 4,
-                                  TCellPicker::kPreviewSize + 12, 18);
+    // Two lines under each picture ("Absolute Difference:" and the figure),
+    // so neighbouring labels never run into each other.
+    DiffLabels[s] = MakeNamed<QLabel>(this, labelNames[s], kSlotLeft[s], kSlotTop + TCellPicker::kPreviewSize + 2,
+                                      TCellPicker::kPreviewSize + 8, 30);
+    DiffLabels[s]->setWordWrap(true);
   }
   Image0 = Images[0], Image1 = Images[1], Image2 = Images[2], Image3 = Images[3];
   Label3 = DiffLabels[0], Label4 = DiffLabels[1], Label5 = DiffLabels[2], Label6 = DiffLabels[3];

@@ -399,8 +399,9 @@ void TForm1::LoadProjectDialog() {
   QString start;
   try {
     start = FromPath(ProjectsRoot()) + QLatin1Char('/');
-  } catch (const std::exception&) {
-    // No projects folder: the dialog opens where it likes.
+  } catch (const std::exception& e) {
+    // No projects folder: say why before the dialog opens elsewhere.
+    app_.Dialogs->ShowMessage(this, QString::fromLocal8Bit(e.what()), QStringLiteral("Caution"));
   }
   const QString file = app_.Dialogs->OpenFile(this, QStringLiteral("Load"), start, kProjectFilter);
   if (!file.isEmpty()) OpenProject(ToPath(file), true);
@@ -427,6 +428,7 @@ bool TForm1::OpenProject(const fs::path& file, bool checkVersion) {
 bool TForm1::OpenProjectNow(const fs::path& file, bool checkVersion) {
   const TOpenProjectResult r = OpenProjectFile(app_.Engine, file, checkVersion);
   if (r.Ok()) {
+    for (int p = 0; p < 4; ++p) SetStatusText(p, QString());  // nothing of the last project stays
     app_.RequestRender();
     return true;
   }
@@ -450,19 +452,19 @@ void TForm1::ShowOverview() { app_.ShowOverview(); }
 
 void TForm1::ShowFiles() {
   if (FolderExists(app_.Engine.Project.Projectpath))
-    app_.Dialogs->OpenFolder(QString::fromLocal8Bit(app_.Engine.Project.Projectpath));
+    app_.Dialogs->ShowFolder(this, QString::fromLocal8Bit(app_.Engine.Project.Projectpath));
 }
 
 void TForm1::OpenToolBox() {
   const fs::path folder = app_.ProgramDir / "toolkit";
-  if (FolderExists(folder)) app_.Dialogs->OpenFolder(FromPath(folder));
+  if (FolderExists(folder)) app_.Dialogs->ShowFolder(this, FromPath(folder));
 }
 
 void TForm1::OpenHelp() {
   const fs::path file = app_.ProgramDir / "zb8help.pdf";
   std::error_code ec;
   if (fs::is_regular_file(file, ec))
-    app_.Dialogs->OpenDocument(FromPath(file));
+    app_.Dialogs->ShowDocument(this, FromPath(file));
   else
     app_.Dialogs->ShowMessage(this, QStringLiteral("zb8help.pdf file is missing."), QStringLiteral("Caution"));
 }
@@ -471,14 +473,16 @@ void TForm1::OpenToolHelp() {
   const fs::path file = app_.ProgramDir / "toolhelp.txt";
   std::error_code ec;
   if (fs::is_regular_file(file, ec))
-    app_.Dialogs->OpenDocument(FromPath(file));
+    app_.Dialogs->ShowDocument(this, FromPath(file));
   else
     app_.Dialogs->ShowMessage(this, QStringLiteral("Toolhelp.txt file is missing."), QStringLiteral("Caution"));
 }
 
-void TForm1::OpenHomePage() { app_.Dialogs->OpenUrl(QString::fromStdString(settings_.HomePage)); }
+void TForm1::OpenHomePage() { app_.Dialogs->ShowWebPage(this, QString::fromStdString(settings_.HomePage)); }
 
-void TForm1::OpenSupportForum() { app_.Dialogs->OpenUrl(QString::fromStdString(settings_.SupportForum)); }
+void TForm1::OpenSupportForum() {
+  app_.Dialogs->ShowWebPage(this, QString::fromStdString(settings_.SupportForum));
+}
 
 void TForm1::ShowAbout() { app_.ShowAbout(); }
 

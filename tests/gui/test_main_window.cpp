@@ -493,6 +493,51 @@ class TestMainWindow : public QObject {
     QCOMPARE(dialogs.messages.size(), 2);
   }
 
+  // Every call to the desktop that finds no program says so, naming what it
+  // could not open.
+  void desktopFailuresAreTold() {
+    std::ofstream(studio->ProgramDir() / "zb8help.pdf") << "%PDF";
+    std::ofstream(studio->ProgramDir() / "toolhelp.txt") << "help";
+    fs::create_directories(studio->ProgramDir() / "toolkit");
+    WriteInstallSettings(studio->ProgramDir(), TInstallSettings{"https://home.example/", "ftp://forum.example/"});
+    Start(studio->ProgramDir());
+    dialogs.desktopAnswer = false;
+    const struct {
+      QAction* action;
+      QString named;
+      const char* missing;
+    } cases[] = {
+        {w->ZorbelHelp1, QString::fromStdString((studio->ProgramDir() / "zb8help.pdf").string()), "no program"},
+        {w->QNImageToolsHelp1, QString::fromStdString((studio->ProgramDir() / "toolhelp.txt").string()), "no program"},
+        {w->ImagePreprocessTools1, QString::fromStdString((studio->ProgramDir() / "toolkit").string()), "no file manager"},
+        {w->ZorbelHomePage1, QStringLiteral("https://home.example/"), "no web browser"},
+        {w->ZorbelSupportForum1, QStringLiteral("ftp://forum.example/"), "not a web address"},
+    };
+    for (const auto& c : cases) {
+      const qsizetype before = dialogs.messages.size();
+      c.action->trigger();
+      QCOMPARE(dialogs.messages.size(), before + 1);
+      QVERIFY2(dialogs.messages.last().text.contains(c.named) && dialogs.messages.last().text.contains(c.missing),
+               qPrintable(dialogs.messages.last().text));
+    }
+  }
+
+  // "Load": the status bar keeps nothing of the project before; a projects
+  // folder that cannot be made is named before the dialog opens elsewhere.
+  void loadStartsClean() {
+    Start(studio->ProgramDir());
+    w->SetStatusText(3, QStringLiteral("old-photo.jpg"));
+    QVERIFY(w->OpenProject(studio->CreateProject(), true));
+    for (int p = 0; p < 4; ++p) QVERIFY(w->StatusText(p).isEmpty());
+
+    const QByteArray documents = qgetenv("XDG_DOCUMENTS_DIR");
+    qputenv("XDG_DOCUMENTS_DIR", QByteArray("/proc/no-documents-here"));
+    w->SpeedButton3->click();
+    qputenv("XDG_DOCUMENTS_DIR", documents);
+    QCOMPARE(dialogs.messages.size(), 1);
+    QVERIFY2(dialogs.messages[0].text.contains("/proc/no-documents-here"), qPrintable(dialogs.messages[0].text));
+  }
+
   void webAddressesComeFromTheInstallation() {
     WriteInstallSettings(studio->ProgramDir(), TInstallSettings{"https://home.example/", "https://forum.example/"});
     Start(studio->ProgramDir());

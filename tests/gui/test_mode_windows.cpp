@@ -141,17 +141,17 @@ class TestModeWindows : public QObject {
     QCOMPARE(w.lbcaspect->text(), QStringLiteral("Cell Aspect Ratio = 1.0000"));
     QCOMPARE(w.lbcellcount->text(),
              QStringLiteral("300 cell images will be used to create final mosaic."));
-    w.etilewd->setText(QStringLiteral("0.2"));
+    Enter(w.etilewd, QStringLiteral("0.2"));
     QCOMPARE(w.etilewd->text(), QStringLiteral("0.4"));
     QCOMPARE(w.lbtwp->text(), QStringLiteral("38"));
-    w.etilewd->setText(QStringLiteral("abc"));
+    Enter(w.etilewd, QStringLiteral("abc"));
     QCOMPARE(w.etilewd->text(), QStringLiteral("1"));
     w.cbtileinch->setCurrentIndex(1);  // mm
-    w.etilewd->setText(QStringLiteral("25"));
-    w.etileht->setText(QStringLiteral("25"));
+    Enter(w.etilewd, QStringLiteral("25"));
+    Enter(w.etileht, QStringLiteral("25"));
     QCOMPARE(w.lbtwp->text(), QStringLiteral("94"));
     QCOMPARE(w.lbthp->text(), QStringLiteral("94"));
-    w.etileht->setText(QStringLiteral("5"));
+    Enter(w.etileht, QStringLiteral("5"));
     QCOMPARE(w.etileht->text(), QStringLiteral("10"));
     // A wall of 254 cm is cut back to 100 cm: 3779 pixels.
     w.cbinchmm->setCurrentIndex(1);
@@ -301,8 +301,13 @@ class TestModeWindows : public QObject {
     // While a job runs, Create waits and then goes on by itself.
     LoadMain(t, w);
     t.app.Engine.Running = true;
+    const qsizetype told = t.dialogs.messages.size();
     QTest::mouseClick(w.sboutput, Qt::LeftButton);
     QTest::mouseClick(w.sboutput, Qt::LeftButton);  // once is enough
+    // The user is told why nothing happens yet, once.
+    QCOMPARE(t.dialogs.messages.size(), told + 1);
+    QCOMPARE(t.dialogs.messages.last().text,
+             QStringLiteral("A render is running. The project will be created when it has ended."));
     QVERIFY(Folders(projects).empty());
     QVERIFY(!w.sboutput->isEnabled());
     t.app.Engine.Running = false;
@@ -311,6 +316,135 @@ class TestModeWindows : public QObject {
     QCOMPARE(Folders(projects).size(), std::size_t(1));
     QVERIFY(w.sboutput->isEnabled());
     QVERIFY(w.isHidden());
+  }
+
+  // A window shows on open what it shows after its current values are
+  // chosen again: every figure label, and which fields can be typed in.
+  void figuresOnOpen() {
+    for (int mode = 0; mode < 3; ++mode) {
+      TModeTestApp t;
+      TModeWindow& w = mode == 0 ? static_cast<TModeWindow&>(*t.beginner)
+                       : mode == 1 ? static_cast<TModeWindow&>(*t.inter)
+                                   : static_cast<TModeWindow&>(*t.tile);
+      w.PrepareShow();
+      QList<QLabel*> labels = {w.lbmosaicsize, w.lbcaspect, w.lbcellcount};
+      for (QLabel* l : {w.lbcwi, w.lbchi, w.lbcwm, w.lbchm, w.lbtwp, w.lbthp, w.lbpagecount, w.lbpagesize})
+        if (l) labels << l;
+      QStringList shown;
+      for (QLabel* l : labels) shown << l->objectName() + "=" + l->text();
+      const bool customEnabled = w.epwi->isEnabled();
+      w.cbpsiChange();
+      QStringList again;
+      for (QLabel* l : labels) again << l->objectName() + "=" + l->text();
+      QCOMPARE(shown, again);
+      QCOMPARE(customEnabled, w.epwi->isEnabled());
+      QVERIFY(!w.lbmosaicsize->text().isEmpty());
+    }
+    // The Tile window at its 96 PPI: a 1 inch tile is 96 pixels, the wall
+    // fields can be typed in.
+    TModeTestApp t;
+    t.tile->PrepareShow();
+    QCOMPARE(t.tile->lbtwp->text(), QStringLiteral("96"));
+    QVERIFY(t.tile->epwi->isEnabled());
+  }
+
+  // A size in millimetres is typed whole and normalised when the typing is
+  // done (Enter or leaving the field).
+  void tileSizeTypedInMillimetres() {
+    TModeTestApp t;
+    Tftilemode& w = *t.tile;
+    w.PrepareShow();
+    w.cbtileinch->setCurrentIndex(1);  // mm
+    w.etilewd->clear();
+    QTest::keyClicks(w.etilewd, QStringLiteral("25"));
+    QCOMPARE(w.etilewd->text(), QStringLiteral("25"));
+    QTest::keyClick(w.etilewd, Qt::Key_Return);
+    QCOMPARE(w.etilewd->text(), QStringLiteral("25"));
+    QCOMPARE(w.lbtwp->text(), QStringLiteral("94"));
+  }
+
+  // The message box about a field without a number takes the focus from the
+  // field, which finishes its editing again: still one message.
+  void invalidNumberReportedOnce() {
+    TModeTestApp t;
+    Tfbeginner& w = *t.beginner;
+    w.PrepareShow();
+    w.cbpsi->setCurrentIndex(w.cbpsi->findText(QStringLiteral("Custom"), Qt::MatchStartsWith));
+    int focusLost = 0;
+    t.dialogs.onMessage = [&](const ScriptedZorbelDialogs::Message&) {
+      if (focusLost++ == 0) emit w.ephi->editingFinished();
+    };
+    Enter(w.ephi, QStringLiteral("abc"));
+    QCOMPARE(t.dialogs.messages.size(), 1);
+  }
+
+  // Create refuses a mosaic side of 0 or below with a message, and writes
+  // nothing the loader would then refuse.
+  void createRefusesAnEmptyOrNegativeSide() {
+    const QString sides[] = {QStringLiteral("-5"), QString()};
+    for (const QString& side : sides) {
+      TModeTestApp t;
+      Tfinter& w = *t.inter;
+      w.PrepareShow();
+      LoadMain(t, w);
+      TickLibrary(w, QStringLiteral("Count120"));
+      w.cbpsi->setCurrentIndex(w.cbpsi->findText(QStringLiteral("Custom"), Qt::MatchStartsWith));
+      w.cbmainuse->setCurrentIndex(2);  // stretch: the page is the mosaic
+      Enter(w.ephi, side);
+      const qsizetype before = t.dialogs.messages.size();
+      QTest::mouseClick(w.sboutput, Qt::LeftButton);
+      QCOMPARE(t.dialogs.messages.size(), before + 1);
+      QVERIFY2(t.dialogs.messages.last().text.startsWith("The project cannot be created with these settings: MosaicHeight"),
+               qPrintable(t.dialogs.messages.last().text));
+      QVERIFY(!t.app.RenderRequested);
+      QVERIFY(Folders(fs::path(w.Eprjdir->text().toStdString())).empty());
+    }
+  }
+
+  // The chooser and the mode windows open centred on the screen; captions
+  // as their tables give them.
+  void placesAndCaptions() {
+    TModeTestApp t;
+    const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    t.chooser->show();
+    QVERIFY((t.chooser->geometry().center() - centre).manhattanLength() <= 4);
+    const std::pair<TModeWindow*, const char*> windows[] = {
+        {t.beginner.get(), "Save FileList"}, {t.inter.get(), "Save FileList"}, {t.tile.get(), "Save Filelist"}};
+    for (const auto& [w, save] : windows) {
+      w->PrepareShow();
+      QVERIFY2((w->geometry().center() - centre).manhattanLength() <= 4, qPrintable(w->objectName()));
+      QCOMPARE(w->btsavelist->text(), QString::fromLatin1(save));
+    }
+  }
+
+  // The Intermediate window's two flips reach the project each on its own.
+  void intermediateFlipsAreTheirOwn() {
+    TModeTestApp t;
+    Tfinter& w = *t.inter;
+    w.PrepareShow();
+    const struct {
+      bool h, v;
+    } rows[] = {{true, false}, {false, true}, {true, true}, {false, false}};
+    for (const auto& r : rows) {
+      w.cbhf->setChecked(r.h);
+      w.cbvf->setChecked(r.v);
+      QVERIFY(w.btupdateall());
+      QCOMPARE(w.WorkingProject().AllowHFlip != 0, r.h);
+      QCOMPARE(w.WorkingProject().AllowVFlip != 0, r.v);
+    }
+  }
+
+  // The libraries are listed from disk each time a window opens; ticks stay.
+  void librariesReadAtEachOpening() {
+    TModeTestApp t;
+    Tfbeginner& w = *t.beginner;
+    w.PrepareShow();
+    TickLibrary(w, QStringLiteral("Count80"));
+    w.hide();
+    DeclaredLibrary(t.Bin() / "PhotoLibs" / "MadeMeanwhile", 7, 1);
+    w.PrepareShow();
+    QCOMPARE(w.liblist->findItems(QStringLiteral("MadeMeanwhile"), Qt::MatchExactly).size(), 1);
+    QCOMPARE(w.liblist->findItems(QStringLiteral("Count80"), Qt::MatchExactly)[0]->checkState(), Qt::Checked);
   }
 
   void chooser() {

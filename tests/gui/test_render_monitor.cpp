@@ -125,6 +125,7 @@ class TestRenderMonitor : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!App().RenderRequested && !App().Engine.Running && dialogs.messages.size() == 2, 10000);
     QCOMPARE(dialogs.messages.back().text, QStringLiteral("Mosaic Loaded"));
     QCOMPARE(LogLines().mid(LogLines().size() - 2), (QStringList{"Project Loaded", "All Job Done"}));
+    QCOMPARE(m->pbar->value(), 100);  // a job that went through ends with a full bar
     zb::test::GrabIfAsked(*m, "render_monitor");
   }
 
@@ -159,6 +160,9 @@ class TestRenderMonitor : public QObject {
     m->Timer1Timer();
     QVERIFY(!m->LastJobSucceeded());
     QVERIFY(LogLines().back().startsWith(QStringLiteral("Error: ")));
+    QVERIFY(m->pbar->value() < 100);  // the bar stays where the job stopped
+    // A long error line wraps instead of running past the window's edge.
+    QCOMPARE(m->rendermemo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QVERIFY(m->isVisible());
     QVERIFY(m->btclose->isVisible());
     QVERIFY(dialogs.messages.isEmpty());

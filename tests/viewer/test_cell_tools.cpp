@@ -7,12 +7,15 @@
 #include <iterator>
 #include <map>
 #include <numeric>
+#include <optional>
+#include <set>
 
 #include "imaging/image_files.h"
 #include "imaging/resample.h"
 #include "library/color_index.h"
 #include "library/signature.h"
 #include "render/compositing.h"
+#include "render/reports.h"
 #include "temp_dir.h"
 #include "viewer/cell_studio.h"
 
@@ -480,6 +483,13 @@ TEST_F(EditedCells, SavedEditsComeBackWhenTheProjectIsOpenedAgain) {
   EXPECT_EQ(r2.FlipH, edited2.FlipH);
   EXPECT_EQ(UseCounts(reopened.LibInfo), uses);
   EXPECT_TRUE(reopened.MosaicCanvas == engine.MosaicCanvas);
+  // The reports describe the saved layout: the same files the render's
+  // reports make of the layout as it is read back.
+  const fs::path fresh = studio.dir / "fresh-reports";
+  fs::create_directories(fresh);
+  WriteRenderReports(reopened.Project, reopened.LibInfo, reopened.RenderCellImgList, fresh);
+  for (const char* report : {"PositionTable.txt", "FileUsageCounter.txt", "FinalDiff.txt", "stat.bmp", "TilePlan.txt"})
+    EXPECT_EQ(ReadAll(folder / report), ReadAll(fresh / report)) << report;
   // The saved picture keeps its print resolution.
   const std::string bmp = ReadAll(folder / "output.bmp");
   std::int32_t ppm = 0;
@@ -552,7 +562,74 @@ TEST_F(EditedCells, SaveRewritesOnlyThePagesTheChangedCellsTouch) {
       TBitmap32 part(160, 120);
       part.Draw(TRect{0, 0, 160, 120}, TRect{x * 160, y * 120, x * 160 + 160, y * 120 + 120}, engine.MosaicCanvas);
       EXPECT_TRUE(part == page) << x << "," << y;
+      // Only the last page, in the last column and the last row, carries
+      // the print resolution; x1y0 (last column) was just rewritten.
+      const std::string bmp = ReadAll(folder / ("output_x" + std::to_string(x) + "y" + std::to_string(y) + ".bmp"));
+      std::int32_t ppmX = -1, ppmY = -1;
+      std::memcpy(&ppmX, bmp.data() + 38, 4);
+      std::memcpy(&ppmY, bmp.data() + 42, 4);
+      const std::int32_t expected = x == 1 && y == 1 ? PixelsPerMetre(150) : 0;
+      EXPECT_EQ(ppmX, expected) << x << "," << y;
+      EXPECT_EQ(ppmY, expected) << x << "," << y;
     }
+}
+
+// Photos deleted after the render: the reopened project never offers them,
+// and a cell whose own photo is gone says so.
+TEST_F(EditedCells, PhotosGoneSinceTheRenderAreNeverCandidates) {
+  const fs::path zb8 = studio.Render(engine, random);
+  int x = engine.Project.MosaicWidth / 2, y = engine.Project.MosaicHeight / 2;
+  const auto at = FindCellAt(engine.Project, x, y);
+  ASSERT_TRUE(at);
+  const int gone = engine.Project.Layer(at->Layer).Cells[std::size_t(at->Index)].PhotoIndex;
+  ASSERT_GE(gone, 0);
+  std::set<int> removed = {gone};
+  for (int i = 0; i < 36; i += 2) removed.insert(i);
+  for (int i : removed) fs::remove(engine.RenderCellImgList[std::size_t(i)]);
+
+  TRenderEngine reopened;
+  TRandom random2(5);
+  CellStudio::Open(reopened, random2, zb8, studio.dir / "masks");
+  for (int i : removed) EXPECT_FALSE(reopened.LibInfo.Usable(i)) << i;
+  // A cell that showed a photo now gone is drawn empty.
+  const TLayerCell& cell = reopened.Project.Layer(at->Layer).Cells[std::size_t(at->Index)];
+  EXPECT_FALSE(cell.Placed);
+  TCellTools tools(reopened);
+  // Clicks never bring a gone photo back.
+  std::optional<TCellRef> other;
+  int cx = 0, cy = 0;
+  for (int k = 1; k <= kLayerCount && !other; ++k)
+    for (const TLayerCell& c : reopened.Project.Layer(k).Cells) {
+      if (!c.Placed || c.Rect.Left < 0 || c.Rect.Top < 0) continue;
+      cx = (c.Rect.Left + c.Rect.Right) / 2, cy = (c.Rect.Top + c.Rect.Bottom) / 2;
+      if (cx < reopened.Project.MosaicWidth && cy < reopened.Project.MosaicHeight &&
+          (other = FindCellAt(reopened.Project, cx, cy)))
+        break;
+    }
+  ASSERT_TRUE(other);
+  x = cx, y = cy;
+  const TLayerCell& shown = reopened.Project.Layer(other->Layer).Cells[std::size_t(other->Index)];
+  for (int click = 0; click < 30; ++click) {
+    tools.ChangeCellFast(x, y);
+    EXPECT_EQ(removed.count(shown.PhotoIndex), 0u) << shown.PhotoIndex;
+  }
+  // A photo deleted while the project is open: the cell says so, and it is
+  // never chosen again.
+  const int later = shown.PhotoIndex;
+  fs::remove(reopened.RenderCellImgList[std::size_t(later)]);
+  const auto texts = tools.ShowCellInfo(x, y);
+  ASSERT_TRUE(texts && texts->Panels[3]);
+  EXPECT_NE(texts->Panels[3]->find("the photo is missing"), std::string::npos) << *texts->Panels[3];
+  removed.insert(later);
+  for (int click = 0; click < 10; ++click) {
+    tools.ChangeCellFast(x, y);
+    EXPECT_EQ(removed.count(shown.PhotoIndex), 0u) << shown.PhotoIndex;
+  }
+  TCellPicker picker(tools);
+  ASSERT_TRUE(picker.OpenCell(*other));
+  ASSERT_GT(picker.PickerCount, 0);
+  for (int k = 0; k < picker.PickerCount; ++k)
+    EXPECT_EQ(removed.count(picker.PickerCandidates[std::size_t(k)].PhotoIndex), 0u);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ Tfrendermonitor::Tfrendermonitor(TZorbelShared& app, QWidget* parent)
   lbjob->hide();
   rendermemo = MakeNamed<QPlainTextEdit>(this, "rendermemo", 8, 56, 382, 185);
   rendermemo->setReadOnly(true);
-  rendermemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  rendermemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);  // long paths stay readable
   pbar = MakeNamed<QProgressBar>(this, "pbar", 8, 250, 382, 20);
   pbar->setRange(0, 100);
   pbar->setValue(0);
@@ -68,7 +68,11 @@ void Tfrendermonitor::Timer1Timer() {
   if (app_.Engine.Running) return;
   app_.RenderRequested = false;
   Timer1->stop();
+  failedAt_.reset();
   lastOk_ = RunRenderJob(app_.Engine, *this);
+  // The bar ends full after a job that went through, and where the job
+  // stopped after a failing step.
+  pbar->setValue(lastOk_ ? 100 : failedAt_.value_or(pbar->value()));
   emit app_.JobEnded(lastOk_);
   // A failed step leaves its "Error: " line in the log; the user can close
   // the monitor again.
@@ -97,6 +101,7 @@ void Tfrendermonitor::Progress(int percent) { pbar->setValue(std::clamp(percent,
 
 void Tfrendermonitor::Log(const std::string& line) {
   const QString text = QString::fromLocal8Bit(line);
+  if (!failedAt_ && text.startsWith(QLatin1String("Error: "))) failedAt_ = pbar->value();
   rendermemo->appendPlainText(text);
   emit app_.LogLine(text);
 }
@@ -130,7 +135,7 @@ void Tfrendermonitor::JobFinished(const std::string& message) {
 }
 
 void Tfrendermonitor::OpenProjectFolder(const std::filesystem::path& folder) {
-  app_.Dialogs->OpenFolder(FromPath(folder));
+  app_.Dialogs->ShowFolder(parentWidget(), FromPath(folder));
 }
 
 void Tfrendermonitor::ShowOverview() { app_.ShowOverview(); }

@@ -72,6 +72,7 @@ class Tfrendermonitor : public QDialog, public TRenderEvents {
  private:
   TZorbelShared& app_;
   bool lastOk_ = true;
+  std::optional<int> failedAt_;  // the bar when the job's "Error: " line came
   QElapsedTimer sinceEvents_;  // time since pending events were last processed
 };
 

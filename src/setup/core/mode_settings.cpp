@@ -208,6 +208,15 @@ std::optional<TCreateRefusal> CheckCreate(std::int64_t selectedCount,
   return std::nullopt;
 }
 
+std::optional<TCreateRefusal> CheckProjectSettings(const TzbProject07& project) {
+  const std::string problem = project.SettingsProblem();
+  if (problem.empty()) return std::nullopt;
+  return TCreateRefusal{"The project cannot be created with these settings: " + problem +
+                            ". Choose a mosaic size and a cell size above 0, the cells no larger "
+                            "than the mosaic.",
+                        "Caution!"};
+}
+
 std::vector<std::string> ModeDescription(TMosaicMode mode) {
   switch (mode) {
     case TMosaicMode::Beginner:

@@ -129,6 +129,12 @@ struct TCreateRefusal {
 };
 std::optional<TCreateRefusal> CheckCreate(std::int64_t selectedCount,
                                           const std::string& orgMainImage);
+// The settings of a project about to be created, checked by the rule the
+// loader applies to project.ZB8 (TzbProject07::SettingsProblem), so a project
+// that is made always opens again: a mosaic side of 0 or below (an empty or
+// negative custom size) or cells larger than the mosaic are refused before
+// anything is written. The mode windows and `zorbel-cli create` both ask it.
+std::optional<TCreateRefusal> CheckProjectSettings(const TzbProject07& project);
 
 // The lines the mode chooser shows for the mode under the mouse.
 std::vector<std::string> ModeDescription(TMosaicMode mode);

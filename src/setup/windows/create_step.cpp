@@ -24,7 +24,7 @@ QWidget* TCreateStep::BuildOutputTab(const char* caption) {
   v->addWidget(Label(QStringLiteral("Project Brief")));
   w.Memo1 = Named(new QPlainTextEdit, "Memo1");
   w.Memo1->setReadOnly(true);
-  w.Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  w.Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   v->addWidget(w.Memo1, 1);
   v->addWidget(Label(QStringLiteral("Project directory")));
   auto* dir = new QHBoxLayout;
@@ -92,6 +92,9 @@ void TCreateStep::sboutputClick() {
     if (createPending_) return;
     createPending_ = true;
     w_.sboutput->setEnabled(false);
+    app.Dialogs->ShowMessage(&w_,
+                             QStringLiteral("A render is running. The project will be created when it has ended."),
+                             QStringLiteral("Create"));
   }
   app.WhenIdle([this] {
     createPending_ = false;
@@ -108,6 +111,10 @@ void TCreateStep::CreateNow() {
   if (!w.btupdateall()) return;
   if (const std::optional<TCreateRefusal> refusal =
           CheckCreate(w.Photos().SelectedPhotoCount(), w.WorkingProject().OrgMainimageFilename)) {
+    app.Dialogs->ShowMessage(&w, TextOf(refusal->Text), TextOf(refusal->Caption));
+    return;
+  }
+  if (const std::optional<TCreateRefusal> refusal = CheckProjectSettings(w.WorkingProject())) {
     app.Dialogs->ShowMessage(&w, TextOf(refusal->Text), TextOf(refusal->Caption));
     return;
   }

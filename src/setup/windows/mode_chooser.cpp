@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <filesystem>
 
+#include "gui/gui_support.h"
 #include "gui/zorbel_shared.h"
 #include "gui/zorbel_dialogs.h"
 #include "setup/core/mode_settings.h"
@@ -120,6 +121,7 @@ Tfselectnew::Tfselectnew(TZorbelShared& app, QWidget* parent)
   connect(SpeedButton2, &QToolButton::clicked, this, &Tfselectnew::SpeedButton2Click);
   connect(SpeedButton5, &QToolButton::clicked, this, &Tfselectnew::SpeedButton5Click);
   connect(SpeedButton7, &QToolButton::clicked, this, &Tfselectnew::SpeedButton7Click);
+  CentreOnScreen(*this);
 }
 
 bool Tfselectnew::eventFilter(QObject* watched, QEvent* event) {
@@ -158,7 +160,7 @@ void Tfselectnew::SpeedButton7Click() {
                               QStringLiteral("Caution"));
     return;
   }
-  app_.Dialogs->OpenDocument(TextOf(manual));
+  app_.Dialogs->ShowDocument(this, TextOf(manual));
 }
 
 }  // namespace zb

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "gui/gui_support.h"
 #include "gui/zorbel_dialogs.h"
 #include "gui/zorbel_shared.h"
 #include "imaging/image_files.h"
@@ -42,7 +43,10 @@ TModeWindow::TModeWindow(TZorbelShared& app, TMosaicMode mode, QWidget* parent)
 
 TModeWindow::~TModeWindow() = default;
 
-void TModeWindow::FinishBuilding() { built_ = true; }
+void TModeWindow::FinishBuilding() {
+  built_ = true;
+  CentreOnScreen(*this);
+}
 
 const TSizeControls& TModeWindow::SizeControls() const { return size_->Controls(); }
 std::int64_t TModeWindow::SelectedPhotoCount() const { return photos_->SelectedPhotoCount(); }
@@ -144,23 +148,32 @@ QWidget* TModeWindow::BuildCellTab(const char* caption) {
 // ---------------------------------------------------------------- showing
 
 void TModeWindow::PrepareShow(bool resetFolderAndMask) {
-  photos_->RefreshLibrariesIfMade();
+  // The libraries on disk now: one made from the command line or another
+  // program while this one runs is listed too.
+  photos_->RefreshLibraries();
   show();
   raise();
   activateWindow();
-  if (!resetFolderAndMask) return;
-  try {
-    Eprjdir->setText(TextOf(ProjectsRoot()) + "/");
-  } catch (const std::exception& e) {
-    ReportError(e);
+  if (resetFolderAndMask) {
+    try {
+      Eprjdir->setText(TextOf(ProjectsRoot()) + "/");
+    } catch (const std::exception& e) {
+      ReportError(e);
+    }
+    if (pattern_->ListMasks()) {
+      pattern_->ShapeStep(true);
+      Tabs->setCurrentIndex(0);
+    }
   }
-  if (pattern_->ListMasks()) {
-    Recompute(TRecompute::Shape);
-    Tabs->setCurrentIndex(0);
-  }
+  // Every figure from the controls as they stand, as if the user had chosen
+  // each current value again.
+  Recompute(TRecompute::Size);
 }
 
 void TModeWindow::Recompute(TRecompute from) {
+  // A message box about a field takes the focus from it, which finishes its
+  // editing once more: the same fault is not reported twice.
+  if (reporting_) return;
   switch (from) {
     case TRecompute::Shape:
       if (cbmask->count() == 0) return;
@@ -261,7 +274,10 @@ void TModeWindow::ShowBrief() { create_->ShowBrief(); }
 void TModeWindow::sboutputClick() { create_->sboutputClick(); }
 
 void TModeWindow::ReportError(const std::exception& e) {
+  const bool was = reporting_;
+  reporting_ = true;
   app_.Dialogs->ShowMessage(this, TextOf(std::string(e.what())), QStringLiteral("Error"));
+  reporting_ = was;
 }
 
 }  // namespace zb

@@ -138,6 +138,7 @@ class TModeWindow : public QWidget, public TModeControls {
   std::unique_ptr<TPatternTab> pattern_;
   std::unique_ptr<TCreateStep> create_;
   bool built_ = false;
+  bool reporting_ = false;  // a message about a field is on the screen
 };
 
 }  // namespace zb

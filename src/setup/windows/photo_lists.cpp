@@ -12,6 +12,7 @@
 
 #include "gui/zorbel_dialogs.h"
 #include "gui/zorbel_shared.h"
+#include "imaging/image_files.h"
 #include "library/library_roots.h"
 #include "library/photo_info.h"
 #include "setup/windows/mode_window.h"
@@ -25,7 +26,6 @@ TPhotoLists::TPhotoLists(TModeWindow& window) : w_(window) {
   // Every library folder, or in the tile window only the tile libraries; the
   // program's first, then the user's.
   liblisthide_ = ListAllLibraries(w_.App().ProgramDir, w_.Mode() == TMosaicMode::Tile ? kTileLibraryType : -1);
-  libraryVersion_ = w_.App().LibraryListVersion;
 }
 
 QWidget* TPhotoLists::BuildTab(const char* caption) {
@@ -46,6 +46,8 @@ QWidget* TPhotoLists::BuildTab(const char* caption) {
   auto* row = new QHBoxLayout;
   v->addLayout(row, 1);
   w.PhotoTabs = Named(new QTabWidget, "PhotoTabs");
+  w.PhotoTabs->setElideMode(Qt::ElideNone);  // "Select My Photos" whole
+  w.PhotoTabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 4px; }"));
   row->addWidget(w.PhotoTabs, 1);
 
   // Libraries.
@@ -71,6 +73,10 @@ QWidget* TPhotoLists::BuildTab(const char* caption) {
   w.Photolist->setEditTriggers(QAbstractItemView::NoEditTriggers);
   w.Photolist->setSelectionBehavior(QAbstractItemView::SelectRows);
   w.Photolist->verticalHeader()->setDefaultSectionSize(18);
+  // The name takes the room left after the size and the type.
+  w.Photolist->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+  w.Photolist->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  w.Photolist->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
   lv->addWidget(w.Photolist, 2);
   w.PhotoTabs->addTab(libs, tile ? QStringLiteral("Select Tile Libs") : QStringLiteral("Select Photo Libs"));
 
@@ -82,8 +88,7 @@ QWidget* TPhotoLists::BuildTab(const char* caption) {
   w.btaddfolder = Named(new QPushButton(QStringLiteral("Add Folder")), "btaddfolder");
   w.btdelselected = Named(new QPushButton(QStringLiteral("Delete Selected")), "btdelselected");
   w.btclearall = Named(new QPushButton(QStringLiteral("Clear All")), "btclearall");
-  w.btsavelist = Named(new QPushButton(mode == TMosaicMode::Beginner ? QStringLiteral("Save FileList")
-                                                                     : QStringLiteral("Save Filelist")),
+  w.btsavelist = Named(new QPushButton(tile ? QStringLiteral("Save Filelist") : QStringLiteral("Save FileList")),
                        "btsavelist");
   w.btloadlist = Named(new QPushButton(mode == TMosaicMode::Intermediate ? QStringLiteral("Load FileList")
                                                                          : QStringLiteral("Load Filelist")),
@@ -103,19 +108,24 @@ QWidget* TPhotoLists::BuildTab(const char* caption) {
 
   // The information panel.
   auto* panel = Named(new QWidget, "PhotoInfo");
-  panel->setFixedWidth(212);
+  panel->setFixedWidth(216);
   QVBoxLayout* iv = Column(panel, 0);
   auto* names = new QGridLayout;
   names->setVerticalSpacing(1);
   w.limgname = Named(Label(QString()), "limgname");
   w.limgsize = Named(Label(QString()), "limgsize");
   w.limgaspect = Named(Label(QString()), "limgaspect");
+  // Caption above value, so a long name or a note fits the panel's width.
+  for (QLabel* value : {w.limgname, w.limgsize, w.limgaspect}) {
+    value->setWordWrap(true);
+    value->setMinimumWidth(200);
+  }
   names->addWidget(Label(QStringLiteral("Image Name ")), 0, 0);
-  names->addWidget(w.limgname, 0, 1);
-  names->addWidget(Label(QStringLiteral("Image Size (pixels)")), 1, 0);
-  names->addWidget(w.limgsize, 1, 1);
-  names->addWidget(Label(QStringLiteral("Aspect Ratio")), 2, 0);
-  names->addWidget(w.limgaspect, 2, 1);
+  names->addWidget(w.limgname, 1, 0);
+  names->addWidget(Label(QStringLiteral("Image Size (pixels)")), 2, 0);
+  names->addWidget(w.limgsize, 3, 0);
+  names->addWidget(Label(QStringLiteral("Aspect Ratio")), 4, 0);
+  names->addWidget(w.limgaspect, 5, 0);
   iv->addLayout(names);
   w.cbmonocells = Named(new QCheckBox(QStringLiteral("Monochrome (Gray Scale )")), "cbmonocells");
   iv->addWidget(w.cbmonocells);
@@ -171,12 +181,7 @@ void TPhotoLists::FillLibraryList(const std::vector<std::string>& ticked) {
   }
 }
 
-void TPhotoLists::RefreshLibrariesIfMade() {
-  if (w_.App().LibraryListVersion != libraryVersion_) RefreshLibraries();
-}
-
 void TPhotoLists::RefreshLibraries() {
-  libraryVersion_ = w_.App().LibraryListVersion;
   const std::vector<std::string> ticked = CheckedLibraries();
   liblisthide_ = ListAllLibraries(w_.App().ProgramDir, w_.Mode() == TMosaicMode::Tile ? kTileLibraryType : -1);
   FillLibraryList(ticked);
@@ -220,7 +225,13 @@ void TPhotoLists::ShowInfo(const std::string& file, bool show) {
   if (!show) return;
   TModeWindow& w = w_;
   std::error_code ec;
-  if (fs::is_regular_file(file, ec)) {
+  if (fs::is_regular_file(file, ec) && DetectImageFileType(file) == iftOther) {
+    // Not a picture the program reads (a GIF, a PNG...): no old preview stays.
+    w.cellpicov->clear();
+    w.limgaspect->clear();
+    for (QLabel* b : {w.cellpiclevel, w.cinfo1, w.cinfo4, w.cinfo16, w.cinfo64}) b->hide();
+    w.limgsize->setText(QStringLiteral("Format not supported: only BMP and JPEG pictures are used"));
+  } else if (fs::is_regular_file(file, ec)) {
     const TPhotoInfo info = ShowPhotoInfo(file, w.cbmonocells->isChecked(), w.cbmorecolor->isChecked(),
                                           w.cellpicov->width(), w.cellpicov->height());
     if (info.Preview) w.cellpicov->setPixmap(PixmapOf(*info.Preview));

@@ -23,9 +23,9 @@ class TPhotoLists {
 
   // Builds the tab into the window's controls and adds it to its tabs.
   QWidget* BuildTab(const char* caption);
-  // Lists the libraries again when one has been made since they were listed;
-  // ticked libraries that are still there stay ticked.
-  void RefreshLibrariesIfMade();
+  // Lists the libraries on disk again; ticked libraries that are still
+  // there stay ticked.
+  void RefreshLibraries();
 
   std::vector<std::string> CheckedLibraries() const;
   std::vector<std::string> CheckedLibraryNames() const;
@@ -35,7 +35,6 @@ class TPhotoLists {
 
  private:
   void FillLibraryList(const std::vector<std::string>& ticked);
-  void RefreshLibraries();
   void liblistClick(QListWidgetItem* item);
   void PhotolistClick();
   void myphotolistClick();
@@ -51,7 +50,6 @@ class TPhotoLists {
 
   TModeWindow& w_;
   std::vector<std::string> liblisthide_;  // the folders of the listed libraries
-  int libraryVersion_ = 0;  // TZorbelShared::LibraryListVersion when listed
   Tlibcfg currentLib_;
   std::int64_t selectedPhotoCount_ = 0;
 };

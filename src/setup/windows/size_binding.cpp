@@ -52,7 +52,7 @@ QWidget* TSizeBinding::BuildSizeTab(const char* caption) {
   custom->addWidget(Label(QStringLiteral("X")));
   custom->addWidget(w.ephi);
   custom->addWidget(w.cbinchmm);
-  custom->addWidget(Label(tile ? QStringLiteral("(Max 100 inches (250 cm))")
+  custom->addWidget(Label(tile ? QStringLiteral("(Max 40 inches (100 cm))")
                           : mode == TMosaicMode::Intermediate ? QStringLiteral("(Max 68 inches)")
                                                               : QStringLiteral("(Max 40 inches)")));
   custom->addStretch(1);
@@ -193,8 +193,9 @@ QGroupBox* TSizeBinding::BuildCellSizeGroup() {
     w.lbcaspect = Named(Label(QStringLiteral("Tile Aspect Ratio = 0")), "lbcaspect");
     g->addWidget(w.lbcaspect, 2, 0, 1, 5);
     g->setColumnStretch(5, 1);
-    QObject::connect(w.etilewd, &QLineEdit::textChanged, &w, cells);
-    QObject::connect(w.etileht, &QLineEdit::textChanged, &w, cells);
+    // Normalised when the typing is done, as the other number fields are.
+    QObject::connect(w.etilewd, &QLineEdit::editingFinished, &w, cells);
+    QObject::connect(w.etileht, &QLineEdit::editingFinished, &w, cells);
     QObject::connect(w.cbtileinch, &QComboBox::currentIndexChanged, &w, cells);
     return group;
   }

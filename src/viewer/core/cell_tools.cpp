@@ -10,6 +10,7 @@
 #include "library/color_index.h"
 #include "model/project_files.h"
 #include "render/compositing.h"
+#include "render/reports.h"
 
 namespace fs = std::filesystem;
 
@@ -43,6 +44,12 @@ void ClearSelected(TzbProject07& project) {
 
 bool PhotoKnown(const TRenderEngine& e, int photo) {
   return photo >= 0 && photo < e.LibInfo.PhotoCount && std::size_t(photo) < e.LibInfo.Records.size();
+}
+
+// A photo of the list whose file is gone or cannot be read.
+bool PhotoGone(const TRenderEngine& e, int photo) {
+  return photo >= 0 && std::size_t(photo) < e.RenderCellImgList.size() &&
+         !PhotoReadable(e.RenderCellImgList[std::size_t(photo)]);
 }
 
 TLayerCell& CellOf(TRenderEngine& e, const TCellRef& c) {
@@ -123,6 +130,8 @@ std::optional<TStatusTexts> TCellTools::ShowCellInfo(int px, int py) {
   t.Panels[1] = GoodPicCountText(count);
   t.Panels[2] = FinalDifferenceText(cell);
   t.Panels[3] = FileNameText(engine_.RenderCellImgList, cell.PhotoIndex);
+  if (cell.Placed && PhotoGone(engine_, cell.PhotoIndex))
+    *t.Panels[3] += " - the photo is missing, the cell is drawn empty";
   return t;
 }
 
@@ -138,17 +147,24 @@ bool TCellTools::ChangeCellFast(int px, int py) {
   const std::int32_t oldUses = counted ? engine_.LibInfo.UseCount(old) : 0;
   // The photo leaves the cell: it no longer counts for the repeat rules.
   if (counted && oldUses > 0) --engine_.LibInfo.UseCount(old);
-  cell.Placed = 0;
-  TMatcher matcher(engine_.Project, engine_.LibInfo, engine_.MaskShapes, *engine_.Random);
-  matcher.AssignCellPhoto(ref->Layer, ref->Index);
-  if (!cell.Placed) {
-    // No candidate: the cell keeps the photo it shows.
-    cell = kept;
-    if (counted) engine_.LibInfo.UseCount(old) = oldUses;
-    return false;
+  for (;;) {
+    cell.Placed = 0;
+    TMatcher matcher(engine_.Project, engine_.LibInfo, engine_.MaskShapes, *engine_.Random);
+    matcher.AssignCellPhoto(ref->Layer, ref->Index);
+    if (!cell.Placed) break;
+    const int chosen = cell.PhotoIndex;
+    if (!PhotoGone(engine_, chosen)) {
+      RedrawArea(cell.Rect);
+      return true;
+    }
+    // Gone since the index was made: it is never offered again.
+    if (engine_.LibInfo.UseCount(chosen) > 0) --engine_.LibInfo.UseCount(chosen);
+    MarkUnreadable(engine_.LibInfo, chosen);
   }
-  RedrawArea(cell.Rect);
-  return true;
+  // No candidate: the cell keeps the photo it shows.
+  cell = kept;
+  if (counted) engine_.LibInfo.UseCount(old) = oldUses;
+  return false;
 }
 
 void TCellTools::DrawArea(const TRect& area, const TRect& pageRect, TBitmap32& target) {
@@ -249,6 +265,8 @@ void TCellTools::SaveProject() {
   SaveLayers(p);
   SaveIndex(engine_.LibInfo, p.Projectpath);
   for (const auto& [x, y] : TouchedPages()) WritePage(x, y);
+  // The reports describe the saved layout, as a render of it writes them.
+  WriteRenderReports(p, engine_.LibInfo, engine_.RenderCellImgList, p.Projectpath);
   dirty_.clear();
 }
 
@@ -340,6 +358,13 @@ std::optional<TStatusTexts> TCellPicker::ApplyCandidate(int c) {
   const MatchCandidate& cand = PickerCandidates[std::size_t(c)];
   const int photo = cand.PhotoIndex;
   if (!PhotoKnown(e, photo)) return std::nullopt;
+  if (PhotoGone(e, photo)) {
+    // Gone since the list was made: the cell stays as it is, and says why.
+    MarkUnreadable(e.LibInfo, photo);
+    TStatusTexts t;
+    t.Panels[3] = "Not placed: the photo " + e.RenderCellImgList[std::size_t(photo)] + " is missing";
+    return t;
+  }
   const TzbProject07& p = e.Project;
   TLayerCell& cell = CellOf(e, TCellRef{PickerLayer, PickerCell});
 
