@@ -283,6 +283,8 @@ TWorkingProject BuildWorkingProject(const TCreateOptions& o, const fs::path& pro
              std::to_string(p.CellHeight) + " on a mosaic of " + std::to_string(p.MosaicWidth) +
              " x " + std::to_string(p.MosaicHeight) + " pixels",
          kExitUsage);
+  if (const std::string problem = p.SettingsProblem(); !problem.empty())
+    Fail("These settings make no project: " + problem, kExitUsage);
   return w;
 }
 
@@ -293,9 +295,13 @@ TCreatedProject CreateProject(const TCreateOptions& options, const fs::path& pro
   fs::path parent;
   try {
     parent = options.ProjectsDir.empty() ? ProjectsRoot() : Absolute(options.ProjectsDir);
+    // Photos left out of the list are told on standard error.
+    struct TSkipped final : TProgress {
+      void Log(const std::string& line) override { std::cerr << line << '\n'; }
+    } skipped;
     made.ProjectFile = CreateProjectOnDisk(made.Working.Project, made.Project, parent,
                                            made.Working.CheckedLibraries, made.Working.OwnPhotos,
-                                           made.CellImageList, now);
+                                           made.CellImageList, now, skipped);
   } catch (const TCliError&) {
     throw;
   } catch (const std::exception& e) {
