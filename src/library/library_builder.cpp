@@ -55,6 +55,7 @@ bool Exists(const fs::path& p) {
   return fs::exists(fs::symlink_status(p, ec));
 }
 
+}  // namespace
 
 std::string FileListText(const std::vector<TFileListEntry>& photos) {
   std::string text = "3," + std::to_string(photos.size() + 2) + "\r\n";
@@ -139,6 +140,8 @@ std::vector<TFileListEntry> CollectLibraryPhotos(const TLibraryBuildRequest& req
   }
   return photos;
 }
+
+namespace {
 
 // Folder beside PhotoLibs where libraries are made before they are moved
 // into place: one subfolder "PID-N" per build.

@@ -74,11 +74,15 @@ std::shared_ptr<TProjectLock> TProjectLock::Acquire(const fs::path& folder) {
       ::close(fd);
       throw TProjectBusy("The project " + folder.string() + " is in use by " + holder);
     }
-    // Who holds it now, for the next one who asks.
+    // Who holds it now, for the next one who asks; not written again when
+    // it says so already.
     const std::string text = std::to_string(::getpid()) + " " + ThisProgram() + "\n";
-    if (::ftruncate(fd, 0) == 0) {
-      [[maybe_unused]] const ssize_t written = ::pwrite(fd, text.data(), text.size(), 0);
-    }
+    char old[256] = {};
+    const ssize_t got = ::pread(fd, old, sizeof old, 0);
+    if (got != ssize_t(text.size()) || text.compare(0, text.size(), old, text.size()) != 0)
+      if (::ftruncate(fd, 0) == 0) {
+        [[maybe_unused]] const ssize_t written = ::pwrite(fd, text.data(), text.size(), 0);
+      }
   }
   std::shared_ptr<TProjectLock> lock(new TProjectLock(folder, fd));
   Registry()[key] = lock;

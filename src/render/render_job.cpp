@@ -281,7 +281,7 @@ bool PrepareProject(TRenderEngine& engine, TRenderEvents& events) {
     engine.ProjectLock.reset();  // the lock of the project shown before
     engine.ProjectLock = TProjectLock::Acquire(dir);
   }
-  if (writes) RemoveLeftoverTemporaryFiles(dir);
+  RemoveLeftoverTemporaryFiles(dir);
   if (const std::string problem = engine.Catalogue.PatternChoiceProblem(p.MaskIndex, p.PatternIndex);
       !problem.empty())
     throw std::runtime_error("Cannot render " + zb8.string() + ": " + problem);

@@ -172,10 +172,11 @@ TEST(ProjectFiles, LoadThenSaveKeepsEveryByte) {
   for (std::size_t i = 32; i < b.size(); ++i) b[i] = char((i * 7 + 3) % 251 + 1);
   const std::uint32_t lengths[] = {0, 52, 4, 52, 56, 8, 116, 8};
   for (std::size_t k = 0; k < 8; ++k) PutLE(b, 4 * k, lengths[k]);
-  // Stage, sizes, border, repeat radius and colour enhance within what a
-  // project can have.
-  const std::uint32_t sane[][2] = {{32, 2},  {36, 3000}, {40, 2000}, {44, 40},
-                                   {48, 30}, {68, 7},    {96, 3},    {204, 45}};
+  // Stage, sizes, pages, border, repeat values, colour enhance, mask and
+  // pattern within what a project can have.
+  const std::uint32_t sane[][2] = {{32, 2},  {36, 3000}, {40, 2000}, {44, 40},  {48, 30},
+                                   {56, 1500}, {60, 999}, {68, 7},  {96, 3},   {108, 11},
+                                   {196, 2},  {200, 3},   {204, 45}};
   for (const auto& [offset, value] : sane) PutLE(b, offset, value);
   WriteBytes(dir / "project.ZB8", b);
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "imaging/image_files.h"
 #include "imaging/jpeg_codec.h"
@@ -228,20 +229,37 @@ TEST(RenderJob, DamagedLayoutCellsAreDrawnEmpty) {
   EXPECT_EQ(ReadAll(folder / "PositionTable.txt").rfind("x0y0fid-1\r\n", 0), 0u);
 }
 
-TEST(RenderJob, NoPhotosLeavesEveryCellEmpty) {
+// Without a photo to place, a new project is not matched into an empty
+// mosaic: the job ends with an error before it writes anything, and the
+// project stays at stage 0 for a later render with photos.
+TEST(RenderJob, NoPhotosEndsWithAnError) {
   Studio studio;
   TRenderEngine engine;
   // The index of an earlier project of this run.
   engine.LibInfo.PhotoCount = 5;
   engine.LibInfo.Records.resize(5);
   studio.photos.clear();
-  const fs::path folder = studio.Create(engine).parent_path();
+  const fs::path zb8 = studio.Create(engine);
+  const fs::path folder = zb8.parent_path();
   Events events;
-  ASSERT_TRUE(RunRenderJob(engine, events)) << events.lines.back();
-  EXPECT_NE(std::find(events.lines.begin(), events.lines.end(), "     Pictures count: 0"), events.lines.end());
-  for (const TZBLayer& l : engine.Project.Layers)
-    for (const TLayerCell& c : l.Cells) ASSERT_EQ(c.Placed, 0);
-  EXPECT_NE(ReadAll(folder / "TilePlan.txt").find("Total Used Tile count: 0 from 0 Tiles"), std::string::npos);
+  EXPECT_FALSE(RunRenderJob(engine, events));
+  EXPECT_EQ(events.lines.back(), "Error: No photo to place: the photo list of the project is empty");
+  EXPECT_TRUE(events.finished.empty());
+  EXPECT_FALSE(fs::exists(folder / "project.LYS"));
+  EXPECT_FALSE(fs::exists(folder / "output.bmp"));
+
+  // Photos that are all unusable: the same.
+  TRenderEngine bad;
+  studio.photos = {(studio.dir / "photos/p0.bmp").string()};
+  std::ofstream(studio.dir / "photos/p0.bmp", std::ios::binary) << "BM, but no picture";
+  const fs::path badFolder = studio.Create(bad).parent_path();
+  Events badEvents;
+  EXPECT_FALSE(RunRenderJob(bad, badEvents));
+  EXPECT_EQ(badEvents.lines.back(), "Error: No photo to place: none of the 1 photos of the list can be used");
+  TzbProject07 reread;
+  std::vector<std::string> list;
+  ASSERT_TRUE(LoadProjectFiles(reread, badFolder / "project.ZB8", list));
+  EXPECT_EQ(reread.ProjectStage, 0);
 }
 
 TEST(RenderJob, MultipageAndErrors) {
@@ -571,10 +589,23 @@ TEST(RenderJob, VanishedPhotosAreReported) {
   TzbProject07 p;
   std::vector<std::string> list;
   ASSERT_TRUE(LoadProjectFiles(p, zb8, list));
+  // Two photos the layout shows.
+  std::vector<std::string> shown;
+  {
+    TRenderEngine opened;
+    opened.Catalogue = TMaskCatalogue(studio.dir / "masks");
+    ASSERT_TRUE(LoadProjectFiles(opened.Project, zb8, opened.RenderCellImgList));
+    Events events;
+    ASSERT_TRUE(RunRenderJob(opened, events));
+    std::set<int> photos;
+    for (const TLayerCell& c : opened.Project.Layer(1).Cells)
+      if (c.Placed && c.PhotoIndex >= 0) photos.insert(c.PhotoIndex);
+    ASSERT_GE(photos.size(), 2u);
+    for (auto it = photos.begin(); shown.size() < 2; ++it) shown.push_back(list[std::size_t(*it)]);
+  }
   p.ProjectStage = 1;
   SaveProjectFiles(p);
-  fs::remove(list[0]);
-  fs::remove(list[1]);
+  for (const std::string& photo : shown) fs::remove(photo);
 
   TRenderEngine engine;
   engine.Catalogue = TMaskCatalogue(studio.dir / "masks");
@@ -584,8 +615,8 @@ TEST(RenderJob, VanishedPhotosAreReported) {
   const auto line = std::find_if(events.lines.begin(), events.lines.end(), [](const std::string& l) {
     return l.find(" cells without a photo: ") != std::string::npos;
   });
-  ASSERT_NE(line, events.lines.end());
-  EXPECT_NE(line->find("photos missing or unreadable: " + list[0] + ", " + list[1]), std::string::npos) << *line;
+  ASSERT_NE(line, events.lines.end()) << ::testing::PrintToString(events.lines);
+  EXPECT_NE(line->find("photos missing or unreadable: " + shown[0] + ", " + shown[1]), std::string::npos) << *line;
   EXPECT_GT(std::stoi(*line), 0);
 
   // Every photo gone: an error, no "Mosaic Created", the stage stays 1.
