@@ -140,10 +140,12 @@ void RecountUses(TRenderEngine& engine) {
 // stage then stays as it was.
 void DrawPages(TRenderEngine& engine, TRenderEvents& events, const std::vector<int>& lost) {
   TzbProject07& p = engine.Project;
-  if (const TCellPhotoCount n = CountCellPhotos(p, {}); n.withPhoto == 0 && n.without > 0)
+  if (const TCellPhotoCount n = CountCellPhotos(p, {}); n.withPhoto == 0)
     throw std::runtime_error(
-        "No photo to draw: no cell of the layout shows a usable photo" +
-        (lost.empty() ? std::string() : " (" + std::to_string(lost.size()) + " photos missing or unreadable)"));
+        n.without == 0 ? std::string("No photo to draw: the layout has no cells")
+                       : "No photo to draw: no cell of the layout shows a usable photo" +
+                             (lost.empty() ? std::string()
+                                           : " (" + std::to_string(lost.size()) + " photos missing or unreadable)"));
   TCompositor compositor(p, engine.MainImageBitmap, engine.RenderCellImgList);
   compositor.ReducedDecode = engine.ReducedDecode;
   compositor.Kept = &engine.KeptPictures;
@@ -167,7 +169,7 @@ void DrawPages(TRenderEngine& engine, TRenderEvents& events, const std::vector<i
                (files.empty() ? std::string("no photo was placed there")
                               : "photos missing or unreadable: " + Joined(files, 5)));
   }
-  if (n.withPhoto == 0 && n.without > 0)
+  if (n.withPhoto == 0)
     throw std::runtime_error("No photo could be drawn: every photo of the mosaic is missing or unreadable");
 }
 
