@@ -294,9 +294,13 @@ TCreatedProject CreateProject(const TCreateOptions& options, const fs::path& pro
   fs::path parent;
   try {
     parent = options.ProjectsDir.empty() ? ProjectsRoot() : Absolute(options.ProjectsDir);
+    // Photos left out of the list are told on standard error.
+    struct TSkipped final : TProgress {
+      void Log(const std::string& line) override { std::cerr << line << '\n'; }
+    } skipped;
     made.ProjectFile = CreateProjectOnDisk(made.Working.Project, made.Project, parent,
                                            made.Working.CheckedLibraries, made.Working.OwnPhotos,
-                                           made.CellImageList, now);
+                                           made.CellImageList, now, skipped);
   } catch (const TCliError&) {
     throw;
   } catch (const std::exception& e) {

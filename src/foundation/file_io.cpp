@@ -8,8 +8,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <system_error>
@@ -58,10 +56,62 @@ void SyncFolder(const fs::path& folder) {
 
 }  // namespace
 
-std::string ReadFileBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("Cannot open file " + file.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+TInputFile::TInputFile(const fs::path& file, std::uint64_t maxBytes) : file_(file) {
+  const auto fail = [&](const std::string& why) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    throw std::runtime_error("Cannot open file " + file_.string() + (why.empty() ? "" : " (" + why + ")"));
+  };
+  // Without O_NONBLOCK, opening a named pipe waits for a writer for ever.
+  fd_ = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd_ < 0) fail(errno == ENOENT ? "" : std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) fail(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) fail("not a regular file");
+  size_ = std::uint64_t(st.st_size);
+  if (size_ > maxBytes)
+    fail(std::to_string(size_) + " bytes, more than the " + std::to_string(maxBytes) +
+         " such a file may hold");
+}
+
+TInputFile::~TInputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t TInputFile::Read(void* data, std::size_t size) {
+  char* p = static_cast<char*>(data);
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd_, p + got, size - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("Cannot read file " + file_.string() + " (" + std::strerror(errno) + ")");
+    }
+    if (n == 0) break;
+    got += std::size_t(n);
+  }
+  return got;
+}
+
+void TInputFile::ReadExactly(void* data, std::size_t size) {
+  if (Read(data, size) != size) throw std::runtime_error("Cannot read file " + file_.string());
+}
+
+std::string TInputFile::ReadAll() {
+  // A file that grows while it is read is cut at the size it was opened
+  // with, which was checked against the limit.
+  std::string bytes(std::size_t(size_), '\0');
+  bytes.resize(Read(bytes.data(), bytes.size()));
+  return bytes;
+}
+
+bool PathExists(const fs::path& file) {
+  struct stat st {};
+  return ::lstat(file.c_str(), &st) == 0;
+}
+
+std::string ReadFileBytes(const fs::path& file, std::uint64_t maxBytes) {
+  return TInputFile(file, maxBytes).ReadAll();
 }
 
 void WriteFileBytes(const fs::path& file, std::string_view bytes) {
@@ -174,6 +224,39 @@ bool FolderIsWritable(const fs::path& folder) {
   ::close(fd);
   ::unlink(probe.c_str());
   return true;
+}
+
+std::vector<std::string> RemoveLeftoverTemporaryFiles(const fs::path& folder) {
+  // The name TemporaryNameFor makes: ".tmp-" and three numbers.
+  const auto isTemporary = [](const std::string& name) {
+    const std::size_t at = name.rfind(".tmp-");
+    if (at == std::string::npos || at == 0) return false;
+    int numbers = 0;
+    bool digit = false;
+    for (std::size_t i = at + 5; i <= name.size(); ++i) {
+      if (i == name.size() || name[i] == '-') {
+        if (!digit) return false;
+        ++numbers;
+        digit = false;
+      } else if (name[i] >= '0' && name[i] <= '9') {
+        digit = true;
+      } else {
+        return false;
+      }
+    }
+    return numbers == 3;
+  };
+  std::vector<std::string> removed;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code typeError;
+    if (isTemporary(name) && it->symlink_status(typeError).type() == fs::file_type::regular &&
+        ::unlink(it->path().c_str()) == 0)
+      removed.push_back(name);
+  }
+  std::sort(removed.begin(), removed.end());
+  return removed;
 }
 
 void SyncFilesToDiskForTesting(bool sync) { SyncToDisk() = sync; }

@@ -14,11 +14,50 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zb {
 
-// The whole file; "Cannot open file " + path when it cannot be read.
-std::string ReadFileBytes(const std::filesystem::path& file);
+// How large a file of each kind the programs read may be. Every read checks
+// the size before anything is allocated, so a huge or sparse file cannot
+// take the memory.
+inline constexpr std::uint64_t kMaxSettingsFileBytes = std::uint64_t(4) << 20;  // ini, curves
+inline constexpr std::uint64_t kMaxListFileBytes = std::uint64_t(64) << 20;     // photo lists
+
+// A file opened for reading: only a regular file, opened without blocking
+// (a named pipe or a device under a file's name is refused at once instead
+// of hanging the program), and only when it holds at most `maxBytes`.
+// Failures raise std::runtime_error: "Cannot open file " + path, followed by
+// the reason in brackets when the file exists but is not fit to read.
+class TInputFile {
+ public:
+  TInputFile(const std::filesystem::path& file, std::uint64_t maxBytes);
+  ~TInputFile();
+  TInputFile(const TInputFile&) = delete;
+  TInputFile& operator=(const TInputFile&) = delete;
+
+  // The size the file had when it was opened.
+  std::uint64_t Size() const { return size_; }
+  // Up to `size` bytes; fewer only at the end of the file.
+  std::size_t Read(void* data, std::size_t size);
+  // Exactly `size` bytes, or "Cannot read file " + path.
+  void ReadExactly(void* data, std::size_t size);
+  // The rest of the file, at most the size it had when opened.
+  std::string ReadAll();
+
+ private:
+  std::filesystem::path file_;
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
+// Whether `file` names something that is there (a file, a folder, a pipe...).
+bool PathExists(const std::filesystem::path& file);
+
+// The whole file, refused when it holds more than `maxBytes` (see
+// TInputFile); "Cannot open file " + path when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& file,
+                          std::uint64_t maxBytes = kMaxListFileBytes);
 // Replaces the file with `bytes` through a TSafeFileWriter; "Cannot write
 // file " + path when that fails, the old file then being unchanged.
 void WriteFileBytes(const std::filesystem::path& file, std::string_view bytes);
@@ -59,6 +98,12 @@ class TSafeFileWriter {
 // Whether a file could be created in `folder` now: a probe file is made and
 // removed again. False for a missing folder.
 bool FolderIsWritable(const std::filesystem::path& folder);
+
+// Removes what interrupted safe writes left in `folder`: the temporary files
+// "name.tmp-PID-N-N" of TSafeFileWriter. Only for a folder no other program
+// writes at the same time (a project under its lock). Returns the names
+// removed, in name order.
+std::vector<std::string> RemoveLeftoverTemporaryFiles(const std::filesystem::path& folder);
 
 // For fuzzing, which rewrites a project thousands of times a minute: off,
 // files are still replaced by a rename but not synced to disk first.

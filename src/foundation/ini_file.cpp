@@ -1,6 +1,9 @@
 #include "ini_file.h"
 #include "foundation/file_io.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -40,10 +43,13 @@ std::string Unquote(std::string_view v) {
 }  // namespace
 
 IniFile::IniFile(const std::filesystem::path& path) : path_(path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return;
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  sections_ = FromText(text).sections_;
+  // A missing or unreadable file reads as an empty one; something under the
+  // name that is not a settings file (a pipe, a device, a file of more than
+  // kMaxSettingsFileBytes) is refused, since rewriting it would lose it.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return;
+  ::close(fd);
+  sections_ = FromText(ReadFileBytes(path, kMaxSettingsFileBytes)).sections_;
 }
 
 IniFile IniFile::FromText(std::string_view text) {

@@ -72,8 +72,8 @@ struct Header {
 
 class BmpReader {
  public:
-  BmpReader(std::span<const std::uint8_t> data, std::string_view name)
-      : data_(data), name_(name) {}
+  BmpReader(std::span<const std::uint8_t> data, std::string_view name, std::uint64_t maxPixels)
+      : data_(data), name_(name), maxPixels_(maxPixels) {}
 
   TBitmap32 Read() {
     ReadHeader();
@@ -126,7 +126,7 @@ class BmpReader {
     if (height == 0) Fail("invalid BMP height 0");
     h_.topDown = height < 0;
     h_.height = height < 0 ? -height : height;  // 64-bit: -INT32_MIN is fine
-    if (std::uint64_t(h_.width) * std::uint64_t(h_.height) > kBmpMaxPixels)
+    if (std::uint64_t(h_.width) * std::uint64_t(h_.height) > std::min(kBmpMaxPixels, maxPixels_))
       Fail("BMP picture too large (" + std::to_string(h_.width) + " x " +
            std::to_string(h_.height) + ")");
 
@@ -327,6 +327,7 @@ class BmpReader {
 
   std::span<const std::uint8_t> data_;
   std::string_view name_;
+  std::uint64_t maxPixels_;
   Header h_;
   TColor32 palette_[256] = {};
   unsigned paletteSize_ = 0;
@@ -334,8 +335,9 @@ class BmpReader {
 
 }  // namespace
 
-void DecodeBmp(std::span<const std::uint8_t> data, TBitmap32& bitmap, std::string_view name) {
-  TBitmap32 decoded = BmpReader(data, name).Read();
+void DecodeBmp(std::span<const std::uint8_t> data, TBitmap32& bitmap, std::string_view name,
+               std::uint64_t maxPixels) {
+  TBitmap32 decoded = BmpReader(data, name, maxPixels).Read();
   // Loading replaces the pixels, not the way the bitmap is drawn.
   decoded.DrawMode = bitmap.DrawMode;
   decoded.MasterAlpha = bitmap.MasterAlpha;

@@ -34,9 +34,9 @@ inline constexpr std::uint64_t kBmpRleFreePixels = std::uint64_t(1) << 20;
 // early; runs and literals past a row's end, rows past the last one and
 // moves out of the picture are dropped. Damaged or unsupported
 // data raises ImageFileError with a message starting with `name`, and the
-// bitmap is left unchanged.
+// bitmap is left unchanged; so does a picture of more than `maxPixels`.
 void DecodeBmp(std::span<const std::uint8_t> data, TBitmap32& bitmap,
-               std::string_view name = "BMP data");
+               std::string_view name = "BMP data", std::uint64_t maxPixels = kBmpMaxPixels);
 
 // A complete 32-bit BMP file: 14-byte file header, 40-byte info header, rows
 // bottom-up from offset 54, each pixel B, G, R, A with the bitmap's alpha;

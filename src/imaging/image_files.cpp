@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <memory>
 #include <span>
 #include <system_error>
@@ -44,7 +46,8 @@ bool IsMissing(int err) { return err == ENOENT || err == ENOTDIR || err == ENAME
 // opened or is no plain file (a named pipe, a device).
 // `size` receives the file size. Opened without blocking, so that a named
 // pipe among the pictures cannot hang the caller.
-FilePtr OpenForReading(const std::filesystem::path& path, std::uint64_t& size) {
+FilePtr OpenForReading(const std::filesystem::path& path, std::uint64_t& size,
+                       std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max()) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     const int err = errno;
@@ -62,13 +65,17 @@ FilePtr OpenForReading(const std::filesystem::path& path, std::uint64_t& size) {
   if (S_ISDIR(st.st_mode)) return nullptr;
   if (!S_ISREG(st.st_mode)) FailFile(path, "cannot read file (not a regular file)");
   size = std::uint64_t(st.st_size);
+  if (size > maxBytes)
+    FailFile(path, "file too large (" + std::to_string(size) + " bytes, more than " +
+                       std::to_string(maxBytes) + ")");
   return f;
 }
 
 // The whole file; false when it does not exist.
-bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes) {
+bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes,
+                   std::uint64_t maxBytes = kMaxPictureFileBytes) {
   std::uint64_t size = 0;
-  FilePtr f = OpenForReading(path, size);
+  FilePtr f = OpenForReading(path, size, maxBytes);
   if (!f) return false;
   bytes.resize(std::size_t(size));
   if (std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size())
@@ -121,10 +128,10 @@ int DecodeBytesByContent(Bitmap& bitmap, std::span<const std::uint8_t> bytes,
       return reduction.scale;
     case iftBmp:
       if constexpr (std::is_same_v<Bitmap, TBitmap32>) {
-        DecodeBmp(bytes, bitmap, name);
+        DecodeBmp(bytes, bitmap, name, kJpegMaxOutputPixels);
       } else {
         TBitmap32 decoded;
-        DecodeBmp(bytes, decoded, name);
+        DecodeBmp(bytes, decoded, name, kJpegMaxOutputPixels);
         AssignTo24(decoded, bitmap);
       }
       break;
@@ -204,8 +211,10 @@ void LoadPicture32(TBitmap32& bitmap, const std::filesystem::path& path) {
   const bool bmp = ext == ".bmp" || ext == ".dib";
   const bool jpeg = ext == ".jpg" || ext == ".jpeg";
   if (!bmp && !jpeg) FailFile(path, "unsupported picture file type");
+  // The project's own pages: as large as a BMP may be.
+  constexpr std::uint64_t kLargestPage = 4 * kBmpMaxPixels + (std::uint64_t(1) << 20);
   std::vector<std::uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes)) FailFile(path, "file not found");
+  if (!ReadWholeFile(path, bytes, kLargestPage)) FailFile(path, "file not found");
   if (bmp)
     DecodeBmp(bytes, bitmap, path.string());
   else

@@ -23,6 +23,13 @@ class ImageFileError : public std::runtime_error {
 
 enum ImageFileType : int { iftJpeg = 1, iftBmp = 2, iftOther = 3 };
 
+// Largest file the picture loaders read (photos, main images, masks): the
+// whole file is held in memory while it is decoded. Its picture may have at
+// most kJpegMaxOutputPixels pixels as decoded, BMP or JPEG alike. Pictures
+// the project wrote itself (LoadPicture32 of its pages) may be as large as
+// a BMP of kBmpMaxPixels.
+inline constexpr std::uint64_t kMaxPictureFileBytes = std::uint64_t(256) << 20;
+
 // 2 when the file starts with "BM"; 1 when it starts with FF D8 and ends
 // exactly with FF D9; 3 otherwise, also for a missing or empty file and for
 // a folder.

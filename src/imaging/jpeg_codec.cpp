@@ -1,5 +1,6 @@
 #include "jpeg_codec.h"
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
@@ -259,6 +260,27 @@ void Orient(Bitmap& bitmap, int orientation) {
   bitmap = std::move(out);
 }
 
+// Bytes of the whole-picture coefficient buffer that libjpeg allocates at
+// jpeg_start_decompress for a file of several scans (progressive, or
+// components in scans of their own), at every output scale: 64 two-byte
+// coefficients per block of every component, blocks rounded up to whole
+// MCUs. 0 for a single-scan file, which is decoded a row of blocks at a
+// time.
+std::uint64_t DecoderBytes(j_decompress_ptr cinfo) {
+  if (!cinfo->progressive_mode && cinfo->comps_in_scan >= cinfo->num_components) return 0;
+  const std::uint64_t maxH = std::max(cinfo->max_h_samp_factor, 1);
+  const std::uint64_t maxV = std::max(cinfo->max_v_samp_factor, 1);
+  const std::uint64_t mcuCols = (std::uint64_t(cinfo->image_width) + 8 * maxH - 1) / (8 * maxH);
+  const std::uint64_t mcuRows = (std::uint64_t(cinfo->image_height) + 8 * maxV - 1) / (8 * maxV);
+  std::uint64_t bytes = 0;
+  for (int c = 0; c < cinfo->num_components; ++c) {
+    const jpeg_component_info& comp = cinfo->comp_info[c];
+    bytes += mcuCols * std::uint64_t(std::max(comp.h_samp_factor, 1)) * mcuRows *
+             std::uint64_t(std::max(comp.v_samp_factor, 1)) * 64 * sizeof(JCOEF);
+  }
+  return bytes;
+}
+
 // The whole libjpeg conversation. Returns false after a libjpeg error with
 // the reason in job.err.message. No local here has a destructor: longjmp
 // lands in this frame.
@@ -280,10 +302,19 @@ bool RunDecode(DecodeJob& job, std::span<const std::uint8_t> data, ScaleRule sca
   if (pixels > kJpegSizeCheckedAbove && pixels / kJpegMaxPixelsPerByte > data.size())
     FailWith(j_common_ptr(cinfo), "picture size does not match the amount of data");
 
+  if (DecoderBytes(cinfo) > kJpegMaxDecoderBytes)
+    FailWith(j_common_ptr(cinfo), "picture needs too much memory to decode");
+  // What the estimate may have missed still stops at the limit: libjpeg
+  // has no backing store, so a larger buffer is an error.
+  cinfo->mem->max_memory_to_use = long(kJpegMaxDecoderBytes);
+
   const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
   cinfo->out_color_space = cmyk ? JCS_CMYK : DirectSpace<Bitmap>();
   cinfo->scale_num = 1;
   cinfo->scale_denom = scale.For(cinfo->image_width, cinfo->image_height);
+  jpeg_calc_output_dimensions(cinfo);
+  if (std::uint64_t(cinfo->output_width) * cinfo->output_height > kJpegMaxOutputPixels)
+    FailWith(j_common_ptr(cinfo), "picture too large");
   jpeg_start_decompress(cinfo);
 
   const int width = static_cast<int>(cinfo->output_width);

@@ -29,6 +29,15 @@ inline constexpr std::uint64_t kJpegMaxPixels = 400'000'000;
 // ones, well inside the limit.
 inline constexpr std::uint64_t kJpegSizeCheckedAbove = std::uint64_t(1) << 26;
 inline constexpr std::uint64_t kJpegMaxPixelsPerByte = 4096;
+// Most memory libjpeg may need for one picture beyond its output rows: a
+// progressive (or other multi-scan) file is decoded from a buffer of all its
+// coefficients, two bytes per sample of the stored picture whatever the
+// output scale (a 20000 x 19999 colour picture needs 1.2 GB). A picture
+// needing more is refused before anything is allocated.
+inline constexpr std::uint64_t kJpegMaxDecoderBytes = std::uint64_t(256) << 20;
+// Largest picture the decoders put out, in pixels after the reduction
+// (400 MB as 32-bit pixels).
+inline constexpr std::uint64_t kJpegMaxOutputPixels = 100'000'000;
 
 // Decodes a JPEG held in memory at 1/scale of its size (scale 1, 2, 4 or 8;
 // the sides are rounded up; other values are clamped to 1..8 and get the

@@ -94,10 +94,12 @@ Tlibcfg ReadLibraryConfig(const fs::path& file) {
 }
 
 TPhotoGrid ReadFileList(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::error_code ec;
-  if (!in || fs::is_directory(file, ec)) throw LibraryError("Cannot open file " + file.string());
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text;
+  try {
+    text = ReadFileBytes(file, kMaxListFileBytes);
+  } catch (const std::runtime_error& e) {
+    throw LibraryError(e.what());
+  }
   const LibraryError corrupt("File contains no data or corrupt file " + file.string());
 
   std::vector<std::string_view> lines;
@@ -185,14 +187,21 @@ void ScanFolder(const fs::path& folder, std::vector<std::string>& list, bool rec
 }
 
 std::vector<std::string> ReadPhotoList(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw LibraryError("Cannot open file " + file.string());
+  std::string text;
+  try {
+    text = ReadFileBytes(file, kMaxListFileBytes);
+  } catch (const std::runtime_error& e) {
+    throw LibraryError(e.what());
+  }
   // Every line is an entry, empty ones too, so the list is the file's lines.
   std::vector<std::string> list;
-  std::string line;
-  while (std::getline(in, line)) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    list.push_back(line);
+    list.push_back(std::move(line));
+    pos = end + 1;
   }
   return list;
 }
@@ -218,12 +227,22 @@ TSelectionCount CountSelection(const std::vector<std::string>& checkedLibraries,
 
 std::vector<std::string> BuildCellImageList(const std::vector<std::string>& checkedLibraries,
                                             const std::vector<std::string>& ownPhotos,
-                                            const fs::path& projectDir) {
+                                            const fs::path& projectDir, TProgress& progress) {
   std::vector<std::string> list;
-  const auto keep = [&list](const std::string& path) {
+  const auto keep = [&list, &progress](const std::string& path) {
     std::error_code ec;
     if (path.empty() || fs::is_directory(path, ec)) return;
-    if (DetectImageFileType(path) != iftOther) list.push_back(path);
+    if (path.find_first_of("\r\n") != std::string::npos) {
+      std::string shown;
+      for (char c : path) shown += c == '\n' ? "\\n" : c == '\r' ? "\\r" : std::string(1, c);
+      progress.Log("Skipped photo: " + shown + ": the name holds a line break");
+      return;
+    }
+    try {
+      if (DetectImageFileType(path) != iftOther) list.push_back(path);
+    } catch (const ImageFileError& e) {
+      progress.Log(std::string("Skipped photo: ") + e.what());
+    }
   };
   for (const std::string& lib : checkedLibraries) {
     const Tlibcfg config = ReadLibraryConfig(fs::path(lib) / "libcfg.cfg");

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/progress.h"
+
 namespace zb {
 
 // A photo list or library list that cannot be read; the message names the file.
@@ -97,9 +99,13 @@ TSelectionCount CountSelection(const std::vector<std::string>& checkedLibraries,
 // The project's cell image list: the photos of the checked libraries in
 // order, then the own photos, each kept only when it is a BMP or a JPEG by
 // content. Written to `projectDir`/imglist.lst when projectDir is not empty.
+// An entry that cannot be read, is no regular file (a pipe, a device) or
+// whose name holds a line break (which would split its line of the list)
+// is left out with the line "Skipped photo: " + the reason in `progress`.
 std::vector<std::string> BuildCellImageList(const std::vector<std::string>& checkedLibraries,
                                             const std::vector<std::string>& ownPhotos,
-                                            const std::filesystem::path& projectDir);
+                                            const std::filesystem::path& projectDir,
+                                            TProgress& progress = NoProgress());
 
 // The entries of a folder sorted by name, so every listing is repeatable;
 // an unreadable folder lists nothing.

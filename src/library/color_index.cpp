@@ -164,14 +164,14 @@ std::string Table(std::int32_t count, const std::vector<Record>& records) {
 // file's size or exceeds `room`.
 template <class Record>
 std::int32_t ReadTable(const fs::path& file, std::vector<Record>& records, std::int64_t room) {
-  const std::string bytes = ReadFileBytes(file);
+  const std::runtime_error corrupt("File contains no data or corrupt file " + file.string());
+  TInputFile in(file, 4 + std::uint64_t(room) * sizeof(Record));
   std::int32_t count = 0;
-  if (bytes.size() >= 4) std::memcpy(&count, bytes.data(), 4);
-  if (bytes.size() < 4 || count < 0 || count > room ||
-      bytes.size() != 4 + std::size_t(count) * sizeof(Record))
-    throw std::runtime_error("File contains no data or corrupt file " + file.string());
+  if (in.Read(&count, 4) != 4 || count < 0 || count > room ||
+      in.Size() != 4 + std::uint64_t(count) * sizeof(Record))
+    throw corrupt;
   std::vector<Record> loaded(static_cast<std::size_t>(count));
-  if (count > 0) std::memcpy(loaded.data(), bytes.data() + 4, std::size_t(count) * sizeof(Record));
+  in.ReadExactly(loaded.data(), loaded.size() * sizeof(Record));
   records = std::move(loaded);
   return count;
 }
@@ -371,7 +371,7 @@ void LoadIndex(TLibInfo& info, const fs::path& projectPath, const std::vector<st
   // the index as it was.
   std::vector<LibInfoRecord> records;
   std::vector<RotatedInfoRecord> rotated;
-  const std::int32_t count = ReadTable(projectPath / "LibInfo.cls", records, INT32_MAX);
+  const std::int32_t count = ReadTable(projectPath / "LibInfo.cls", records, kMaxIndexPhotos);
   const std::int32_t rotatedCount = ReadTable(projectPath / "LibInfo_R.cls", rotated, kRotatedRoom);
   info.Records = std::move(records);
   info.PhotoCount = count;

@@ -34,6 +34,8 @@ static_assert(sizeof(RotatedInfoRecord) == 8268);
 
 // Room of the rotated table; a LibInfo_R.cls counting more is damaged.
 constexpr std::int32_t kRotatedRoom = 201;
+// Most photos a saved index (LibInfo.cls) may hold: 356 MiB of records.
+constexpr std::int32_t kMaxIndexPhotos = std::int32_t(1) << 20;
 
 class TLibInfo {
  public:

@@ -1,6 +1,12 @@
 #include "library/library_builder.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <algorithm>
 #include <random>
@@ -137,6 +143,44 @@ std::vector<TFileListEntry> CollectLibraryPhotos(const TLibraryBuildRequest& req
   return photos;
 }
 
+namespace {
+
+// Folder beside PhotoLibs where libraries are made before they are moved
+// into place: one subfolder "PID-N" per build.
+fs::path StagingRoot(const fs::path& userRoot) { return userRoot.parent_path() / ".PhotoLibs.partial"; }
+
+// Swaps two folders in one step; false when the file system cannot.
+bool ExchangeFolders(const fs::path& a, const fs::path& b) {
+  return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> RecoverInterruptedLibraryBuilds(const fs::path& userRoot) {
+  std::vector<std::string> restored;
+  const fs::path root = StagingRoot(userRoot);
+  std::error_code ec;
+  for (const fs::directory_entry& build : SortedEntries(root)) {
+    // Builds of a program still running are its own business.
+    const std::string tag = build.path().filename().string();
+    const long pid = std::strtol(tag.c_str(), nullptr, 10);
+    if (pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)) continue;
+    for (const fs::directory_entry& e : SortedEntries(build.path())) {
+      const std::string name = e.path().filename().string();
+      // A library moved aside for its replacement ("old-NAME") whose
+      // replacement never arrived goes back.
+      if (name.rfind("old-", 0) == 0 && LibraryNameProblem(name.substr(4)).empty() &&
+          !Exists(userRoot / name.substr(4))) {
+        fs::rename(e.path(), userRoot / name.substr(4), ec);
+        if (!ec) restored.push_back(name.substr(4));
+      }
+    }
+    fs::remove_all(build.path(), ec);
+  }
+  fs::remove(root, ec);  // only when empty
+  return restored;
+}
+
 TLibraryBuildResult BuildPhotoLibrary(const fs::path& userRoot,
                                       const std::vector<fs::path>& shippedRoots,
                                       const TLibraryBuildRequest& request, TProgress& progress) {
@@ -157,6 +201,7 @@ TLibraryBuildResult BuildPhotoLibrary(const fs::path& userRoot,
            userRoot.string() + ".");
   if (request.Folders.empty()) Refuse("Choose at least one folder of photos.");
 
+  RecoverInterruptedLibraryBuilds(userRoot);
   TLibraryBuildResult result;
   const std::vector<TFileListEntry> photos =
       CollectLibraryPhotos(request, result.Skipped, progress);
@@ -170,9 +215,9 @@ TLibraryBuildResult BuildPhotoLibrary(const fs::path& userRoot,
   // Written in a folder beside PhotoLibs (same file system, never listed as
   // a library), then moved into place.
   const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}());
-  const fs::path staging = userRoot.parent_path() / ".PhotoLibs.partial" / tag;
+  const fs::path staging = StagingRoot(userRoot) / tag;
   const fs::path built = staging / "new";
-  const fs::path old = staging / "old";
+  const fs::path old = staging / ("old-" + request.Name);
   const auto cleanUp = [&] {
     std::error_code ignored;
     fs::remove_all(staging, ignored);
@@ -196,6 +241,17 @@ TLibraryBuildResult BuildPhotoLibrary(const fs::path& userRoot,
     }
 
     const bool replacing = Exists(target);
+    // The new library takes the old one's place in one step; the old one
+    // is then in `built` and goes with the staging folder.
+    if (replacing && ExchangeFolders(built, target)) {
+      cleanUp();
+      result.Folder = target;
+      result.PhotoCount = int(photos.size());
+      return result;
+    }
+    // Where the file system cannot swap, the old library is moved aside
+    // first; a kill before the new one is in place leaves it in the staging
+    // folder, from where the next build puts it back.
     if (replacing) {
       fs::rename(target, old, ec);
       if (ec) Refuse("Cannot replace " + target.string() + ": " + ec.message());

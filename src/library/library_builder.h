@@ -71,7 +71,15 @@ std::vector<TFileListEntry> CollectLibraryPhotos(const TLibraryBuildRequest& req
 // folder that cannot be written. The files are written under a temporary
 // name and moved into place at the end, so a refusal or a failure never
 // leaves a half-written library, and a replaced library stays as it was
-// until the new one is complete. Skipped files are logged as they are met.
+// until the new one is complete: it is swapped with the new one in one step
+// (or, where the file system cannot, moved aside until the new one is in
+// place). Skipped files are logged as they are met.
+// What a build killed midway left beside `userRoot`: a library moved aside
+// for its replacement goes back when no library of its name is there; the
+// rest is removed. Builds of running processes are left alone. Returns the
+// names of the libraries put back. BuildPhotoLibrary runs it first.
+std::vector<std::string> RecoverInterruptedLibraryBuilds(const std::filesystem::path& userRoot);
+
 TLibraryBuildResult BuildPhotoLibrary(const std::filesystem::path& userRoot,
                                       const std::vector<std::filesystem::path>& shippedRoots,
                                       const TLibraryBuildRequest& request,

@@ -3,16 +3,21 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
+#include <limits>
+#include <stdexcept>
 
 namespace zb {
 
 bool ReadCurveFile(const std::filesystem::path& file, TCurvePoints& points) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
   std::array<unsigned char, 40> bytes{};
-  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-  const std::size_t got = std::size_t(in.gcount());
+  std::size_t got = 0;
+  try {
+    // Only the first 40 bytes count, whatever the file's size.
+    TInputFile in(file, std::numeric_limits<std::uint64_t>::max());
+    got = in.Read(bytes.data(), bytes.size());
+  } catch (const std::runtime_error&) {
+    return false;
+  }
   const auto int32At = [&](std::size_t at) {
     return std::int32_t(std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
                         std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24);

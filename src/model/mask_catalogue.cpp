@@ -59,6 +59,20 @@ int TMaskCatalogue::LayerCount(int m, int p) const {
   return ini_.ReadInteger(PatternSection(m, p), "layercount", 0);
 }
 
+std::string TMaskCatalogue::PatternChoiceProblem(int m, int p) const {
+  const int masks = MaskCount();
+  if (m < 1 || m > masks)
+    return "MaskIndex " + std::to_string(m) + " names no mask of the catalogue " +
+           (folder_ / "patterndefine.ini").string() + " (it has " + std::to_string(masks) + ")";
+  const int patterns = PatternCount(m);
+  if (p < 1 || p > patterns)
+    return "PatternIndex " + std::to_string(p) + " names no pattern of mask " + std::to_string(m) +
+           " (it has " + std::to_string(patterns) + ")";
+  if (LoadPattern(m, p).LayerCount <= 0)
+    return "pattern " + std::to_string(p) + " of mask " + std::to_string(m) + " has no layers";
+  return {};
+}
+
 TZBPattern TMaskCatalogue::LoadPattern(int m, int p) const {
   TZBPattern pattern;
   const int n = LayerCount(m, p);

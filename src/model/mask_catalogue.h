@@ -37,6 +37,9 @@ class TMaskCatalogue {
 
   // Pattern p of mask m; all zero when it has no layers (or is unknown).
   TZBPattern LoadPattern(int m, int p) const;
+  // Empty when mask m has a pattern p with layers; otherwise why a project
+  // with these numbers would get no cells.
+  std::string PatternChoiceProblem(int m, int p) const;
 
   static std::string MaskSection(int m);
   static std::string PatternSection(int m, int p);

@@ -216,6 +216,25 @@ std::string TzbProject07::SettingsProblem() const {
     return outside("MinRepeatRadius", MinRepeatRadius, 0, kMaxRepeatRadius);
   if (ColorEnhance < 0 || ColorEnhance > kMaxColorEnhance)
     return outside("ColorEnhance", ColorEnhance, 0, kMaxColorEnhance);
+  if (MaskIndex < 1 || MaskIndex > kMaxCatalogueNumber)
+    return outside("MaskIndex", MaskIndex, 1, kMaxCatalogueNumber);
+  if (PatternIndex < 1 || PatternIndex > kMaxCatalogueNumber)
+    return outside("PatternIndex", PatternIndex, 1, kMaxCatalogueNumber);
+  if (LimitRepeat && MaxRepeatTimes < 1)
+    return "MaxRepeatTimes " + std::to_string(MaxRepeatTimes) +
+           " with LimitRepeat leaves no photo to place";
+  // PageWidth or PageHeight below 1: one page of the mosaic's size.
+  if (PageWidth >= 1 && PageHeight >= 1) {
+    const std::int64_t least[2] = {std::min(kMinPageSide, MosaicWidth), std::min(kMinPageSide, MosaicHeight)};
+    if (PageWidth < least[0]) return outside("PageWidth", PageWidth, least[0], kMaxMosaicSide);
+    if (PageHeight < least[1]) return outside("PageHeight", PageHeight, least[1], kMaxMosaicSide);
+    const std::int64_t columns = (std::int64_t(MosaicWidth) + PageWidth - 1) / PageWidth;
+    const std::int64_t rows = (std::int64_t(MosaicHeight) + PageHeight - 1) / PageHeight;
+    if (columns * rows > kMaxPageFiles)
+      return "pages of " + std::to_string(PageWidth) + " x " + std::to_string(PageHeight) +
+             " pixels make " + std::to_string(columns * rows) + " page files, more than " +
+             std::to_string(kMaxPageFiles);
+  }
   return {};
 }
 

@@ -37,6 +37,13 @@ constexpr std::int32_t kMaxBorderSize = 20;
 constexpr std::int32_t kMaxRepeatRadius = 100;
 constexpr std::int32_t kMaxColorEnhance = 100;
 constexpr std::int64_t kMaxProjectCells = std::int64_t(1) << 20;
+// Pages of a multi-page mosaic are at least 64 pixels on each side (or the
+// mosaic's side when that is shorter), and a mosaic has at most 4096 page
+// files. Mask and pattern numbers are 1-based and at most 1000; with
+// LimitRepeat a photo may be used at least once.
+constexpr std::int32_t kMinPageSide = 64;
+constexpr std::int64_t kMaxPageFiles = 4096;
+constexpr std::int32_t kMaxCatalogueNumber = 1000;
 // The main image is enlarged to at most this many pixels (1 GB).
 constexpr std::int64_t kMaxMainImagePixels = std::int64_t(1) << 28;
 
@@ -144,7 +151,10 @@ class TzbProject07 {
   // is logged through `progress`.
   void BuildLayers(TBitmap32& mainImage, TProgress& progress);
   // Empty when the settings are ones a project can have; otherwise what is
-  // wrong ("CellWidth 0 is outside 1..MosaicWidth" ...).
+  // wrong ("CellWidth 0 is outside 1..MosaicWidth" ...). The one check of
+  // the limits above: the project loader, the render job, project creation
+  // and the command line all ask it. Whether the mask and pattern exist is
+  // the catalogue's question (PatternChoiceProblem).
   std::string SettingsProblem() const;
 };
 

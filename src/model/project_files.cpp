@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <limits>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <type_traits>
@@ -167,9 +169,8 @@ constexpr std::int32_t kMaxSectionLength = 65536;
 // and the sections it declares, or that declares a negative or absurd
 // length, is damaged or foreign and is refused before a byte of it is used.
 Zb8Read ReadZb8(const fs::path& file) {
-  std::error_code ec;
-  const std::uintmax_t fileSize = fs::file_size(file, ec);
-  if (ec) throw std::runtime_error("Cannot open file " + file.string());
+  TInputFile in(file, std::numeric_limits<std::uint64_t>::max());
+  const std::uintmax_t fileSize = in.Size();
   const auto holds = [&](std::uintmax_t size, std::uintmax_t expected) {
     Damaged(file, "it holds " + std::to_string(size) + " bytes instead of " + std::to_string(expected));
   };
@@ -180,7 +181,7 @@ Zb8Read ReadZb8(const fs::path& file) {
   if (fileSize > kLargest)
     Damaged(file, "it holds " + std::to_string(fileSize) + " bytes, more than the " +
                       std::to_string(kLargest) + " a project file can have");
-  const std::string bytes = ReadFileBytes(file);
+  const std::string bytes = in.ReadAll();
   if (bytes.size() != fileSize) throw std::runtime_error("Cannot read file " + file.string());
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
 
@@ -230,17 +231,7 @@ std::string ExtensionOf(const std::string& name) {
 
 // Lines of a text file as they are, so that line i stays photo i; only the
 // line break at the end of the file opens no further line.
-std::vector<std::string> ReadLines(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("Cannot open file " + file.string());
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
+std::vector<std::string> ReadLines(const fs::path& file) { return ReadPhotoList(file); }
 
 std::string HomeFolder(const EnvironmentLookup& env) {
   std::string home = env("HOME");
@@ -252,7 +243,13 @@ std::string HomeFolder(const EnvironmentLookup& env) {
 // XDG_DOCUMENTS_DIR="$HOME/..." or an absolute path, as user-dirs.dirs
 // writes it; empty when the file has no usable line.
 fs::path DocumentsFromUserDirs(const fs::path& file, const std::string& home) {
-  std::ifstream in(file, std::ios::binary);
+  std::string text;
+  try {
+    text = ReadFileBytes(file, kMaxSettingsFileBytes);
+  } catch (const std::runtime_error&) {
+    return {};  // missing or not fit to read: no answer here
+  }
+  std::istringstream in(text);
   std::string line;
   fs::path found;
   while (in && std::getline(in, line)) {
@@ -368,7 +365,7 @@ bool LoadProjectFiles(TzbProject07& project, const fs::path& file,
   const std::string storedMain = ini.ReadString("pathpara", "MainimageFilename", "N/A");
   std::vector<std::string> list;
   const fs::path listFile = dir / kCellImageList;
-  const bool hasList = fs::is_regular_file(listFile, ec);
+  const bool hasList = PathExists(listFile);
   if (hasList) list = ReadLines(listFile);
 
   // The project lives where its file is now, whatever project.ini says.
@@ -404,17 +401,15 @@ bool LoadLayers(TzbProject07& project, const TMaskCatalogue& catalogue, TBitmap3
                 TProgress& progress) {
   if (project.ProjectStage <= 0 || project.Projectpath.empty()) return false;
   const fs::path file = fs::path(project.Projectpath) / kProjectLys;
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return false;
-  std::ifstream in(file, std::ios::binary);
-  const std::uintmax_t fileSize = fs::file_size(file, ec);
-  if (!in || ec) throw std::runtime_error("Cannot open file " + file.string());
+  if (!PathExists(file)) return false;
+  // Its size is measured against the grids below before the cells are read.
+  TInputFile in(file, std::numeric_limits<std::uint64_t>::max());
+  const std::uintmax_t fileSize = in.Size();
 
   // The length table must describe the file exactly before the grids are
   // built or a record is read.
   std::uint8_t header[kLayerHeaderSize] = {};
-  if (fileSize < kLayerHeaderSize ||
-      !in.read(reinterpret_cast<char*>(header), std::streamsize(sizeof header)))
+  if (fileSize < kLayerHeaderSize || in.Read(header, sizeof header) != sizeof header)
     Damaged(file, "it is shorter than its table of layer lengths");
   std::int64_t declared[kLayerCount];
   std::uint64_t total = kLayerHeaderSize;
@@ -445,11 +440,11 @@ bool LoadLayers(TzbProject07& project, const TMaskCatalogue& catalogue, TBitmap3
   const auto inside = [](std::int64_t v, std::int64_t size) { return v >= -size && v <= 2 * size; };
   std::array<std::vector<TLayerCell>, kLayerCount> read;
   for (int k = 1; k <= kLayerCount; ++k) {
-    read[std::size_t(k - 1)].resize(project.Layer(k).Cells.size());
+    std::vector<TLayerCell>& cells = read[std::size_t(k - 1)];
+    cells.resize(project.Layer(k).Cells.size());
+    in.ReadExactly(cells.data(), cells.size() * sizeof(TLayerCell));
     std::size_t index = 0;
-    for (TLayerCell& cell : read[std::size_t(k - 1)]) {
-      if (!in.read(reinterpret_cast<char*>(&cell), sizeof cell))
-        throw std::runtime_error("Cannot read file " + file.string());
+    for (TLayerCell& cell : cells) {
       const TRect& r = cell.Rect;
       const std::string where = "cell " + std::to_string(index) + " of layer " +
                                 std::to_string(k) + " (" + std::to_string(r.Left) + ", " +
@@ -483,7 +478,14 @@ fs::path CreateProjectOnDisk(TzbProject07& working, TzbProject07& mainProject,
                              const std::vector<std::string>& checkedLibraries,
                              const std::vector<std::string>& ownPhotos,
                              std::vector<std::string>& cellImageList,
-                             std::chrono::system_clock::time_point now) {
+                             std::chrono::system_clock::time_point now, TProgress& progress) {
+  {
+    TzbProject07 settings;
+    settings.AssignSettings(working);
+    settings.ProjectStage = 0;
+    if (const std::string problem = settings.SettingsProblem(); !problem.empty())
+      throw std::runtime_error("Cannot create the project: " + problem);
+  }
   const fs::path mainImage = working.OrgMainimageFilename;
   std::error_code ec;
   if (mainImage.empty() || !fs::is_regular_file(mainImage, ec))
@@ -511,7 +513,7 @@ fs::path CreateProjectOnDisk(TzbProject07& working, TzbProject07& mainProject,
     fs::copy_file(mainImage, copy, fs::copy_options::overwrite_existing, ec);
     if (ec)
       throw std::runtime_error("Cannot copy " + StringOf(mainImage) + " to " + StringOf(copy));
-    std::vector<std::string> list = BuildCellImageList(checkedLibraries, ownPhotos, dir);
+    std::vector<std::string> list = BuildCellImageList(checkedLibraries, ownPhotos, dir, progress);
 
     // Written from a copy first, so that a failure leaves both projects
     // as they were.

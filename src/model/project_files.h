@@ -92,13 +92,16 @@ std::string ProjectNameFor(const std::filesystem::path& mainImage,
 // ProjectStage 0, copies its settings into `mainProject` and saves the
 // project files. `cellImageList` receives the new list. Returns the path of
 // project.ZB8.
-// A missing main image or parent folder raises std::runtime_error before
-// anything is written; any later failure removes the new directory again
+// Photos left out of the list are told in `progress` (BuildCellImageList).
+// Settings no project can have (TzbProject07::SettingsProblem), a missing
+// main image or parent folder raise std::runtime_error before anything is
+// written; any later failure removes the new directory again
 // and leaves both projects and the list unchanged.
 std::filesystem::path CreateProjectOnDisk(
     TzbProject07& working, TzbProject07& mainProject, const std::filesystem::path& parentFolder,
     const std::vector<std::string>& checkedLibraries, const std::vector<std::string>& ownPhotos,
     std::vector<std::string>& cellImageList,
-    std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::now(),
+    TProgress& progress = NoProgress());
 
 }  // namespace zb

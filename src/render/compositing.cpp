@@ -159,6 +159,10 @@ TCompositor::TPreparedPhoto TCompositor::LoadPreparedPhoto(int photo) {
       picture = TBitmap32();
       scale = 1;
     }
+    if (picture.Empty()) {
+      std::lock_guard lock(notDrawnMutex_);
+      notDrawn_.insert(photo);
+    }
   }
   if (project_.CropCellImage) CropToAspect(picture, picture, project_.CellWidth, project_.CellHeight);
   if (project_.MonochromeCells) MakeGrey(picture, picture);

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -61,6 +62,12 @@ class TCompositor {
   // Photos prepared so far from kept pictures, and from their files.
   int KeptUsed() const { return keptUsed_; }
   int Decoded() const { return decoded_; }
+  // Photos whose file gave no picture when it was to be drawn (gone or
+  // damaged since it was indexed): their cells show no photo.
+  std::vector<int> PhotosNotDrawn() const {
+    std::lock_guard lock(notDrawnMutex_);
+    return std::vector<int>(notDrawn_.begin(), notDrawn_.end());
+  }
 
   // Prepares and draws one placed cell into `target`, its rectangle moved by
   // -(originX, originY); writes the cell's error fields.
@@ -116,6 +123,8 @@ class TCompositor {
   const TBitmap32& ShapeFor(int layer, int width, int height, int scale);
 
   std::atomic<int> keptUsed_{0}, decoded_{0};
+  std::set<int> notDrawn_;
+  mutable std::mutex notDrawnMutex_;
   TzbProject07& project_;
   TBitmap32& mainImage_;
   const std::vector<std::string>& photos_;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "imaging/pixel_ops.h"
 #include "imaging/resample.h"
 #include "model/project_files.h"
+#include "model/project_lock.h"
 #include "render/compositing.h"
 #include "render/matcher.h"
 #include "render/procedures.h"
@@ -28,22 +30,97 @@ void TRenderEvents::Pause(int milliseconds) {
 namespace {
 
 // A cell that names a photo outside the list (a damaged layout file), or a
-// photo that can no longer be read, is treated as empty.
-void DropUnknownPhotos(TzbProject07& project, std::size_t photoCount, const TLibInfo& info) {
+// photo that can no longer be read, is treated as empty. Returns the photos
+// of the list that were dropped so.
+std::vector<int> DropUnknownPhotos(TzbProject07& project, std::size_t photoCount, const TLibInfo& info) {
+  std::set<int> dropped;
   for (TZBLayer& l : project.Layers)
     for (TLayerCell& c : l.Cells)
       if (c.PhotoIndex >= 0 && (std::size_t(c.PhotoIndex) >= photoCount || !info.Usable(c.PhotoIndex))) {
+        if (std::size_t(c.PhotoIndex) < photoCount) dropped.insert(c.PhotoIndex);
         c.PhotoIndex = -1;
         c.Placed = 0;
       }
+  return {dropped.begin(), dropped.end()};
 }
 
-void LoadSavedLayout(TRenderEngine& engine, TRenderEvents& events) {
-  LoadLayers(engine.Project, engine.Catalogue, engine.MainImageBitmap, events);
-  DropUnknownPhotos(engine.Project, std::min<std::size_t>(engine.RenderCellImgList.size(),
-                                                          std::size_t(std::max(engine.LibInfo.PhotoCount, 0))),
-                    engine.LibInfo);
+// The saved layout; a stage that needs it and finds no project.LYS was
+// taken back to stage 0 before (ResumableStage), so a missing file here is
+// a failure, never an empty mosaic.
+std::vector<int> LoadSavedLayout(TRenderEngine& engine, TRenderEvents& events) {
+  if (!LoadLayers(engine.Project, engine.Catalogue, engine.MainImageBitmap, events))
+    throw std::runtime_error("Cannot open file " +
+                             (fs::path(engine.Project.Projectpath) / "project.LYS").string());
+  std::vector<int> dropped =
+      DropUnknownPhotos(engine.Project, std::min<std::size_t>(engine.RenderCellImgList.size(),
+                                                              std::size_t(std::max(engine.LibInfo.PhotoCount, 0))),
+                        engine.LibInfo);
   PrepareMaskShapes(engine);
+  return dropped;
+}
+
+constexpr const char* kReportFiles[] = {"PositionTable.txt", "FileUsageCounter.txt", "FinalDiff.txt",
+                                        "stat.bmp", "TilePlan.txt"};
+
+bool IsFile(const fs::path& file) {
+  std::error_code ec;
+  return fs::is_regular_file(file, ec);
+}
+
+// The stage whose files are all there. A project is committed stage by
+// stage, the stage in project.ZB8 written last; a project saved by an
+// earlier version, or one whose files were lost since, may still name a
+// stage without its files: it is taken up at the last stage it has whole.
+// `missing` receives the first file found missing.
+int ResumableStage(const TzbProject07& p, std::string& missing) {
+  const fs::path dir = p.Projectpath;
+  int stage = p.ProjectStage;
+  // Something under the name that is no file is left for the loaders to
+  // refuse.
+  if (stage == 2)
+    for (const char* name : {"LibInfo.cls", "LibInfo_R.cls"})
+      if (!PathExists(dir / name)) {
+        missing = name;
+        stage = 1;
+        break;
+      }
+  if (stage >= 1 && !PathExists(dir / "project.LYS")) {
+    missing = "project.LYS";
+    stage = 0;
+  }
+  return stage;
+}
+
+std::vector<std::string> MissingReports(const TzbProject07& p) {
+  std::vector<std::string> missing;
+  for (const char* name : kReportFiles)
+    if (!IsFile(fs::path(p.Projectpath) / name)) missing.push_back(name);
+  return missing;
+}
+
+std::string Joined(const std::vector<std::string>& names, std::size_t most) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size() && i < most; ++i) text += (i ? ", " : "") + names[i];
+  if (names.size() > most) text += " and " + std::to_string(names.size() - most) + " more";
+  return text;
+}
+
+// Cells of the enabled layers that show a photo, and the others.
+struct TCellPhotoCount {
+  std::int64_t withPhoto = 0, without = 0;
+};
+
+TCellPhotoCount CountCellPhotos(const TzbProject07& p, const std::set<int>& notDrawn) {
+  TCellPhotoCount n;
+  for (const TZBLayer& l : p.Layers)
+    if (l.Enabled)
+      for (const TLayerCell& c : l.Cells) {
+        if (c.Placed && c.PhotoIndex >= 0 && !notDrawn.count(c.PhotoIndex))
+          ++n.withPhoto;
+        else
+          ++n.without;
+      }
+  return n;
 }
 
 // Use counts of a layout that was matched in an earlier run: the cells that
@@ -57,8 +134,18 @@ void RecountUses(TRenderEngine& engine) {
         if (c.Placed && c.PhotoIndex >= 0 && c.PhotoIndex < info.PhotoCount) ++info.UseCount(c.PhotoIndex);
 }
 
-void DrawAndSave(TRenderEngine& engine, TRenderEvents& events) {
+// Draws and writes the pages. Cells whose photo was lost (`lost`: dropped
+// from the saved layout; or gone when it was to be drawn) are counted and
+// named in the log; a mosaic that got no photo at all is an error, and the
+// stage then stays as it was.
+void DrawPages(TRenderEngine& engine, TRenderEvents& events, const std::vector<int>& lost) {
   TzbProject07& p = engine.Project;
+  if (const TCellPhotoCount n = CountCellPhotos(p, {}); n.withPhoto == 0)
+    throw std::runtime_error(
+        n.without == 0 ? std::string("No photo to draw: the layout has no cells")
+                       : "No photo to draw: no cell of the layout shows a usable photo" +
+                             (lost.empty() ? std::string()
+                                           : " (" + std::to_string(lost.size()) + " photos missing or unreadable)"));
   TCompositor compositor(p, engine.MainImageBitmap, engine.RenderCellImgList);
   compositor.ReducedDecode = engine.ReducedDecode;
   compositor.Kept = &engine.KeptPictures;
@@ -68,16 +155,41 @@ void DrawAndSave(TRenderEngine& engine, TRenderEvents& events) {
   } release{engine.KeptPictures};
   DrawMosaicPages(p, compositor, engine.MosaicCanvas, events);
   events.RefreshView(engine.MosaicCanvas);
+
+  std::set<int> notDrawn(lost.begin(), lost.end());
+  const std::vector<int> failed = compositor.PhotosNotDrawn();
+  const TCellPhotoCount n = CountCellPhotos(p, std::set<int>(failed.begin(), failed.end()));
+  notDrawn.insert(failed.begin(), failed.end());
+  if (n.without > 0) {
+    std::vector<std::string> files;
+    for (int photo : notDrawn)
+      if (photo >= 0 && std::size_t(photo) < engine.RenderCellImgList.size())
+        files.push_back(engine.RenderCellImgList[std::size_t(photo)]);
+    events.Log(std::to_string(n.without) + " cells without a photo: " +
+               (files.empty() ? std::string("no photo was placed there")
+                              : "photos missing or unreadable: " + Joined(files, 5)));
+  }
+  if (n.withPhoto == 0)
+    throw std::runtime_error("No photo could be drawn: every photo of the mosaic is missing or unreadable");
+}
+
+// Stage 2 written: the commit record of pages, layout and index on disk.
+void CommitDrawn(TzbProject07& p) {
   p.ProjectStage = 2;
   SaveProjectFiles(p);
 }
 
 // Pages, layout, index, statistics and reports: the end of a job that drew.
-void FinishDrawnJob(TRenderEngine& engine, TRenderEvents& events) {
+// The files go to disk in the order a kill or a full disk can stop at any
+// point: pages, layout and index, then stage 2 in project.ZB8, which says
+// they are all there, and the reports last (a later open writes missing
+// ones again).
+void FinishDrawnJob(TRenderEngine& engine, TRenderEvents& events, const std::vector<int>& lost) {
   TzbProject07& p = engine.Project;
-  DrawAndSave(engine, events);
+  DrawPages(engine, events, lost);
   SaveLayers(p);
   SaveIndex(engine.LibInfo, p.Projectpath);
+  CommitDrawn(p);
 
   std::int64_t cells = 0;
   for (const TZBLayer& l : p.Layers)
@@ -137,25 +249,56 @@ void EnsureResolution(TRenderEngine& engine, TRenderEvents& events) {
   if (const std::string line = r.LogLine(); !line.empty()) events.Log(line);
 }
 
-// Settings no project can have, and a project folder that cannot take the
-// files the job will write, are found before any work is done.
-void CheckBeforeWork(const TRenderEngine& engine) {
-  const TzbProject07& p = engine.Project;
-  const fs::path zb8 = fs::path(p.Projectpath) / "project.ZB8";
+// A stage-0 job needs a photo to place.
+void CheckPhotosToPlace(const TRenderEngine& engine) {
+  const TLibInfo& info = engine.LibInfo;
+  if (engine.RenderCellImgList.empty())
+    throw std::runtime_error("No photo to place: the photo list of the project is empty");
+  for (int i = 0; i < info.PhotoCount; ++i)
+    if (info.Usable(i)) return;
+  throw std::runtime_error("No photo to place: none of the " +
+                           std::to_string(engine.RenderCellImgList.size()) +
+                           " photos of the list can be used");
+}
+
+// Settings no project can have, a mask or pattern the catalogue does not
+// have, and a project folder that cannot take the files the job will write
+// are found before any work is done; so is another program at work on the
+// project. Then the project is taken up at the last stage it has whole,
+// and what interrupted saves left behind is cleared away. Returns whether
+// the job must write reports that are missing.
+bool PrepareProject(TRenderEngine& engine, TRenderEvents& events) {
+  TzbProject07& p = engine.Project;
+  const fs::path dir = p.Projectpath;
+  const fs::path zb8 = dir / "project.ZB8";
   if (const std::string problem = p.SettingsProblem(); !problem.empty())
     throw std::runtime_error("Cannot render " + zb8.string() + ": " + problem);
-  std::error_code ec;
-  const bool writes = p.ProjectStage == 0 || p.ProjectStage == 1 ||
-                      (p.ProjectStage == 2 &&
-                       !fs::is_regular_file(fs::path(p.Projectpath) / "output.bmp", ec));
-  if (writes && !FolderIsWritable(p.Projectpath))
+  std::string missing;
+  const int stage = ResumableStage(p, missing);
+  const bool reports = stage == 2 && !MissingReports(p).empty();
+  const bool writes = stage != 2 || reports || !IsFile(dir / "output.bmp");
+  if (writes && !FolderIsWritable(dir))
     throw std::runtime_error("Cannot write into the project folder " + p.Projectpath);
+  if (!engine.ProjectLock || engine.ProjectLock->Folder() != dir) {
+    engine.ProjectLock.reset();  // the lock of the project shown before
+    engine.ProjectLock = TProjectLock::Acquire(dir);
+  }
+  RemoveLeftoverTemporaryFiles(dir);
+  if (const std::string problem = engine.Catalogue.PatternChoiceProblem(p.MaskIndex, p.PatternIndex);
+      !problem.empty())
+    throw std::runtime_error("Cannot render " + zb8.string() + ": " + problem);
+  if (stage != p.ProjectStage) {
+    events.Log("Unfinished project: " + missing + " is missing, the render goes on from stage " +
+               std::to_string(stage));
+    p.ProjectStage = stage;
+  }
+  return reports;
 }
 
 void RunStages(TRenderEngine& engine, TRenderEvents& events) {
   TzbProject07& p = engine.Project;
   events.Log("Processing Project: " + p.Projectname);
-  CheckBeforeWork(engine);
+  const bool writeReports = PrepareProject(engine, events);
   InitRender(engine, events);
   events.Progress(0);
   events.Log("Step3 -- Rendering Mosaic ");
@@ -163,20 +306,22 @@ void RunStages(TRenderEngine& engine, TRenderEvents& events) {
     case 0:
       p.Pattern = engine.Catalogue.LoadPattern(p.MaskIndex, p.PatternIndex);
       BuildPhotoIndex(engine, events, PatternIsFramed(p.Pattern));
+      CheckPhotosToPlace(engine);
       p.BuildCurves();
       PrepareMaskShapes(engine);
       EnsureResolution(engine, events);
       BuildAndRenderLayout(engine, events);
-      FinishDrawnJob(engine, events);
+      FinishDrawnJob(engine, events, {});
       break;
-    case 1:
+    case 1: {
       EnsureResolution(engine, events);
       BuildPhotoIndex(engine, events, std::nullopt);
       p.BuildCurves();
-      LoadSavedLayout(engine, events);
+      const std::vector<int> lost = LoadSavedLayout(engine, events);
       RecountUses(engine);
-      FinishDrawnJob(engine, events);
+      FinishDrawnJob(engine, events, lost);
       break;
+    }
     case 2: {
       EnsureResolution(engine, events);
       LoadIndex(engine.LibInfo, p.Projectpath, &engine.RenderCellImgList);
@@ -185,15 +330,19 @@ void RunStages(TRenderEngine& engine, TRenderEvents& events) {
           events.Log("Skipped photo: " + engine.RenderCellImgList[std::size_t(i)] + ": " +
                      engine.LibInfo.SkipReasons[std::size_t(i)]);
       p.BuildCurves();
-      LoadSavedLayout(engine, events);
+      std::vector<int> lost = LoadSavedLayout(engine, events);
       const fs::path output = fs::path(p.Projectpath) / "output.bmp";
-      std::error_code ec;
-      if (fs::is_regular_file(output, ec)) {
+      if (IsFile(output)) {
         LoadPicture32(engine.MosaicCanvas, output);
         events.RefreshView(engine.MosaicCanvas);
       } else {
-        LoadSavedLayout(engine, events);
-        DrawAndSave(engine, events);
+        lost = LoadSavedLayout(engine, events);
+        DrawPages(engine, events, lost);
+        CommitDrawn(p);
+      }
+      if (writeReports) {
+        events.Log("Reports missing, written again: " + Joined(MissingReports(p), 5));
+        WriteRenderReports(p, engine.LibInfo, engine.RenderCellImgList, p.Projectpath);
       }
       events.Log("Project Loaded");
       events.Log("All Job Done");
@@ -249,9 +398,10 @@ void BuildAndRenderLayout(TRenderEngine& engine, TRenderEvents& events) {
   RenderLayers(matcher, p, engine.LibInfo, engine.MainImageBitmap, events);
   events.Log("============Pattern Rendered============");
   events.Log("============saving pattern============");
+  // The layout first, then stage 1 in project.ZB8, which says it is there.
   p.ProjectStage = 1;
-  SaveProjectFiles(p);
   SaveLayers(p);
+  SaveProjectFiles(p);
   events.Log("============Project Saved============");
 }
 

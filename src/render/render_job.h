@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "model/mask_catalogue.h"
 #include "foundation/progress.h"
 #include "model/project.h"
+#include "model/project_lock.h"
 #include "render/random.h"
 
 namespace zb {
@@ -65,6 +67,10 @@ struct TRenderEngine {
   bool KeepByDecodingAgain = false;
   TKeptPictures KeptPictures;
   bool Running = false;
+  // The lock of the project the last job worked on, held until a job for
+  // another project starts (or the engine ends): while a program shows a
+  // project, no other writes it.
+  std::shared_ptr<TProjectLock> ProjectLock;
   // Raised at the start of every job: the layers and their cells are rebuilt,
   // so a cell address taken before is no longer valid.
   std::uint64_t LayoutGeneration = 0;

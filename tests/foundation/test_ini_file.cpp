@@ -40,6 +40,14 @@ TEST(IniFile, ReadsCaseInsensitivelyWithDefaults) {
   EXPECT_EQ(ini.Keys("brief"), (std::vector<std::string>{"MaskCount", "name"}));
 }
 
+// Lines starting with ';' or '#' are comments, also when they hold '='.
+TEST(IniFile, CommentLinesAreNoKeys) {
+  const IniFile ini = IniFile::FromText("[s]\n# k=1\n#k=2\n  ; k=3\nk=4\n");
+  EXPECT_EQ(ini.ReadInteger("s", "k", 0), 4);
+  EXPECT_EQ(ini.Keys("s"), std::vector<std::string>{"k"});
+  EXPECT_FALSE(ini.ValueExists("s", "#k"));
+}
+
 TEST(IniFile, RewriteKeepsEverythingElseInOrder) {
   IniFile ini = IniFile::FromText(kSample);
   ini.WriteInteger("brief", "MASKCOUNT", 4);

@@ -2,6 +2,8 @@
 // extension, and the BMP writer's files.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,6 +140,40 @@ TEST(UnreadableFile, NoReadPermissionRaisesError) {
   WriteBytes(locked, SampleBmp());
   std::filesystem::permissions(locked, std::filesystem::perms::none);
   ExpectUnreadable(locked);
+}
+
+// A picture file larger than any photo (sparse here, so it costs no disk)
+// is refused before a byte is read; a BMP whose header promises more pixels
+// than a photo may have is refused before its pixels are allocated.
+TEST(UnreadableFile, HugePicturesAreRefusedBeforeReading) {
+  ScratchDir dir;
+  const auto huge = dir / "huge.bmp";
+  WriteBytes(huge, SampleBmp());
+  std::filesystem::resize_file(huge, kMaxPictureFileBytes + 1);
+  AddressSpaceLimit noHugeAllocations;
+  TBitmap32 bitmap(1, 1, 0xFF112233u);
+  for (const auto& load : std::vector<std::function<void()>>{
+           [&] { LoadImageFile32(bitmap, huge); },
+           [&] { std::vector<std::uint8_t> bytes; ReadPictureFile(huge, bytes); }}) {
+    try {
+      load();
+      ADD_FAILURE() << "read a file of " << kMaxPictureFileBytes + 1 << " bytes";
+    } catch (const ImageFileError& e) {
+      EXPECT_NE(std::string(e.what()).find(huge.string() + ": file too large"), std::string::npos)
+          << e.what();
+    }
+  }
+  EXPECT_EQ(bitmap.Pixel(0, 0), 0xFF112233u);
+
+  // 10001 x 10001 in the header: more than kJpegMaxOutputPixels.
+  std::vector<std::uint8_t> wide = SampleBmp();
+  for (int at : {18, 22}) {
+    wide[std::size_t(at)] = 0x11;
+    wide[std::size_t(at) + 1] = 0x27;
+    wide[std::size_t(at) + 2] = wide[std::size_t(at) + 3] = 0;
+  }
+  WriteBytes(dir / "wide.bmp", wide);
+  ExpectImageFileError([&] { LoadImageFile32(bitmap, dir / "wide.bmp"); }, "too large");
 }
 
 // ---------------------------------------------------------------------------

@@ -337,6 +337,17 @@ Bytes ManyScans() {
   return EndedByMarker(out);
 }
 
+// Comment segments after the start marker, so the file carries as many
+// bytes as a picture of its claimed size needs to pass the size check.
+Bytes PaddedTo(Bytes b, std::size_t size) {
+  while (b.size() < size) {
+    Bytes comment{0xFF, 0xFE, 0xFF, 0xFF};  // 65535 bytes: the length field and 65533
+    comment.resize(comment.size() + 65533, 0x20);
+    b.insert(b.begin() + 2, comment.begin(), comment.end());
+  }
+  return b;
+}
+
 struct HostileJpeg {
   const char* name;
   std::function<Bytes()> make;
@@ -358,6 +369,11 @@ const HostileJpeg kHostileJpegs[] = {
      "amount of data"},
     {"ZeroHeight", [] { return WithJpegSize(DetailedJpeg(false), 64, 0); }, "Empty JPEG image"},
     {"EndlessScans", ManyScans, "too many progressive scans"},
+    // Its header passes every size check, but a progressive file is decoded
+    // from a buffer of all its coefficients (1.2 GB here), at any scale.
+    {"ProgressiveBomb",
+     [] { return PaddedTo(WithJpegSize(DetailedJpeg(true), 20000, 19999), 225 * 1024); },
+     "picture needs too much memory to decode"},
 };
 
 class HostileJpegs : public ::testing::TestWithParam<HostileJpeg> {};

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include "foundation/file_io.h"
+
 #include "imaging/image_files.h"
 #include "imaging/jpeg_codec.h"
 #include "library/catalogue.h"
@@ -194,6 +198,53 @@ TEST(Catalogue, SelectionAndCellImageList) {
   EXPECT_THROW(BuildCellImageList({(dir / "libs/bad").string()}, own, dir / "project"),
                LibraryError);
   EXPECT_FALSE(fs::exists(dir / "project" / "imglist.lst"));
+}
+
+// Entries that would break the list or hang its readers are left out, each
+// with a line, and the rest of the list is made: a named pipe, a device, a
+// name with a line break (which would become two lines of imglist.lst).
+TEST(Catalogue, BadEntriesAreLeftOutOfTheCellImageList) {
+  TempDir dir;
+  WriteJpeg(dir / "own/good.jpg");
+  WriteBmp(dir / "own/two\nlines.bmp");
+  ASSERT_EQ(::mkfifo((dir / "own/pipe.jpg").c_str(), 0600), 0);
+  const std::vector<std::string> own{(dir / "own/pipe.jpg").string(), "/dev/null",
+                                     (dir / "own/two\nlines.bmp").string(),
+                                     (dir / "own/good.jpg").string()};
+  struct Lines : TProgress {
+    std::vector<std::string> lines;
+    void Log(const std::string& l) override { lines.push_back(l); }
+  } progress;
+  fs::create_directories(dir / "project");
+  const std::vector<std::string> list = BuildCellImageList({}, own, dir / "project", progress);
+  EXPECT_EQ(list, std::vector<std::string>{own[3]});
+  EXPECT_EQ(ReadPhotoList(dir / "project" / "imglist.lst"), list);
+  ASSERT_EQ(progress.lines.size(), 3u);
+  EXPECT_EQ(progress.lines[0], "Skipped photo: " + own[0] + ": cannot read file (not a regular file)");
+  EXPECT_EQ(progress.lines[1], "Skipped photo: /dev/null: cannot read file (not a regular file)");
+  EXPECT_EQ(progress.lines[2],
+            "Skipped photo: " + (dir / "own/two\\nlines.bmp").string() + ": the name holds a line break");
+}
+
+// Lists far larger than any real one are refused before they are read.
+TEST(Catalogue, HugeListsAreRefused) {
+  TempDir dir;
+  const fs::path list = dir.Write("imglist.lst", "/photos/a.jpg\r\n");
+  fs::resize_file(list, kMaxListFileBytes + 1);  // sparse
+  const fs::path files = dir.Write("lib/filelist.lst", "3,3\n");
+  fs::resize_file(files, kMaxListFileBytes + 1);
+  for (const fs::path& f : {list, files})
+    try {
+      if (f == list)
+        ReadPhotoList(f);
+      else
+        ReadFileList(f);
+      ADD_FAILURE() << "read " << f;
+    } catch (const LibraryError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot open file " + f.string() + " (" +
+                                           std::to_string(kMaxListFileBytes + 1) + " bytes, more than the " +
+                                           std::to_string(kMaxListFileBytes) + " such a file may hold)");
+    }
 }
 
 }  // namespace

@@ -239,6 +239,43 @@ TEST(LibraryBuilder, NamesUpToTheByteLimitAreTaken) {
   EXPECT_TRUE(fs::is_regular_file(BuildPhotoLibrary(root, {}, request).Folder / "filelist.lst"));
 }
 
+// A replace killed midway, where the old library had been moved aside and
+// the new one was not yet in place: the next build puts the old one back
+// (or drops it when its name is taken again) and clears the staging folder.
+// The build of a program still running is left alone.
+TEST(LibraryBuilder, ReplaceKilledMidwayIsPutRightByTheNextBuild) {
+  TempDir dir;
+  const PhotoFolder photos(dir);
+  const fs::path root = dir / "data" / "PhotoLibs";
+  TLibraryBuildRequest mine;
+  mine.Name = "Mine";
+  mine.Folders = {photos.Root};
+  BuildPhotoLibrary(root, {}, mine);
+  const std::string list = ReadFileList(root / "Mine" / "filelist.lst").Cell(0, 1);
+
+  // Killed between the two renames: "Mine" aside, its replacement staged.
+  const fs::path staging = dir / "data" / ".PhotoLibs.partial";
+  const fs::path dead = staging / "2147483646-7";  // no such process
+  fs::create_directories(dead / "new");
+  fs::rename(root / "Mine", dead / "old-Mine");
+  const fs::path running = staging / (std::to_string(::getpid()) + "-1");
+  fs::create_directories(running / "new");
+  ASSERT_FALSE(fs::exists(root / "Mine"));
+
+  EXPECT_EQ(RecoverInterruptedLibraryBuilds(root), std::vector<std::string>{"Mine"});
+  EXPECT_EQ(ReadFileList(root / "Mine" / "filelist.lst").Cell(0, 1), list);
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(running));
+  fs::remove_all(staging);
+
+  // Replacing swaps in one step and leaves no staging folder.
+  mine.Replace = true;
+  mine.Folders = {photos.Root / "sub"};
+  BuildPhotoLibrary(root, {}, mine);
+  EXPECT_EQ(ReadLibraryConfig(root / "Mine" / "libcfg.cfg").PhotoCount, 1);
+  EXPECT_FALSE(fs::exists(staging));
+}
+
 TEST(LibraryBuilder, SkipsNamesThatBreakALineAndPhotosThatAreGone) {
   TempDir dir;
   WriteJpeg(dir / "in" / "good.jpg");

@@ -259,5 +259,31 @@ TEST(Layer, CellRecordDefaults) {
   EXPECT_EQ(layer.StepX, 12);
 }
 
+// Pages: at least 64 pixels a side (the mosaic's side when it is shorter)
+// and at most 4096 page files; a page size below 1 is one page.
+TEST(Project, PageSizesAreBounded) {
+  TzbProject07 p;
+  p.SetDefaults();
+  p.MosaicWidth = 30000;
+  p.MosaicHeight = 8000;
+  p.CellWidth = p.CellHeight = 100;
+  const auto problem = [&](int w, int h) {
+    p.PageWidth = w;
+    p.PageHeight = h;
+    return p.SettingsProblem();
+  };
+  EXPECT_EQ(problem(0, 0), "");
+  EXPECT_EQ(problem(30000, 8000), "");
+  EXPECT_EQ(problem(469, 126), "");  // 64 x 64 = 4096 pages
+  EXPECT_EQ(problem(468, 126), "pages of 468 x 126 pixels make 4160 page files, more than 4096");
+  EXPECT_EQ(problem(64, 64), "pages of 64 x 64 pixels make 58625 page files, more than 4096");
+  EXPECT_EQ(problem(63, 8000), "PageWidth 63 is outside 64..30000");
+  // A mosaic narrower than 64 pixels may have pages as narrow as itself.
+  p.MosaicWidth = 40;
+  p.CellWidth = 10;
+  EXPECT_EQ(problem(40, 200), "");
+  EXPECT_EQ(problem(39, 200), "PageWidth 39 is outside 40..30000");
+}
+
 }  // namespace
 }  // namespace zb

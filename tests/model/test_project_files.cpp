@@ -100,8 +100,8 @@ TzbProject07 DistinctProject(const fs::path& dir) {
   const std::vector<Field> fields = Zb8Fields();
   for (std::size_t i = 0; i < fields.size(); ++i)
     fields[i].set(p, DistinctValue(i, fields[i].size));
-  // Stage, sizes, border, repeat radius and colour enhance are checked on
-  // loading: distinct, but sound.
+  // Stage, sizes, pages, border, repeat values, colour enhance, mask and
+  // pattern are checked on loading: distinct, but sound.
   p.ProjectStage = 2;
   p.MosaicWidth = 3001;
   p.MosaicHeight = 2003;
@@ -110,6 +110,11 @@ TzbProject07 DistinctProject(const fs::path& dir) {
   p.BorderSize = 13;
   p.MinRepeatRadius = 59;
   p.ColorEnhance = 83;
+  p.PageWidth = 1511;
+  p.PageHeight = 1009;
+  p.MaxRepeatTimes = 677;
+  p.MaskIndex = 919;
+  p.PatternIndex = 947;
   return p;
 }
 
@@ -167,10 +172,11 @@ TEST(ProjectFiles, LoadThenSaveKeepsEveryByte) {
   for (std::size_t i = 32; i < b.size(); ++i) b[i] = char((i * 7 + 3) % 251 + 1);
   const std::uint32_t lengths[] = {0, 52, 4, 52, 56, 8, 116, 8};
   for (std::size_t k = 0; k < 8; ++k) PutLE(b, 4 * k, lengths[k]);
-  // Stage, sizes, border, repeat radius and colour enhance within what a
-  // project can have.
-  const std::uint32_t sane[][2] = {{32, 2},  {36, 3000}, {40, 2000}, {44, 40},
-                                   {48, 30}, {68, 7},    {96, 3},    {204, 45}};
+  // Stage, sizes, pages, border, repeat values, colour enhance, mask and
+  // pattern within what a project can have.
+  const std::uint32_t sane[][2] = {{32, 2},  {36, 3000}, {40, 2000}, {44, 40},  {48, 30},
+                                   {56, 1500}, {60, 999}, {68, 7},  {96, 3},   {108, 11},
+                                   {196, 2},  {200, 3},   {204, 45}};
   for (const auto& [offset, value] : sane) PutLE(b, offset, value);
   WriteBytes(dir / "project.ZB8", b);
 
@@ -285,6 +291,17 @@ TEST(ProjectFiles, DamagedSettingsAreRefused) {
       {"huge repeat radius", with(96, 0x7FFFFFFF), "MinRepeatRadius 2147483647 is outside 0..100"},
       {"negative repeat radius", with(96, 0xFFFFFFFFu), "MinRepeatRadius -1 is outside 0..100"},
       {"huge colour enhance", with(204, 1951596584), "ColorEnhance 1951596584 is outside 0..100"},
+      // At the edges: one past what is allowed. The cell height is measured
+      // against the height (2003), not the width (3001).
+      {"cell one taller than the mosaic", with(48, 2004), "CellHeight 2004 is outside 1..2003"},
+      {"cell one wider than the mosaic", with(44, 3002), "CellWidth 3002 is outside 1..3001"},
+      {"colour enhance 101", with(204, 101), "ColorEnhance 101 is outside 0..100"},
+      {"repeat radius 101", with(96, 101), "MinRepeatRadius 101 is outside 0..100"},
+      {"no mask", with(196, 0), "MaskIndex 0 is outside 1..1000"},
+      {"pattern 1001", with(200, 1001), "PatternIndex 1001 is outside 1..1000"},
+      {"repeat limit 0", with(108, 0), "MaxRepeatTimes 0 with LimitRepeat leaves no photo to place"},
+      {"pages of a pixel", with(56, 1), "PageWidth 1 is outside 64..30000"},
+      {"pages one pixel low", with(60, 63), "PageHeight 63 is outside 64..30000"},
   };
   for (const Case& c : cases) {
     WriteBytes(dir / "project.ZB8", c.bytes);
@@ -303,10 +320,16 @@ TEST(ProjectFiles, DamagedSettingsAreRefused) {
     EXPECT_EQ(p.MosaicWidth, TzbProject07().MosaicWidth) << c.what;
     EXPECT_EQ(list, std::vector<std::string>{"kept"}) << c.what;
   }
-  // The file as saved still loads; a missing one is no project.
-  WriteBytes(dir / "project.ZB8", saved);
+  // The file as saved still loads; so do the values at the edges.
   TzbProject07 p;
   std::vector<std::string> list;
+  for (const std::string& edge : {with(48, 2003), with(44, 3001), with(204, 100), with(96, 100),
+                                  with(56, 64), with(196, 1000), with(108, 1)}) {
+    WriteBytes(dir / "project.ZB8", edge);
+    EXPECT_TRUE(LoadProjectFiles(p, dir / "project.ZB8", list));
+  }
+  // A missing one is no project.
+  WriteBytes(dir / "project.ZB8", saved);
   EXPECT_TRUE(LoadProjectFiles(p, dir / "project.ZB8", list));
   EXPECT_FALSE(LoadProjectFiles(p, dir / "missing.ZB8", list));
 }

@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <errno.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "imaging/image_files.h"
 #include "imaging/jpeg_codec.h"
+#include "foundation/file_io.h"
+#include "model/project_lock.h"
 #include "model/project_files.h"
 #include "render/render_job.h"
 #include "small_world.h"
@@ -221,20 +229,37 @@ TEST(RenderJob, DamagedLayoutCellsAreDrawnEmpty) {
   EXPECT_EQ(ReadAll(folder / "PositionTable.txt").rfind("x0y0fid-1\r\n", 0), 0u);
 }
 
-TEST(RenderJob, NoPhotosLeavesEveryCellEmpty) {
+// Without a photo to place, a new project is not matched into an empty
+// mosaic: the job ends with an error before it writes anything, and the
+// project stays at stage 0 for a later render with photos.
+TEST(RenderJob, NoPhotosEndsWithAnError) {
   Studio studio;
   TRenderEngine engine;
   // The index of an earlier project of this run.
   engine.LibInfo.PhotoCount = 5;
   engine.LibInfo.Records.resize(5);
   studio.photos.clear();
-  const fs::path folder = studio.Create(engine).parent_path();
+  const fs::path zb8 = studio.Create(engine);
+  const fs::path folder = zb8.parent_path();
   Events events;
-  ASSERT_TRUE(RunRenderJob(engine, events)) << events.lines.back();
-  EXPECT_NE(std::find(events.lines.begin(), events.lines.end(), "     Pictures count: 0"), events.lines.end());
-  for (const TZBLayer& l : engine.Project.Layers)
-    for (const TLayerCell& c : l.Cells) ASSERT_EQ(c.Placed, 0);
-  EXPECT_NE(ReadAll(folder / "TilePlan.txt").find("Total Used Tile count: 0 from 0 Tiles"), std::string::npos);
+  EXPECT_FALSE(RunRenderJob(engine, events));
+  EXPECT_EQ(events.lines.back(), "Error: No photo to place: the photo list of the project is empty");
+  EXPECT_TRUE(events.finished.empty());
+  EXPECT_FALSE(fs::exists(folder / "project.LYS"));
+  EXPECT_FALSE(fs::exists(folder / "output.bmp"));
+
+  // Photos that are all unusable: the same.
+  TRenderEngine bad;
+  studio.photos = {(studio.dir / "photos/p0.bmp").string()};
+  std::ofstream(studio.dir / "photos/p0.bmp", std::ios::binary) << "BM, but no picture";
+  const fs::path badFolder = studio.Create(bad).parent_path();
+  Events badEvents;
+  EXPECT_FALSE(RunRenderJob(bad, badEvents));
+  EXPECT_EQ(badEvents.lines.back(), "Error: No photo to place: none of the 1 photos of the list can be used");
+  TzbProject07 reread;
+  std::vector<std::string> list;
+  ASSERT_TRUE(LoadProjectFiles(reread, badFolder / "project.ZB8", list));
+  EXPECT_EQ(reread.ProjectStage, 0);
 }
 
 TEST(RenderJob, MultipageAndErrors) {
@@ -396,6 +421,340 @@ TEST(RenderJob, TinyMainImageIsEnlargedWithinTheCap) {
                       "cell and 268 megapixels)"),
             events.lines.end());
   EXPECT_EQ(engine.MainImageBitmap.Width(), 196);
+}
+
+}  // namespace
+}  // namespace zb
+
+namespace zb {
+namespace {
+
+// Every file a render writes, in the order it writes them, with how many
+// earlier writes of the same name come before: the stage is written last
+// after the files it stands for, and the reports after that.
+struct TCommitPoint {
+  const char* file;
+  int earlier;  // writes of this name before this one
+};
+const TCommitPoint kCommitPoints[] = {
+    {"project.LYS", 0},       {"project.ini", 0},  {"project.ZB8", 0},       {"output.bmp", 0},
+    {"project.LYS", 1},       {"LibInfo.cls", 0},  {"LibInfo_R.cls", 0},     {"project.ini", 1},
+    {"project.ZB8", 1},       {"PositionTable.txt", 0}, {"FileUsageCounter.txt", 0},
+    {"FinalDiff.txt", 0},     {"stat.bmp", 0},     {"TilePlan.txt", 0}};
+
+// A render cut at each of its writes, by a kill or a full disk: the next
+// run either ends with the very mosaic an uninterrupted render makes or
+// refuses clearly; it never says "Mosaic Created" over empty cells, the
+// project always opens, and no temporary file stays behind.
+TEST(RenderJob, InterruptedAtEveryCommitPoint) {
+  Studio studio;
+  constexpr std::uint32_t kSeed = 4242;
+  const auto render = [&](TRenderEngine& engine, Events& events) {
+    TRandom random(kSeed);
+    engine.Random = &random;
+    const bool ok = RunRenderJob(engine, events);
+    engine.Random = &RenderRandom();
+    return ok;
+  };
+  fs::path reference;
+  {
+    TRenderEngine engine;
+    reference = studio.Create(engine).parent_path();
+    Events events;
+    ASSERT_TRUE(render(engine, events));
+  }
+  const char* const kCompared[] = {"output.bmp",        "project.LYS",          "LibInfo.cls",
+                                   "LibInfo_R.cls",     "PositionTable.txt",    "FileUsageCounter.txt",
+                                   "FinalDiff.txt",     "stat.bmp",             "TilePlan.txt"};
+  for (const TCommitPoint& point : kCommitPoints)
+    for (const bool kill : {false, true}) {
+      const std::string what = std::string(point.file) + " #" + std::to_string(point.earlier + 1) +
+                               (kill ? " killed" : " full disk");
+      TRenderEngine first;
+      const fs::path zb8 = studio.Create(first);
+      const fs::path folder = zb8.parent_path();
+      // project.ini names its folder: its size is this project's own.
+      const std::uint64_t size =
+          fs::file_size((fs::exists(folder / point.file) ? folder : reference) / point.file);
+      const std::uint64_t cut = point.earlier * size + size / 2;
+      if (kill) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+          InterruptWritesForTesting(point.file, cut, [] { ::_exit(9); });
+          Events events;
+          render(first, events);
+          ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << what;
+      } else {
+        InterruptWritesForTesting(point.file, cut, [] {});
+        Events events;
+        EXPECT_FALSE(render(first, events)) << what;
+        InterruptWritesForTesting("", 0, {});
+        EXPECT_EQ(events.lines.back().rfind("Error: Cannot write file " + (folder / point.file).string(), 0), 0u)
+            << what << ": " << events.lines.back();
+        EXPECT_TRUE(events.finished.empty()) << what;
+      }
+
+      // The next run: the project opens and is finished.
+      TRenderEngine next;
+      next.Catalogue = TMaskCatalogue(studio.dir / "masks");
+      next.IndexOptions.Threads = 2;
+      ASSERT_TRUE(LoadProjectFiles(next.Project, zb8, next.RenderCellImgList)) << what;
+      Events events;
+      ASSERT_TRUE(render(next, events)) << what << ": " << events.lines.back();
+      ASSERT_EQ(events.finished.size(), 1u) << what;
+      EXPECT_EQ(next.Project.ProjectStage, 2) << what;
+      for (const char* f : kCompared)
+        EXPECT_TRUE(ReadAll(folder / f) == ReadAll(reference / f)) << what << ": " << f << " differs";
+      for (const auto& e : fs::directory_iterator(folder))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << what << ": " << e.path();
+      TzbProject07 reread;
+      std::vector<std::string> list;
+      ASSERT_TRUE(LoadProjectFiles(reread, zb8, list)) << what;
+      EXPECT_EQ(reread.ProjectStage, 2) << what;
+    }
+}
+
+// A project left between its stages by an earlier version (the stage saved
+// before its files) is taken up at the last stage it has whole, with a log
+// line; missing reports are written again when it is opened.
+TEST(RenderJob, StageWithoutItsFilesIsFinished) {
+  Studio studio;
+  const fs::path zb8 = studio.Rendered();
+  const fs::path folder = zb8.parent_path();
+  const std::string output = ReadAll(folder / "output.bmp");
+  const auto open = [&](Events& events) {
+    TRenderEngine engine;
+    engine.Catalogue = TMaskCatalogue(studio.dir / "masks");
+    EXPECT_TRUE(LoadProjectFiles(engine.Project, zb8, engine.RenderCellImgList));
+    EXPECT_TRUE(RunRenderJob(engine, events)) << events.lines.back();
+    return engine.Project.ProjectStage;
+  };
+  const auto has = [](const Events& e, const std::string& line) {
+    return std::find(e.lines.begin(), e.lines.end(), line) != e.lines.end();
+  };
+
+  // Stage 2 without its index: drawn again from the saved layout.
+  fs::remove(folder / "LibInfo.cls");
+  Events noIndex;
+  EXPECT_EQ(open(noIndex), 2);
+  EXPECT_TRUE(has(noIndex, "Unfinished project: LibInfo.cls is missing, the render goes on from stage 1"));
+  EXPECT_EQ(noIndex.finished, (std::vector<std::string>{"Mosaic Created"}));
+  EXPECT_EQ(ReadAll(folder / "output.bmp"), output);
+
+  // Reports lost: written again when the project is opened.
+  fs::remove(folder / "FinalDiff.txt");
+  fs::remove(folder / "TilePlan.txt");
+  Events noReports;
+  EXPECT_EQ(open(noReports), 2);
+  EXPECT_TRUE(has(noReports, "Reports missing, written again: FinalDiff.txt, TilePlan.txt"));
+  EXPECT_EQ(noReports.finished, (std::vector<std::string>{"Mosaic Loaded"}));
+  EXPECT_TRUE(fs::exists(folder / "FinalDiff.txt") && fs::exists(folder / "TilePlan.txt"));
+
+  // Stage 1 without its layout: matched anew, never drawn empty.
+  TzbProject07 p;
+  std::vector<std::string> list;
+  ASSERT_TRUE(LoadProjectFiles(p, zb8, list));
+  p.ProjectStage = 1;
+  SaveProjectFiles(p);
+  fs::remove(folder / "project.LYS");
+  fs::remove(folder / "output.bmp");
+  Events noLayout;
+  EXPECT_EQ(open(noLayout), 2);
+  EXPECT_TRUE(has(noLayout, "Unfinished project: project.LYS is missing, the render goes on from stage 0"));
+  EXPECT_TRUE(has(noLayout, "apply pattern"));
+  EXPECT_EQ(noLayout.finished, (std::vector<std::string>{"Mosaic Created"}));
+  EXPECT_EQ(ReadAll(folder / "PositionTable.txt").find("fid-1"), std::string::npos);
+
+  // What interrupted saves left is cleared when the project is worked on.
+  std::ofstream(folder / "output.bmp.tmp-123-4-5") << "half a page";
+  std::ofstream(folder / "notes.tmp-keep") << "the user's";
+  fs::remove(folder / "stat.bmp");
+  Events cleaned;
+  open(cleaned);
+  EXPECT_FALSE(fs::exists(folder / "output.bmp.tmp-123-4-5"));
+  EXPECT_TRUE(fs::exists(folder / "notes.tmp-keep"));
+}
+
+// Photos gone after the layout was made: their cells are counted and named;
+// when no photo is left the job ends with an error and keeps its stage.
+TEST(RenderJob, VanishedPhotosAreReported) {
+  Studio studio;
+  const fs::path zb8 = studio.Rendered();
+  const fs::path folder = zb8.parent_path();
+  TzbProject07 p;
+  std::vector<std::string> list;
+  ASSERT_TRUE(LoadProjectFiles(p, zb8, list));
+  // Two photos the layout shows.
+  std::vector<std::string> shown;
+  {
+    TRenderEngine opened;
+    opened.Catalogue = TMaskCatalogue(studio.dir / "masks");
+    ASSERT_TRUE(LoadProjectFiles(opened.Project, zb8, opened.RenderCellImgList));
+    Events events;
+    ASSERT_TRUE(RunRenderJob(opened, events));
+    std::set<int> photos;
+    for (const TLayerCell& c : opened.Project.Layer(1).Cells)
+      if (c.Placed && c.PhotoIndex >= 0) photos.insert(c.PhotoIndex);
+    ASSERT_GE(photos.size(), 2u);
+    for (auto it = photos.begin(); shown.size() < 2; ++it) shown.push_back(list[std::size_t(*it)]);
+  }
+  p.ProjectStage = 1;
+  SaveProjectFiles(p);
+  for (const std::string& photo : shown) fs::remove(photo);
+
+  TRenderEngine engine;
+  engine.Catalogue = TMaskCatalogue(studio.dir / "masks");
+  ASSERT_TRUE(LoadProjectFiles(engine.Project, zb8, engine.RenderCellImgList));
+  Events events;
+  ASSERT_TRUE(RunRenderJob(engine, events)) << events.lines.back();
+  const auto line = std::find_if(events.lines.begin(), events.lines.end(), [](const std::string& l) {
+    return l.find(" cells without a photo: ") != std::string::npos;
+  });
+  ASSERT_NE(line, events.lines.end()) << ::testing::PrintToString(events.lines);
+  EXPECT_NE(line->find("photos missing or unreadable: " + shown[0] + ", " + shown[1]), std::string::npos) << *line;
+  EXPECT_GT(std::stoi(*line), 0);
+
+  // Every photo gone: an error, no "Mosaic Created", the stage stays 1.
+  for (const std::string& photo : list) fs::remove(photo);
+  p.ProjectStage = 1;
+  SaveProjectFiles(p);
+  TRenderEngine none;
+  none.Catalogue = TMaskCatalogue(studio.dir / "masks");
+  ASSERT_TRUE(LoadProjectFiles(none.Project, zb8, none.RenderCellImgList));
+  Events noneEvents;
+  EXPECT_FALSE(RunRenderJob(none, noneEvents));
+  EXPECT_EQ(noneEvents.lines.back().rfind("Error: No photo", 0), 0u) << noneEvents.lines.back();
+  EXPECT_TRUE(noneEvents.finished.empty());
+  TzbProject07 after;
+  ASSERT_TRUE(LoadProjectFiles(after, zb8, list));
+  EXPECT_EQ(after.ProjectStage, 1);
+}
+
+// Hostile files in a project folder: a named pipe under a project file's
+// name is refused at once instead of hanging the job, and a settings file
+// far larger than any real one is refused before it is read.
+TEST(RenderJob, PipesAndHugeFilesAreRefused) {
+  Studio studio;
+  const fs::path zb8 = studio.Rendered();
+  const fs::path folder = zb8.parent_path();
+  fs::remove(folder / "LibInfo.cls");
+  ASSERT_EQ(::mkfifo((folder / "LibInfo.cls").c_str(), 0600), 0);
+  TRenderEngine engine;
+  engine.Catalogue = TMaskCatalogue(studio.dir / "masks");
+  ASSERT_TRUE(LoadProjectFiles(engine.Project, zb8, engine.RenderCellImgList));
+  Events events;
+  EXPECT_FALSE(RunRenderJob(engine, events));
+  EXPECT_EQ(events.lines.back(), "Error: Cannot open file " + (folder / "LibInfo.cls").string() +
+                                     " (not a regular file)");
+  engine.ProjectLock.reset();
+
+  fs::remove(folder / "project.ini");
+  ASSERT_EQ(::mkfifo((folder / "project.ini").c_str(), 0600), 0);
+  TzbProject07 p;
+  std::vector<std::string> list;
+  EXPECT_THROW(LoadProjectFiles(p, zb8, list), std::runtime_error);
+  fs::remove(folder / "project.ini");
+  {
+    std::ofstream ini(folder / "project.ini");
+    ini << "[pathpara]\n";
+  }
+  fs::resize_file(folder / "project.ini", kMaxSettingsFileBytes + 1);  // sparse
+  try {
+    LoadProjectFiles(p, zb8, list);
+    ADD_FAILURE() << "a huge project.ini was read";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("more than the " + std::to_string(kMaxSettingsFileBytes)),
+              std::string::npos)
+        << e.what();
+  }
+}
+
+// One program at a time: a project another process holds is not written,
+// and the message says who holds it.
+TEST(RenderJob, SecondProgramIsToldWhoHoldsTheProject) {
+  Studio studio;
+  TRenderEngine engine;
+  const fs::path zb8 = studio.Create(engine);
+  int ready[2], release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const auto lock = TProjectLock::Acquire(zb8.parent_path());
+    char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(ready[1], &c, 1);
+    n = ::read(release[0], &c, 1);
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  const auto files = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(zb8.parent_path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = files();
+  Events events;
+  EXPECT_FALSE(RunRenderJob(engine, events));
+  EXPECT_EQ(events.lines.back(), "Error: The project " + zb8.parent_path().string() + " is in use by " +
+                                     program_invocation_short_name + " (process " +
+                                     std::to_string(child) + ")");
+  EXPECT_EQ(files(), before);
+  // Released when the holder ends: the render goes ahead.
+  ASSERT_EQ(::write(release[1], &c, 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  Events again;
+  EXPECT_TRUE(RunRenderJob(engine, again)) << again.lines.back();
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+}
+
+// Settings that would render nothing, or write a flood of page files, are
+// refused before any work: a mask or pattern the catalogue lacks, a repeat
+// limit of 0, pages of a pixel.
+TEST(RenderJob, SettingsThatRenderNothingAreRefused) {
+  Studio studio;
+  TRenderEngine engine;
+  const fs::path zb8 = studio.Create(engine);
+  const auto refused = [&](auto change, const std::string& message) {
+    TRenderEngine e;
+    e.Catalogue = TMaskCatalogue(studio.dir / "masks");
+    EXPECT_TRUE(LoadProjectFiles(e.Project, zb8, e.RenderCellImgList));
+    change(e.Project);
+    Events events;
+    EXPECT_FALSE(RunRenderJob(e, events)) << message;
+    EXPECT_EQ(events.lines.back(), "Error: Cannot render " + zb8.string() + ": " + message);
+  };
+  refused([](TzbProject07& p) { p.MaskIndex = 2; },
+          "MaskIndex 2 names no mask of the catalogue " + (studio.dir / "masks/patterndefine.ini").string() +
+              " (it has 1)");
+  refused([](TzbProject07& p) { p.PatternIndex = 3; }, "PatternIndex 3 names no pattern of mask 1 (it has 1)");
+  refused(
+      [](TzbProject07& p) {
+        p.LimitRepeat = 1;
+        p.MaxRepeatTimes = 0;
+      },
+      "MaxRepeatTimes 0 with LimitRepeat leaves no photo to place");
+  refused(
+      [](TzbProject07& p) {
+        p.PageWidth = 1;
+        p.PageHeight = 1;
+      },
+      "PageWidth 1 is outside 64..30000");
+  // Creating such a project is refused as well, before anything is written.
+  TzbProject07 working = SmallMosaicSettings(studio.mainImage, 63, 100);
+  TzbProject07 main;
+  std::vector<std::string> list;
+  EXPECT_THROW(CreateProjectOnDisk(working, main, studio.dir / "projects", {}, studio.photos, list),
+               std::runtime_error);
+  EXPECT_EQ(std::distance(fs::directory_iterator(studio.dir / "projects"), fs::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // disk in the middle of writing leaves the old file as it was.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -178,6 +179,19 @@ TEST(SafeFileWriter, KeepsPermissionsAndNeverOverwritesWhenAskedNot) {
   fresh.Write("b");
   EXPECT_TRUE(fresh.CommitIfAbsent());
   EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"a.txt", "b.txt"}));
+
+  // A file written for the first time gets the usual bits: 0666 less the
+  // umask.
+  for (const mode_t mask : {mode_t(022), mode_t(027), mode_t(0)}) {
+    const fs::path made = dir / ("new-" + std::to_string(mask));
+    const mode_t old = ::umask(mask);
+    WriteFileBytes(made, "n");
+    ::umask(old);
+    struct stat st {};
+    ASSERT_EQ(::stat(made.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask) << "umask " << mask;
+    fs::remove(made);
+  }
 
   EXPECT_THROW(WriteFileBytes(dir / "no such folder/c.txt", "c"), std::runtime_error);
   EXPECT_TRUE(FolderIsWritable(dir.path()));

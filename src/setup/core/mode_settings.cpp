@@ -212,8 +212,7 @@ std::optional<TCreateRefusal> CheckProjectSettings(const TzbProject07& project) 
   const std::string problem = project.SettingsProblem();
   if (problem.empty()) return std::nullopt;
   return TCreateRefusal{"The project cannot be created with these settings: " + problem +
-                            ". Choose a mosaic size and a cell size above 0, the cells no larger "
-                            "than the mosaic.",
+                            ". Change that setting and create the project again.",
                         "Caution!"};
 }
 
