@@ -1,7 +1,12 @@
-// End-to-end render on detailed 1600 x 1200 photos (JPEG quality 90): the
-// time of each stage of the render job, the peak memory of the process, and,
-// in the same run, the time to decode every photo once at full size on one
-// thread, which the render times are compared with.
+// End-to-end render on a folder of photographs: the time of each stage of
+// the render job, the peak memory of the process, and, in the same run, the
+// time to decode every photo once at full size on one thread, which the
+// render times are compared with. The folder should hold real photographs
+// (../shared/bench/make_photo_corpus.py makes 1600 x 1200 crops of Debian's
+// wallpapers); when it holds fewer JPEG files than the case needs, synthetic
+// detailed photos (noise, texture and edges, JPEG quality 90) are made there,
+// which decode about three times slower than photographs. Two of the photos
+// serve as the main images.
 //
 // Cases:
 //   small   4620 cells of 32 x 24 on 2244 x 1584 from 1000 photos, then a
@@ -162,7 +167,7 @@ int main(int argc, char** argv) {
   const bool again = argc > 5 && std::string(argv[5]) == "again";
   std::printf("picture budget %zu MiB%s\n", budget >> 20,
               again ? ", pictures kept also by a second decode" : "");
-  const std::vector<std::string> photos = bench::DetailedPhotoFolder(dir, c->photos);
+  const std::vector<std::string> photos = bench::PhotoFolder(dir, c->photos);
 
   const fs::path work = fs::temp_directory_path() / ("zb_bench_render_" + which);
   fs::remove_all(work);
@@ -178,9 +183,11 @@ int main(int argc, char** argv) {
                "[mask1,pat1,layer1]\nmaskimage=square.bmp\n", f);
     std::fclose(f);
   }
+  // Main images: two of the photos (a real photograph when the folder holds
+  // them), copied so that the project's files are its own.
   const fs::path mainImage = work / "main.jpg", secondImage = work / "main2.jpg";
-  SaveJpeg(bench::DetailedPhoto(1600, 1200, 4242), mainImage, 90);
-  SaveJpeg(bench::DetailedPhoto(1600, 1200, 777), secondImage, 90);
+  fs::copy_file(photos[photos.size() / 3], mainImage);
+  fs::copy_file(photos[photos.size() * 2 / 3], secondImage);
 
   // Decoding every photo once at full size: the floor of any render that
   // looks at every photo with the plain loader.
