@@ -52,6 +52,12 @@ ColorSignature ComputeSignature(const TBitmap32& picture) {
   return SignatureOf64(reduced);
 }
 
+ColorSignature AreaSignature(const TBitmap32& picture) {
+  TBitmap32 reduced(64, 64);
+  if (!picture.Empty()) AreaStretch(picture, reduced);
+  return SignatureOf64(reduced);
+}
+
 LuminanceProfile ProfileOf(const ColorSignature& signature) {
   LuminanceProfile profile{};
   for (int i = 0; i < 85; ++i) profile[std::size_t(i)] = float(PackedY(signature[i + 1])) / 255.0f;

@@ -311,7 +311,10 @@ void TSignatureCache::Store(const std::vector<std::pair<TPhotoKey, TCachedSignat
     sqlite3_bind_int(insert, 7, value.Height);
     sqlite3_bind_blob(insert, 8, value.Signature.Values.data(), int(sizeof(ColorSignature)), SQLITE_STATIC);
     sqlite3_bind_int(insert, 9, value.PictureSide);
-    sqlite3_bind_blob(insert, 10, value.Picture.data(), int(value.Picture.size()), SQLITE_STATIC);
+    // An empty picture is an empty blob, not NULL.
+    static const std::uint8_t none = 0;
+    sqlite3_bind_blob(insert, 10, value.Picture.empty() ? &none : value.Picture.data(),
+                      int(value.Picture.size()), SQLITE_STATIC);
     sqlite3_bind_int64(insert, 11, now_);
     sqlite3_bind_int64(insert, 12, RowChecksum(key, method_, value));
     rc = sqlite3_step(insert);
@@ -332,7 +335,9 @@ void TSignatureCache::Store(const std::vector<std::pair<TPhotoKey, TCachedSignat
     return;
   }
   if (dropped > 0 && log_)
-    log_("Signature cache over its limit of " + std::to_string(limit_ >> 20) + " MiB: " +
+    log_("Signature cache over its limit of " +
+         (limit_ >= (std::int64_t(1) << 20) ? std::to_string(limit_ >> 20) + " MiB: "
+                                            : std::to_string(limit_) + " bytes: ") +
          std::to_string(dropped) + " least recently used photos dropped");
 }
 
@@ -348,9 +353,7 @@ int TSignatureCache::Evict() {
   sqlite3_finalize(sum);
   if (rc != SQLITE_OK) return -rc;
   if (bytes <= limit_) return 0;
-  // Down to nine tenths of the limit, so that the next projects do not
-  // evict again at once.
-  const std::int64_t target = limit_ - limit_ / 10;
+  const std::int64_t target = limit_;
   sqlite3_stmt* walk = nullptr;
   sqlite3_stmt* drop = nullptr;
   rc = sqlite3_prepare_v2(db_, ("SELECT path, method, " + std::string(kRowBytes) +

@@ -30,9 +30,11 @@ std::int32_t RmsError(const ColorSignature& a, const ColorSignature& cell) {
 
 }  // namespace
 
-// The border frame and the mask are laid out on a grid of sx x sy cells per
+// The mask and the border frame are laid out on a grid of sx x sy cells per
 // pixel of the picture (as many as the full photo has per picture pixel, at
-// most 8), the frame's sides scaled from pixels of the full photo and rounded.
+// most 8), the frame's sides scaled from pixels of the full photo to that
+// grid and rounded. A picture at the decoded size whose reduction divides
+// the frame's sides gets them whole, as the full photo does.
 TShapeLayout ShapeLayoutOf(int width, int height, int fullWidth, int fullHeight, int border) {
   TShapeLayout l;
   l.Width = width;
@@ -282,7 +284,12 @@ bool TCompositor::PrepareCellBitmap(int layer, int index, TScratch& scratch) {
   Mirror(cellBitmap, cellBitmap, cell.FlipH, cell.FlipV);
 
   // How far the shifted photo still is from the cell.
-  const ColorSignature before = ComputeSignature(cellBitmap);
+  // At the working size by area, so that a picture smaller than the
+  // signature's 64 x 64 gives the means of a larger one.
+  const auto signature = [&](const TBitmap32& p) {
+    return ReducedDecode && WorkingSize ? AreaSignature(p) : ComputeSignature(p);
+  };
+  const ColorSignature before = signature(cellBitmap);
   const int dR = PackedR(before[1]) - PackedR(cell.Signature[1]);
   const int dG = PackedG(before[1]) - PackedG(cell.Signature[1]);
   const int dB = PackedB(before[1]) - PackedB(cell.Signature[1]);
@@ -313,7 +320,7 @@ bool TCompositor::PrepareCellBitmap(int layer, int index, TScratch& scratch) {
                     TDrawStyle{TDrawMode::Blend, std::uint8_t(std::clamp(cell.MainAlpha, 0, 255)),
                                TStretchFilter::Spline});
   }
-  cell.ErrorAfter = RmsError(ComputeSignature(cellBitmap), cell.Signature);
+  cell.ErrorAfter = RmsError(signature(cellBitmap), cell.Signature);
 
   // Opacity, then the cell shape with its border frame.
   cellBitmap.SetAlpha(std::uint8_t(std::clamp(project_.AlphaPen, 0, 255)));
