@@ -78,10 +78,11 @@ void KeepSmall(const TSmallPicture& small, KeepRoom& room, TKeptPictures::TKept&
 
 // The small picture the drawing will need from `bytes`, made from the
 // signature's picture when the drawing would decode the photo at the same
-// scale, else (when asked for) from a second decode of the same bytes.
+// scale, else (when asked for) from a second decode of the same bytes. The
+// small picture made from the signature's picture is left in `made`.
 void KeepPicture(const std::string& path, std::span<const std::uint8_t> bytes,
                  std::pair<std::int32_t, std::int32_t> size, const TBitmap32& picture,
-                 int pictureScale, KeepRoom& room, TKeptPictures::TKept& out) {
+                 int pictureScale, KeepRoom& room, TKeptPictures::TKept& out, TSmallPicture& made) {
   const TKeptPictures& keep = *room.keep;
   const bool jpeg = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
   if (size.first <= 0 || size.second <= 0) return;
@@ -91,7 +92,8 @@ void KeepPicture(const std::string& path, std::span<const std::uint8_t> bytes,
   if (scale != pictureScale && !keep.DecodeAgain) return;
   try {
     if (scale == pictureScale) {
-      KeepSmall(MakeSmallPicture(picture, size, keep.Side), room, out);
+      made = MakeSmallPicture(picture, size, keep.Side);
+      KeepSmall(made, room, out);
     } else {
       KeepSmall(DecodeSmallPicture(bytes, path, keep.Side), room, out);
       TakeJpegWarning();  // the signature's decode has logged its warning
@@ -102,11 +104,12 @@ void KeepPicture(const std::string& path, std::span<const std::uint8_t> bytes,
 }
 
 // The small picture of a photo as the signature cache keeps it: JPEG data
-// of the picture reduced to `side`.
+// of the picture reduced to `side` (`made`, when it has that side already).
 constexpr int kCachePictureQuality = 90;
 std::vector<std::uint8_t> CachePicture(const TBitmap32& picture, std::pair<std::int32_t, std::int32_t> size,
-                                       int side) {
-  const TSmallPicture small = MakeSmallPicture(picture, size, side);
+                                       int side, const TSmallPicture& made, int madeSide) {
+  const TSmallPicture small =
+      !made.Picture.Empty() && madeSide == side ? made : MakeSmallPicture(picture, size, side);
   if (small.Picture.Empty()) return {};
   return EncodeJpeg(small.Picture, kCachePictureQuality);
 }
@@ -146,9 +149,10 @@ PhotoResult SignPhoto(const std::string& path, bool reduced, bool wantSize, Keep
       r.signature = ComputeSignature(picture);
       const bool keep = room != nullptr;
       if (wantSize || keep) r.size = PhotoPixelSize(bytes);
-      if (keep) KeepPicture(path, bytes, r.size, picture, scale, *room, *kept);
+      TSmallPicture made;
+      if (keep) KeepPicture(path, bytes, r.size, picture, scale, *room, *kept, made);
       if (wantSize && cacheSide > 0 && r.warning.empty()) {
-        r.picture = CachePicture(picture, r.size, cacheSide);
+        r.picture = CachePicture(picture, r.size, cacheSide, made, keep ? room->keep->Side : 0);
         r.pictureSide = r.picture.empty() ? 0 : cacheSide;
       }
     } else if (!fs::exists(path, ec))

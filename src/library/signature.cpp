@@ -13,17 +13,8 @@ int CubeIndex(int r, int g, int b) {
 
 namespace {
 
-PackedColor BlockMean(const TBitmap32& p, int x0, int y0, int size) {
-  std::uint32_t r = 0, g = 0, b = 0;
-  for (int y = y0; y < y0 + size; ++y) {
-    const TColor32* line = p.ScanLine(y);
-    for (int x = x0; x < x0 + size; ++x) {
-      r += std::uint32_t(RedOf(line[x]));
-      g += std::uint32_t(GreenOf(line[x]));
-      b += std::uint32_t(BlueOf(line[x]));
-    }
-  }
-  const std::uint32_t n = std::uint32_t(size) * size;
+// The entry of a block from its channel sums over n pixels.
+PackedColor MeanOf(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t n) {
   const int R = int(r / n), G = int(g / n), B = int(b / n);
   // Y = 0.299 R + 0.587 G + 0.114 B truncated, computed exactly in
   // thousandths: in binary floating point (double, and for a few greys even
@@ -36,12 +27,37 @@ PackedColor BlockMean(const TBitmap32& p, int x0, int y0, int size) {
 }  // namespace
 
 ColorSignature SignatureOf64(const TBitmap32& p) {
+  // The channel sums of the 8 x 8 blocks in one pass; a larger block's sums
+  // are the sums of its blocks, so every mean is that of its pixels.
+  std::uint32_t sums[3][8][8] = {};
+  for (int y = 0; y < 64; ++y) {
+    const TColor32* line = p.ScanLine(y);
+    for (int bx = 0; bx < 8; ++bx) {
+      std::uint32_t r = 0, g = 0, b = 0;
+      for (int x = 8 * bx; x < 8 * bx + 8; ++x) {
+        r += std::uint32_t(RedOf(line[x]));
+        g += std::uint32_t(GreenOf(line[x]));
+        b += std::uint32_t(BlueOf(line[x]));
+      }
+      sums[0][y / 8][bx] += r;
+      sums[1][y / 8][bx] += g;
+      sums[2][y / 8][bx] += b;
+    }
+  }
+  const auto block = [&](int size, int bx, int by) {
+    const int k = size / 8;  // blocks of 8 per side
+    std::uint32_t c[3] = {};
+    for (int ch = 0; ch < 3; ++ch)
+      for (int y = by * k; y < by * k + k; ++y)
+        for (int x = bx * k; x < bx * k + k; ++x) c[ch] += sums[ch][y][x];
+    return MeanOf(c[0], c[1], c[2], std::uint32_t(size) * std::uint32_t(size));
+  };
   ColorSignature s;
-  s[1] = BlockMean(p, 0, 0, 64);
+  s[1] = block(64, 0, 0);
   int entry = 2;
   for (int size : {32, 16, 8})
-    for (int y = 0; y < 64; y += size)
-      for (int x = 0; x < 64; x += size) s[entry++] = BlockMean(p, x, y, size);
+    for (int by = 0; by < 64 / size; ++by)
+      for (int bx = 0; bx < 64 / size; ++bx) s[entry++] = block(size, bx, by);
   s[0] = CubeIndex(PackedR(s[1]), PackedG(s[1]), PackedB(s[1]));
   return s;
 }
