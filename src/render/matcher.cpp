@@ -319,6 +319,13 @@ bool TMatcher::RepeatLimitOk(int photo) const {
 
 namespace {
 
+// Photo k of a scan that starts at `start` and wraps around after n - 1:
+// (start + k) mod n, with a division only where the scan wraps.
+inline int ScanPhoto(std::uint32_t start, int k, int n) {
+  const std::uint32_t s = start + std::uint32_t(k);
+  return int(s < std::uint32_t(n) ? s : s % std::uint32_t(n));
+}
+
 // The first slot with the greatest Diff of a candidate list, kept in a
 // tournament over the slots (a tie goes to the lower slot), so that putting
 // a candidate into a slot costs a walk up the tree instead of a pass over
@@ -419,7 +426,7 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
       }
       const auto eligible = [&](int p) { return allowed_[std::size_t(p)] && RepeatLimitOk(p); };
       for (int k = 0; k < n; ++k) {
-        const int p = int((start + std::uint32_t(k)) % std::uint32_t(n));
+        const int p = ScanPhoto(start, k, n);
         if (!eligible(p)) continue;
         const std::size_t g = std::size_t(p) / 4;
         if (groupStamp_[g] != stamp_) {
@@ -445,7 +452,7 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
     for (int k = 0; lanes && k <= n; ++k) {
       int p = -1;
       if (k < n) {
-        p = int((start + std::uint32_t(k)) % std::uint32_t(n));
+        p = ScanPhoto(start, k, n);
         if (!allowed_[std::size_t(p)] || !RepeatLimitOk(p)) continue;
       }
       if (p >= 0 && pending < 0) {
