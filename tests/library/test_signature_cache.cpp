@@ -152,6 +152,22 @@ TEST(SignatureCache, DamagedOrLockedCacheNeverFailsTheBuild) {
   EXPECT_EQ(Signatures(lib.Build(other)), expected);
   ASSERT_EQ(other.lines.size(), 3u);
   EXPECT_EQ(other.lines[1].rfind("Signature cache damaged, made anew: ", 0), 0u) << other.lines[1];
+
+  // A cache of the older version (no pictures, no checksums) is rebuilt
+  // without a word, and serves the next build.
+  fs::remove(lib.cache);
+  ASSERT_EQ(sqlite3_open(lib.cache.c_str(), &db), SQLITE_OK);
+  sqlite3_exec(db,
+               "CREATE TABLE signatures(path TEXT, method TEXT, size INTEGER, mtime INTEGER,"
+               " width INTEGER, height INTEGER, signature BLOB); PRAGMA user_version = 1;",
+               nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  Lines older, after;
+  EXPECT_EQ(Signatures(lib.Build(older)), expected);
+  EXPECT_EQ(older.lines, Plain());
+  const TLibInfo next = lib.Build(after);
+  EXPECT_EQ(Signatures(next), expected);
+  EXPECT_EQ(next.CachedSignatures, 3);
 }
 
 // A row is found only by the exact key it was stored with and the method that
