@@ -41,14 +41,12 @@ struct TAxis {
   std::uint32_t denom = 1;  // sum of the weights of every span
 };
 
-// `area`: also an enlargement takes the coverage-weighted mean of the source
-// pixels under each destination pixel (at most two per axis).
-TAxis BuildAxis(int s, int d, bool area = false) {
+TAxis BuildAxis(int s, int d) {
   TAxis axis;
   axis.spans.resize(std::size_t(d));
   if (d == s) {
     for (int i = 0; i < d; ++i) axis.spans[std::size_t(i)] = TSpan{i, 1, 1, 0, 0};
-  } else if (d < s || area) {
+  } else if (d < s) {
     // In units of 1/d source pixel, source pixel j covers [j*d, (j+1)*d) and
     // destination pixel i covers [i*s, (i+1)*s); weights are the overlaps.
     axis.denom = std::uint32_t(s);
@@ -261,8 +259,8 @@ void HalftoneWith(const TAxis& ax, const TAxis& ay, int dw, int dh, RowAt& rowAt
 }
 
 template <class RowAt, class Put>
-void Halftone(int sw, int sh, int dw, int dh, RowAt&& rowAt, Put&& put, bool area = false) {
-  const TAxis ax = BuildAxis(sw, dw, area), ay = BuildAxis(sh, dh, area);
+void Halftone(int sw, int sh, int dw, int dh, RowAt&& rowAt, Put&& put) {
+  const TAxis ax = BuildAxis(sw, dw), ay = BuildAxis(sh, dh);
   // 32-bit sums whenever the largest possible one fits (then d < 2^24).
   if (std::uint64_t(ax.denom) * ay.denom * 255 <= 0xFFFFFFFFu)
     HalftoneWith<std::uint32_t>(ax, ay, dw, dh, rowAt, put);
@@ -341,13 +339,6 @@ void HalftoneStretch(const TBitmap32& src, const TRect& srcRect, TBitmap32& dst)
   }
   Halftone(r.Width(), r.Height(), dst.Width(), dst.Height(), TRows32{src, r.Left, r.Top},
            TPut32{dst});
-}
-
-void AreaStretch(const TBitmap32& src, TBitmap32& dst) {
-  if (dst.Empty() || src.Empty()) return;
-  if (&src == &dst) return;
-  Halftone(src.Width(), src.Height(), dst.Width(), dst.Height(), TRows32{src, 0, 0}, TPut32{dst},
-           true);
 }
 
 void Resize32(const TBitmap32& src, TBitmap32& dst, int width, int height) {

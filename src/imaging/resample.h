@@ -13,12 +13,6 @@ namespace zb {
 // source colours. Alpha is averaged like the colour channels.
 void HalftoneStretch(const TBitmap32& src, const TRect& srcRect, TBitmap32& dst);
 
-// The whole of src into the whole of dst (size already set) by area
-// averaging along both axes, enlargements too: every destination pixel is
-// the coverage-weighted mean of the source pixels under it, so the mean of
-// any block of dst is the mean of the source area it covers (up to the
-// rounding of each pixel).
-void AreaStretch(const TBitmap32& src, TBitmap32& dst);
 // dst becomes width x height holding the whole of src. src and dst may be
 // the same object.
 void Resize32(const TBitmap32& src, TBitmap32& dst, int width, int height);
