@@ -48,4 +48,20 @@ inline std::vector<std::string> DetailedPhotoFolder(const std::filesystem::path&
   return photos;
 }
 
+// The first `count` JPEG files (by name) of a folder of real photographs
+// (made by make_photo_corpus.py), or, when the folder holds fewer,
+// DetailedPhotoFolder's photos made there.
+inline std::vector<std::string> PhotoFolder(const std::filesystem::path& dir, int count) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string ext = e.path().extension().string();
+    if (e.is_regular_file() && (ext == ".jpg" || ext == ".jpeg")) found.push_back(e.path().string());
+  }
+  std::sort(found.begin(), found.end());
+  if (int(found.size()) < count) return DetailedPhotoFolder(dir, count);
+  found.resize(std::size_t(count));
+  return found;
+}
+
 }  // namespace zb::bench

@@ -1,7 +1,12 @@
-// End-to-end render on detailed 1600 x 1200 photos (JPEG quality 90): the
-// time of each stage of the render job, the peak memory of the process, and,
-// in the same run, the time to decode every photo once at full size on one
-// thread, which the render times are compared with.
+// End-to-end render on a folder of photographs: the time of each stage of
+// the render job, the peak memory of the process, and, in the same run, the
+// time to decode every photo once at full size on one thread, which the
+// render times are compared with. The folder should hold real photographs
+// (../shared/bench/make_photo_corpus.py makes 1600 x 1200 crops of Debian's
+// wallpapers); when it holds fewer JPEG files than the case needs, synthetic
+// detailed photos (noise, texture and edges, JPEG quality 90) are made there,
+// which decode about three times slower than photographs. Two of the photos
+// serve as the main images.
 //
 // Cases:
 //   small   4620 cells of 32 x 24 on 2244 x 1584 from 1000 photos, then a
@@ -10,6 +15,10 @@
 //   huge    100100 cells of 16 x 12 on 5200 x 3700 from 5000 photos
 //   coarse  2500 cells of 96 x 72 on 4800 x 3600 from 1000 photos: the drawing
 //           decodes the photos at the scale of their signatures (1/4)
+//   view    1024 cells of 48 x 36 on 1536 x 1152 from 1000 photos, for looking
+//           at the drawing: BENCH_PLAIN_DRAWING=1 draws every cell from the
+//           whole photo at full size (slow), BENCH_KEEP_OUTPUT=FILE keeps the
+//           first project's output.bmp
 //
 //   bench_render [case] [photo folder] [index threads] [picture budget MiB] [again]
 //
@@ -95,6 +104,7 @@ double RenderOnce(const Case& c, const fs::path& work, const std::string& label,
   engine.IndexOptions.Threads = threads;
   engine.PictureBudget = budget;
   engine.KeepByDecodingAgain = again;
+  engine.ReducedDecode = !std::getenv("BENCH_PLAIN_DRAWING");
   TzbProject07 working;
   working.OrgMainimageFilename = working.MainimageFilename = mainImage.string();
   working.MainImageLoaded = 1;
@@ -127,8 +137,9 @@ double RenderOnce(const Case& c, const fs::path& work, const std::string& label,
   const auto index = t.Between("Initalize image lib.............Start",
                                "Initalize image lib.............Done");
   Stage("index", index);
-  std::printf("             %.0f photos per second\n",
-              index.first > 0 ? double(photos.size()) / index.first : 0.0);
+  std::printf("             %.0f photos per second; from the cache: %d signatures, %d small pictures\n",
+              index.first > 0 ? double(photos.size()) / index.first : 0.0,
+              engine.LibInfo.CachedSignatures, engine.LibInfo.CachedPictures);
   Stage("grids", t.Between("apply pattern", "apply pattern..............DONE"));
   Stage("matching", t.Between("============rendering pattern============",
                               "============Pattern Rendered============"));
@@ -136,6 +147,9 @@ double RenderOnce(const Case& c, const fs::path& work, const std::string& label,
   Stage("reports", t.Between("usedpic ", "Project Rendered"));
   std::printf("  peak memory so far: %.0f MiB\n", PeakMiB());
   std::fflush(stdout);
+  if (const char* keep = std::getenv("BENCH_KEEP_OUTPUT"); keep && label == "first project")
+    fs::copy_file(fs::path(engine.Project.Projectpath) / "output.bmp", keep,
+                  fs::copy_options::overwrite_existing);
   return total;
 }
 
@@ -145,13 +159,14 @@ int main(int argc, char** argv) {
   const std::vector<Case> cases = {{"small", 1000, 2244, 1584, 32, 24, true},
                                    {"large", 1000, 3506, 2475, 16, 12, false},
                                    {"huge", 5000, 5200, 3700, 16, 12, false},
-                                   {"coarse", 1000, 4800, 3600, 96, 72, false}};
+                                   {"coarse", 1000, 4800, 3600, 96, 72, false},
+                                   {"view", 1000, 1536, 1152, 48, 36, false}};
   const std::string which = argc > 1 ? argv[1] : "small";
   const Case* c = nullptr;
   for (const Case& k : cases)
     if (which == k.name) c = &k;
   if (!c) {
-    std::fprintf(stderr, "usage: bench_render [small|large|huge|coarse] [photo folder] [index threads] "
+    std::fprintf(stderr, "usage: bench_render [small|large|huge|coarse|view] [photo folder] [index threads] "
                          "[picture budget MiB] [again]\n");
     return 2;
   }
@@ -162,7 +177,7 @@ int main(int argc, char** argv) {
   const bool again = argc > 5 && std::string(argv[5]) == "again";
   std::printf("picture budget %zu MiB%s\n", budget >> 20,
               again ? ", pictures kept also by a second decode" : "");
-  const std::vector<std::string> photos = bench::DetailedPhotoFolder(dir, c->photos);
+  const std::vector<std::string> photos = bench::PhotoFolder(dir, c->photos);
 
   const fs::path work = fs::temp_directory_path() / ("zb_bench_render_" + which);
   fs::remove_all(work);
@@ -178,18 +193,22 @@ int main(int argc, char** argv) {
                "[mask1,pat1,layer1]\nmaskimage=square.bmp\n", f);
     std::fclose(f);
   }
+  // Main images: two of the photos (a real photograph when the folder holds
+  // them), copied so that the project's files are its own.
   const fs::path mainImage = work / "main.jpg", secondImage = work / "main2.jpg";
-  SaveJpeg(bench::DetailedPhoto(1600, 1200, 4242), mainImage, 90);
-  SaveJpeg(bench::DetailedPhoto(1600, 1200, 777), secondImage, 90);
+  fs::copy_file(photos[photos.size() / 3], mainImage);
+  fs::copy_file(photos[photos.size() * 2 / 3], secondImage);
 
   // Decoding every photo once at full size: the floor of any render that
   // looks at every photo with the plain loader.
+  // BENCH_SKIP_DECODE=1 leaves it out (for profiles of the render alone).
   const auto d0 = Clock::now();
   const double dc0 = CpuSeconds();
-  for (const std::string& p : photos) {
-    TBitmap32 picture;
-    LoadImageFile32(picture, p);
-  }
+  if (!std::getenv("BENCH_SKIP_DECODE"))
+    for (const std::string& p : photos) {
+      TBitmap32 picture;
+      LoadImageFile32(picture, p);
+    }
   const double decode = std::chrono::duration<double>(Clock::now() - d0).count();
   std::printf("decode every photo once (full size, one thread): %.2f s wall, %.2f s cpu\n", decode,
               CpuSeconds() - dc0);

@@ -18,6 +18,7 @@
 
 #include "imaging/image_files.h"
 #include "imaging/jpeg_codec.h"
+#include "imaging/resample.h"
 #include "library/signature.h"
 #include "library/signature_cache.h"
 #include "foundation/file_io.h"
@@ -36,6 +37,10 @@ struct PhotoResult {
   std::string warning;
   std::pair<std::int32_t, std::int32_t> size{0, 0};
   bool fromCache = false;
+  // The small picture for the signature cache (JPEG data) and its side; from
+  // the cache, the stored one.
+  std::vector<std::uint8_t> picture;
+  int pictureSide = 0;
 };
 
 // The reason in a loader's message, without the file name it starts with.
@@ -59,47 +64,76 @@ struct KeepRoom {
   }
 };
 
-// The picture the drawing will need from `bytes`, decoded by the rule of
-// `room` while the budget has room for it: the signature's own picture when
-// it was decoded at the same scale, else (when asked for) a second decode of
-// the same bytes.
+// Copies a small picture into the kept pictures while the budget has room.
+void KeepSmall(const TSmallPicture& small, KeepRoom& room, TKeptPictures::TKept& out) {
+  const TBitmap32& p = small.Picture;
+  const std::size_t pixels = std::size_t(p.Width()) * std::size_t(p.Height());
+  if (pixels == 0 || !room.Reserve(pixels * 4)) return;
+  if (TColor32* at = room.keep->Memory->Allocate(pixels)) {
+    std::memcpy(at, p.Bits(), pixels * 4);
+    out = TKeptPictures::TKept{at, p.Width(), p.Height(), small.FullWidth, small.FullHeight};
+  } else {
+    room.reserved -= pixels * 4;
+  }
+}
+
+// The small picture the drawing will need from `bytes`, made from the
+// signature's picture when the drawing would decode the photo at the same
+// scale, else (when asked for) from a second decode of the same bytes. The
+// small picture made from the signature's picture is left in `made`.
 void KeepPicture(const std::string& path, std::span<const std::uint8_t> bytes,
                  std::pair<std::int32_t, std::int32_t> size, const TBitmap32& picture,
-                 int pictureScale, KeepRoom& room, TKeptPictures::TKept& out) {
+                 int pictureScale, KeepRoom& room, TKeptPictures::TKept& out, TSmallPicture& made) {
   const TKeptPictures& keep = *room.keep;
   const bool jpeg = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
   if (size.first <= 0 || size.second <= 0) return;
   const int scale = jpeg ? JpegScaleAtLeast(std::uint32_t(size.first), std::uint32_t(size.second),
-                                            keep.MinSide, keep.MaxScale)
+                                            SmallPictureDecodeSide(keep.Side))
                          : 1;
   if (scale != pictureScale && !keep.DecodeAgain) return;
-  const std::size_t w = (std::size_t(size.first) + std::size_t(scale) - 1) / std::size_t(scale);
-  const std::size_t h = (std::size_t(size.second) + std::size_t(scale) - 1) / std::size_t(scale);
-  if (!room.Reserve(w * h * 4)) return;
   try {
-    TBitmap32 again;
-    if (scale != pictureScale) {
-      DecodePicture32AtLeast(again, bytes, path, keep.MinSide, keep.MaxScale);
+    if (scale == pictureScale) {
+      made = MakeSmallPicture(picture, size, keep.Side);
+      KeepSmall(made, room, out);
+    } else {
+      KeepSmall(DecodeSmallPicture(bytes, path, keep.Side), room, out);
       TakeJpegWarning();  // the signature's decode has logged its warning
-    }
-    const TBitmap32& p = scale == pictureScale ? picture : again;
-    // The reservation is the picture's exact size unless an orientation tag
-    // swapped its sides, which keeps the same number of pixels.
-    const std::size_t pixels = std::size_t(p.Width()) * std::size_t(p.Height());
-    if (pixels == w * h) {
-      if (TColor32* room = keep.Memory->Allocate(pixels)) {
-        std::memcpy(room, p.Bits(), pixels * 4);
-        out = TKeptPictures::TKept{room, p.Width(), p.Height(), scale};
-      }
     }
   } catch (const std::exception&) {
     out = TKeptPictures::TKept{};
   }
-  if (out.Scale == 0) room.reserved -= w * h * 4;
+}
+
+// The small picture of a photo as the signature cache keeps it: JPEG data
+// of the picture reduced to `side` (`made`, when it has that side already).
+constexpr int kCachePictureQuality = 90;
+std::vector<std::uint8_t> CachePicture(const TBitmap32& picture, std::pair<std::int32_t, std::int32_t> size,
+                                       int side, const TSmallPicture& made, int madeSide) {
+  const TSmallPicture small =
+      !made.Picture.Empty() && madeSide == side ? made : MakeSmallPicture(picture, size, side);
+  if (small.Picture.Empty()) return {};
+  return EncodeJpeg(small.Picture, kCachePictureQuality);
+}
+
+// A small picture kept in the cache, reduced to the side the drawing asks
+// for; empty when the stored one is too small (and not the whole photo) or
+// cannot be read.
+TSmallPicture SmallFromCache(const PhotoResult& r, int side) {
+  if (r.picture.empty()) return {};
+  try {
+    TBitmap32 stored;
+    DecodeJpeg(r.picture, stored, 1, "cached picture");
+    const int shortSide = std::min(stored.Width(), stored.Height());
+    const bool whole = shortSide == std::min(r.size.first, r.size.second);
+    if (shortSide < side && !whole) return {};
+    return MakeSmallPicture(stored, r.size, side);
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 PhotoResult SignPhoto(const std::string& path, bool reduced, bool wantSize, KeepRoom* room,
-                      TKeptPictures::TKept* kept) {
+                      TKeptPictures::TKept* kept, int cacheSide) {
   PhotoResult r;
   try {
     // The file is read once for the signature, its pixel size and the kept
@@ -116,7 +150,12 @@ PhotoResult SignPhoto(const std::string& path, bool reduced, bool wantSize, Keep
       r.signature = ComputeSignature(picture);
       const bool keep = room != nullptr;
       if (wantSize || keep) r.size = PhotoPixelSize(bytes);
-      if (keep) KeepPicture(path, bytes, r.size, picture, scale, *room, *kept);
+      TSmallPicture made;
+      if (keep) KeepPicture(path, bytes, r.size, picture, scale, *room, *kept, made);
+      if (wantSize && cacheSide > 0 && r.warning.empty()) {
+        r.picture = CachePicture(picture, r.size, cacheSide, made, keep ? room->keep->Side : 0);
+        r.pictureSide = r.picture.empty() ? 0 : cacheSide;
+      }
     } else if (!fs::exists(path, ec))
       r.skipReason = "file not found";
     else
@@ -207,10 +246,48 @@ void TPixelBlocks::Clear() {
   blocks_.clear();
 }
 
-TBitmap32 TKeptPictures::TKept::Bitmap() const {
-  TBitmap32 b(Width, Height);
-  if (!b.Empty()) std::memcpy(b.Bits(), Pixels, std::size_t(Width) * std::size_t(Height) * 4);
-  return b;
+TSmallPicture TKeptPictures::TKept::Small() const {
+  TSmallPicture s{TBitmap32(Width, Height), FullWidth, FullHeight};
+  if (!s.Picture.Empty())
+    std::memcpy(s.Picture.Bits(), Pixels, std::size_t(Width) * std::size_t(Height) * 4);
+  return s;
+}
+
+int SmallPictureSide(int cellWidth, int cellHeight) {
+  return 2 * std::max({cellWidth, cellHeight, 1});
+}
+
+int SmallPictureDecodeSide(int side) { return std::max(side, kSignatureDecodeSide); }
+
+TSmallPicture MakeSmallPicture(const TBitmap32& decoded, std::pair<std::int32_t, std::int32_t> fullSize,
+                               int side) {
+  TSmallPicture small;
+  const int w = decoded.Width(), h = decoded.Height();
+  if (w <= 0 || h <= 0) return small;
+  // The header's size turned as the decoder turned the picture.
+  auto [fw, fh] = fullSize;
+  if (fw <= 0 || fh <= 0) fw = w, fh = h;
+  if ((fw > fh && w < h) || (fw < fh && w > h)) std::swap(fw, fh);
+  small.FullWidth = fw;
+  small.FullHeight = fh;
+  const int shortSide = std::min(w, h);
+  side = std::max(side, 1);
+  if (shortSide <= side) {
+    small.Picture = decoded;
+    return small;
+  }
+  // The long side scaled as the short one, rounded to nearest.
+  const auto scaled = [&](int v) {
+    return int(std::max<std::int64_t>(side, (std::int64_t(v) * side * 2 + shortSide) / (2 * shortSide)));
+  };
+  Resize32(decoded, small.Picture, w == shortSide ? side : scaled(w), h == shortSide ? side : scaled(h));
+  return small;
+}
+
+TSmallPicture DecodeSmallPicture(std::span<const std::uint8_t> bytes, const fs::path& path, int side) {
+  TBitmap32 decoded;
+  DecodePicture32AtLeast(decoded, bytes, path, SmallPictureDecodeSide(side));
+  return MakeSmallPicture(decoded, PhotoPixelSize(bytes), side);
 }
 
 int TLibInfo::SkippedCount() const {
@@ -236,6 +313,7 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
   if (n > 0) {
     info.PhotoCount = n;
     info.Records.assign(std::size_t(n), LibInfoRecord{});
+    info.CachedSignatures = info.CachedPictures = 0;
 
     // Signatures the cache already holds are taken from it; only the other
     // photos are decoded.
@@ -245,7 +323,8 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
     if (options.UseCache) {
       cache = std::make_unique<TSignatureCache>(
           options.CacheFile.empty() ? DefaultSignatureCacheFile() : options.CacheFile,
-          SignatureMethod(options.ReducedDecode), [&](const std::string& line) { progress.Log(line); });
+          SignatureMethod(options.ReducedDecode), [&](const std::string& line) { progress.Log(line); },
+          options.CacheLimitBytes);
       if (cache->Usable()) {
         keys.resize(std::size_t(n));
         for (std::size_t i = 0; i < std::size_t(n) && cache->Usable(); ++i) {
@@ -254,6 +333,8 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
             results[i].signature = hit->Signature;
             results[i].size = {hit->Width, hit->Height};
             results[i].fromCache = true;
+            results[i].picture = std::move(hit->Picture);
+            results[i].pictureSide = hit->PictureSide;
           }
         }
       }
@@ -264,7 +345,7 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
     KeepRoom* room = nullptr;
     if (options.Keep) {
       options.Keep->Clear();
-      if (options.Keep->MinSide > 0 && options.Keep->BudgetBytes > 0) {
+      if (options.Keep->Side > 0 && options.Keep->BudgetBytes > 0) {
         options.Keep->Pictures.resize(std::size_t(n));
         keepRoom.keep = options.Keep;
         room = &keepRoom;
@@ -274,6 +355,19 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
       return room ? &options.Keep->Pictures[std::size_t(i)] : nullptr;
     };
     std::vector<std::pair<TPhotoKey, TCachedSignature>> fresh;
+    const int cacheSide = std::min(options.CachePictureSide, kSignatureDecodeSide);
+    // A photo whose signature comes from the cache is not decoded; its small
+    // picture, when the cache holds one large enough, is kept for the drawing.
+    const auto sign = [&](int i) {
+      PhotoResult& r = results[std::size_t(i)];
+      if (!r.fromCache) {
+        r = SignPhoto(photos[std::size_t(i)], options.ReducedDecode, wantSize, room, keptOf(i),
+                      cacheSide);
+      } else if (room) {
+        const TSmallPicture small = SmallFromCache(r, options.Keep->Side);
+        if (!small.Picture.Empty()) KeepSmall(small, *room, *keptOf(i));
+      }
+    };
 
     // Photos are decoded and signed by workers in order of their numbers;
     // this thread hands out the results one by one, so the records, the log
@@ -287,9 +381,7 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
                             : int(std::max(1u, std::thread::hardware_concurrency()));
     const auto work = [&] {
       for (int i; !stop && (i = next++) < n;) {
-        if (!results[std::size_t(i)].fromCache)
-          results[std::size_t(i)] = SignPhoto(photos[std::size_t(i)], options.ReducedDecode,
-                                              wantSize, room, keptOf(i));
+        sign(i);
         ready[std::size_t(i)].store(true, std::memory_order_release);
         ready[std::size_t(i)].notify_one();
       }
@@ -304,9 +396,7 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
       for (int i = 0; i < n; ++i) {
         if (options.SafeMode) SleepMs(100);
         if (workers.empty()) {
-          if (!results[std::size_t(i)].fromCache)
-            results[std::size_t(i)] = SignPhoto(photos[std::size_t(i)], options.ReducedDecode,
-                                              wantSize, room, keptOf(i));
+          sign(i);
         } else {
           ready[std::size_t(i)].wait(false, std::memory_order_acquire);
         }
@@ -324,9 +414,13 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
         info.Records[std::size_t(i)].Signature = r.signature ? *r.signature : black;
         // A photo with a decoder warning is signed again each time, so that
         // its warning is logged each time.
+        if (r.fromCache) ++info.CachedSignatures;
+        if (keptOf(i) && keptOf(i)->Width > 0 && r.fromCache) ++info.CachedPictures;
         if (wantSize && r.signature && !r.fromCache && r.warning.empty() &&
             !keys[std::size_t(i)].Path.empty())
-          fresh.push_back({keys[std::size_t(i)], TCachedSignature{*r.signature, r.size.first, r.size.second}});
+          fresh.push_back({keys[std::size_t(i)],
+                           TCachedSignature{*r.signature, r.size.first, r.size.second, r.pictureSide,
+                                            std::move(r.picture)}});
         r = PhotoResult{};
         progress.Progress(n > 1 ? i * 100 / (n - 1) : 100);
         progress.Step(i + 1);
@@ -339,7 +433,7 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
     if (cache) cache->Store(fresh);
     if (room) {
       for (const TKeptPictures::TKept& k : options.Keep->Pictures)
-        if (k.Scale > 0) {
+        if (k.Width > 0) {
           ++options.Keep->Count;
           options.Keep->Bytes += std::size_t(k.Width) * std::size_t(k.Height) * 4;
         }

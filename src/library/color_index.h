@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/bitmap32.h"
@@ -55,6 +57,9 @@ class TLibInfo {
            SkipReasons[std::size_t(photo)].empty();
   }
   int SkippedCount() const;
+  // Of the last BuildIndex: signatures, and small pictures kept for the
+  // drawing, that came from the signature cache.
+  int CachedSignatures = 0, CachedPictures = 0;
 
   std::int32_t& UseCount(int photo) { return Records.at(std::size_t(photo)).UseCount; }
   std::int32_t UseCount(int photo) const { return Records.at(std::size_t(photo)).UseCount; }
@@ -63,20 +68,45 @@ class TLibInfo {
   }
 };
 
-// The pictures of the photos as the drawing decodes them, kept by the index
-// pass so that the drawing does not decode the photos again. The caller
-// names the decode rule (the smallest JPEG scale 1, 1/2, 1/4 or 1/8 that
-// keeps both sides at least MinSide pixels, reducing at most to 1/MaxScale)
-// and a memory budget; the index keeps the pictures of the photos it decodes
-// (not those whose signatures come from the cache) while they fit the
-// budget. A kept picture is exactly what LoadImageFile32AtLeast(picture,
-// file, MinSide, MaxScale) gives.
+// A photo's small picture: the decoded photo reduced once with the halftone
+// stretch so that its short side is `side` pixels (never enlarged), and the
+// photo's full pixel size as its owner sees it (orientation applied). The
+// drawing makes each cell's working picture from it.
+struct TSmallPicture {
+  TBitmap32 Picture;
+  int FullWidth = 0, FullHeight = 0;
+};
+// The short side of the small pictures for cells of cellWidth x cellHeight:
+// twice the cell's long side, so that a cropped picture of either
+// orientation still holds twice the cell in each direction.
+int SmallPictureSide(int cellWidth, int cellHeight);
+// The side small pictures of `side` are decoded at least at: the signature's
+// own decode when that is large enough, so one decode serves both.
+int SmallPictureDecodeSide(int side);
+// The small picture of a decoded photo. `fullSize`: the photo's pixel size
+// as its header gives it (before any orientation tag; (0, 0) when unknown),
+// turned here to the decoded picture's orientation.
+TSmallPicture MakeSmallPicture(const TBitmap32& decoded, std::pair<std::int32_t, std::int32_t> fullSize,
+                               int side);
+// The small picture of a picture file's bytes, decoded at the smallest JPEG
+// scale that keeps SmallPictureDecodeSide(side) (`path` names the file in
+// messages). Empty for content that is neither JPEG nor BMP.
+TSmallPicture DecodeSmallPicture(std::span<const std::uint8_t> bytes, const std::filesystem::path& path,
+                                 int side);
+
+// The small pictures of the photos, kept by the index pass so that the
+// drawing decodes no photo again. The caller names the side of the small
+// pictures and a memory budget; the index keeps the small pictures of the
+// photos it decodes while they fit the budget, and of the photos whose
+// signature and small picture come from the signature cache. A small picture
+// made from a decode is exactly what DecodeSmallPicture gives for the file.
 //
-// The picture the signature is made from is kept when the rule decodes the
-// photo at the same scale. At another scale a picture is kept only with
-// DecodeAgain: a second decode of the file's bytes. The entropy decoding of a
-// JPEG costs about the same at every scale, so that second decode of every
-// photo costs more than the drawing's decodes of the photos it shows.
+// It is made from the picture the signature is made from when the drawing
+// would decode the photo at the same scale (always, for small pictures of
+// up to kSignatureDecodeSide pixels). At another scale a picture is kept only
+// with DecodeAgain: a second decode of the file's bytes. The entropy decoding
+// of a JPEG costs about the same at every scale, so that second decode of
+// every photo costs more than the drawing's decodes of the photos it shows.
 //
 // The pixels live in large blocks whose pages are made when the block is
 // mapped: touched one page at a time, the memory of every kept picture would
@@ -104,17 +134,16 @@ class TPixelBlocks {
 };
 
 struct TKeptPictures {
-  int MinSide = 0;  // 0: keep nothing
-  int MaxScale = 8;
+  int Side = 0;  // short side of the small pictures; 0: keep nothing
   std::size_t BudgetBytes = 0;
   bool DecodeAgain = false;
 
   struct TKept {
     const TColor32* Pixels = nullptr;
-    int Width = 0, Height = 0;
-    int Scale = 0;  // the reduction of the decode; 0 when nothing is kept
-    // The picture as a bitmap of its own, as the loader gives it.
-    TBitmap32 Bitmap() const;
+    int Width = 0, Height = 0;  // 0 when nothing is kept
+    int FullWidth = 0, FullHeight = 0;
+    // The small picture as a picture of its own.
+    TSmallPicture Small() const;
   };
   // By photo number; filled by BuildIndex.
   std::vector<TKept> Pictures;
@@ -125,7 +154,7 @@ struct TKeptPictures {
   // The kept picture of `photo`, or null.
   const TKept* Find(int photo) const {
     return photo >= 0 && std::size_t(photo) < Pictures.size() &&
-                   Pictures[std::size_t(photo)].Scale > 0
+                   Pictures[std::size_t(photo)].Width > 0
                ? &Pictures[std::size_t(photo)]
                : nullptr;
   }
@@ -148,6 +177,12 @@ struct TIndexOptions {
   std::filesystem::path CacheFile;  // empty: DefaultSignatureCacheFile()
   // Where to keep the pictures the drawing will need; null keeps none.
   TKeptPictures* Keep = nullptr;
+  // The short side of the small pictures the signature cache keeps of the
+  // photos it signs (at most kSignatureDecodeSide); 0 keeps none.
+  int CachePictureSide = 0;
+  // The size the signature cache may reach; the least recently used photos
+  // are dropped beyond it.
+  std::int64_t CacheLimitBytes = std::int64_t(256) << 20;
 };
 
 // Loads a photo for its signature: large JPEGs at the smallest libjpeg scale

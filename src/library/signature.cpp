@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "imaging/resample.h"
 
@@ -13,17 +16,8 @@ int CubeIndex(int r, int g, int b) {
 
 namespace {
 
-PackedColor BlockMean(const TBitmap32& p, int x0, int y0, int size) {
-  std::uint32_t r = 0, g = 0, b = 0;
-  for (int y = y0; y < y0 + size; ++y) {
-    const TColor32* line = p.ScanLine(y);
-    for (int x = x0; x < x0 + size; ++x) {
-      r += std::uint32_t(RedOf(line[x]));
-      g += std::uint32_t(GreenOf(line[x]));
-      b += std::uint32_t(BlueOf(line[x]));
-    }
-  }
-  const std::uint32_t n = std::uint32_t(size) * size;
+// The entry of a block from its channel sums over n pixels.
+PackedColor MeanOf(std::uint64_t r, std::uint64_t g, std::uint64_t b, std::uint64_t n) {
   const int R = int(r / n), G = int(g / n), B = int(b / n);
   // Y = 0.299 R + 0.587 G + 0.114 B truncated, computed exactly in
   // thousandths: in binary floating point (double, and for a few greys even
@@ -36,12 +30,37 @@ PackedColor BlockMean(const TBitmap32& p, int x0, int y0, int size) {
 }  // namespace
 
 ColorSignature SignatureOf64(const TBitmap32& p) {
+  // The channel sums of the 8 x 8 blocks in one pass; a larger block's sums
+  // are the sums of its blocks, so every mean is that of its pixels.
+  std::uint32_t sums[3][8][8] = {};
+  for (int y = 0; y < 64; ++y) {
+    const TColor32* line = p.ScanLine(y);
+    for (int bx = 0; bx < 8; ++bx) {
+      std::uint32_t r = 0, g = 0, b = 0;
+      for (int x = 8 * bx; x < 8 * bx + 8; ++x) {
+        r += std::uint32_t(RedOf(line[x]));
+        g += std::uint32_t(GreenOf(line[x]));
+        b += std::uint32_t(BlueOf(line[x]));
+      }
+      sums[0][y / 8][bx] += r;
+      sums[1][y / 8][bx] += g;
+      sums[2][y / 8][bx] += b;
+    }
+  }
+  const auto block = [&](int size, int bx, int by) {
+    const int k = size / 8;  // blocks of 8 per side
+    std::uint32_t c[3] = {};
+    for (int ch = 0; ch < 3; ++ch)
+      for (int y = by * k; y < by * k + k; ++y)
+        for (int x = bx * k; x < bx * k + k; ++x) c[ch] += sums[ch][y][x];
+    return MeanOf(c[0], c[1], c[2], std::uint32_t(size) * std::uint32_t(size));
+  };
   ColorSignature s;
-  s[1] = BlockMean(p, 0, 0, 64);
+  s[1] = block(64, 0, 0);
   int entry = 2;
   for (int size : {32, 16, 8})
-    for (int y = 0; y < 64; y += size)
-      for (int x = 0; x < 64; x += size) s[entry++] = BlockMean(p, x, y, size);
+    for (int by = 0; by < 64 / size; ++by)
+      for (int bx = 0; bx < 64 / size; ++bx) s[entry++] = block(size, bx, by);
   s[0] = CubeIndex(PackedR(s[1]), PackedG(s[1]), PackedB(s[1]));
   return s;
 }
@@ -50,6 +69,71 @@ ColorSignature ComputeSignature(const TBitmap32& picture) {
   TBitmap32 reduced(64, 64);
   if (!picture.Empty()) HalftoneStretch(picture, picture.BoundsRect(), reduced);
   return SignatureOf64(reduced);
+}
+
+namespace {
+
+// How the source pixels 0..s-1 of an axis cover the 8 blocks of the
+// signature, in units of 1/8 pixel: block b spans [b s, (b + 1) s) and pixel j
+// spans [8 j, 8 j + 8); each block's weights add up to s.
+struct TBlockCover {
+  int pixel, block;
+  std::uint32_t weight;
+};
+std::vector<TBlockCover> BlockCovers(int s) {
+  std::vector<TBlockCover> covers;
+  for (int b = 0; b < 8; ++b) {
+    const std::int64_t a = std::int64_t(b) * s, e = a + s;
+    for (std::int64_t j = a / 8; j * 8 < e; ++j) {
+      const std::int64_t w = std::min<std::int64_t>(8 * j + 8, e) - std::max<std::int64_t>(8 * j, a);
+      if (w > 0) covers.push_back({int(j), b, std::uint32_t(w)});
+    }
+  }
+  return covers;
+}
+
+}  // namespace
+
+ColorSignature AreaSignature(const TBitmap32& picture) {
+  if (picture.Empty()) return SignatureOf64(TBitmap32(64, 64));
+  const int w = picture.Width(), h = picture.Height();
+  // The channel sums of the 8 x 8 blocks, each source pixel weighted by the
+  // share of it under the block: the block means of the picture stretched
+  // to 64 x 64 by area, without rounding the stretched pixels.
+  const std::vector<TBlockCover> cx = BlockCovers(w), cy = BlockCovers(h);
+  std::uint64_t sums[3][8][8] = {};
+  std::vector<std::uint64_t> row(3 * 8);
+  std::vector<std::vector<std::pair<int, std::uint32_t>>> blocksOfRow(static_cast<std::size_t>(h));
+  for (const TBlockCover& c : cy) blocksOfRow[std::size_t(c.pixel)].push_back({c.block, c.weight});
+  for (int y = 0; y < h; ++y) {
+    const TColor32* line = picture.ScanLine(y);
+    std::fill(row.begin(), row.end(), 0);
+    for (const TBlockCover& c : cx) {
+      const TColor32 p = line[c.pixel];
+      row[std::size_t(c.block)] += std::uint64_t(c.weight) * RedOf(p);
+      row[std::size_t(8 + c.block)] += std::uint64_t(c.weight) * GreenOf(p);
+      row[std::size_t(16 + c.block)] += std::uint64_t(c.weight) * BlueOf(p);
+    }
+    for (const auto& [by, wy] : blocksOfRow[std::size_t(y)])
+      for (int ch = 0; ch < 3; ++ch)
+        for (int bx = 0; bx < 8; ++bx) sums[ch][by][bx] += wy * row[std::size_t(8 * ch + bx)];
+  }
+  const std::uint64_t unit = std::uint64_t(w) * std::uint64_t(h);  // the weight of one 8 x 8 block
+  const auto block = [&](int k, int bx, int by) {  // k x k blocks of 8 from (bx, by)
+    std::uint64_t c[3] = {};
+    for (int ch = 0; ch < 3; ++ch)
+      for (int y = by * k; y < by * k + k; ++y)
+        for (int x = bx * k; x < bx * k + k; ++x) c[ch] += sums[ch][y][x];
+    return MeanOf(c[0], c[1], c[2], unit * std::uint64_t(k) * std::uint64_t(k));
+  };
+  ColorSignature s;
+  s[1] = block(8, 0, 0);
+  int entry = 2;
+  for (int k : {4, 2, 1})
+    for (int by = 0; by < 8 / k; ++by)
+      for (int bx = 0; bx < 8 / k; ++bx) s[entry++] = block(k, bx, by);
+  s[0] = CubeIndex(PackedR(s[1]), PackedG(s[1]), PackedB(s[1]));
+  return s;
 }
 
 LuminanceProfile ProfileOf(const ColorSignature& signature) {

@@ -16,6 +16,14 @@ int CubeIndex(int r, int g, int b);
 // then integer means over the whole and over the 2 x 2, 4 x 4, 8 x 8 blocks.
 // An empty picture gives the signature of black.
 ColorSignature ComputeSignature(const TBitmap32& picture);
+// The same with every block mean taken straight from the picture's area under
+// the block (each pixel weighted by its share), also for pictures smaller
+// than 64 x 64, where the halftone enlargement would blend pixel centres: as
+// a reduction from a larger picture of the same content gives. For the
+// working pictures of the drawing. For a 64 x 64 picture it is
+// ComputeSignature; otherwise it differs from a stretch to 64 x 64 by area
+// only by the rounding of the stretched pixels.
+ColorSignature AreaSignature(const TBitmap32& picture);
 // The same from a picture that is already 64 x 64.
 ColorSignature SignatureOf64(const TBitmap32& reduced64);
 

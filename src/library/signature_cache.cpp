@@ -1,6 +1,7 @@
 #include "signature_cache.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,10 +35,13 @@ TPhotoKey PhotoKeyOf(const fs::path& file) {
   if (ec) return key;
   const auto time = fs::last_write_time(absolute, ec);
   if (ec) return key;
+  struct stat st {};
+  if (::stat(absolute.c_str(), &st) != 0) return key;
   key.Path = absolute.lexically_normal().string();
   key.Size = std::int64_t(size);
   key.ModifiedNs =
       std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+  key.ChangedNs = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   return key;
 }
 
@@ -96,15 +100,48 @@ std::pair<std::int32_t, std::int32_t> PhotoPixelSize(const fs::path& file) {
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 bool Damaged(int rc) { return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB; }
 
+// FNV-1a over the bytes of each value in turn, each preceded by its length.
+struct TChecksum {
+  std::uint64_t h = 1469598103934665603ull;
+  void Add(const void* data, std::size_t n) {
+    const std::uint64_t len = n;
+    const auto bytes = [&](const void* p, std::size_t k) {
+      for (std::size_t i = 0; i < k; ++i)
+        h = (h ^ static_cast<const std::uint8_t*>(p)[i]) * 1099511628211ull;
+    };
+    bytes(&len, sizeof len);
+    bytes(data, n);
+  }
+  void Add(std::int64_t v) { Add(&v, sizeof v); }
+};
+
+// What a row costs in the file, roughly: its values and a little overhead.
+constexpr const char* kRowBytes =
+    "length(path) + length(method) + length(signature) + length(picture) + 80";
+
 }  // namespace
 
+std::int64_t TSignatureCache::RowChecksum(const TPhotoKey& key, const std::string& method,
+                                          const TCachedSignature& value) {
+  TChecksum c;
+  c.Add(key.Path.data(), key.Path.size());
+  c.Add(method.data(), method.size());
+  for (std::int64_t v : {key.Size, key.ModifiedNs, key.ChangedNs, std::int64_t(value.Width),
+                         std::int64_t(value.Height), std::int64_t(value.PictureSide)})
+    c.Add(v);
+  c.Add(value.Signature.Values.data(), sizeof(ColorSignature));
+  c.Add(value.Picture.data(), value.Picture.size());
+  return std::int64_t(c.h);
+}
+
 TSignatureCache::TSignatureCache(const fs::path& file, std::string method,
-                                 std::function<void(const std::string&)> log)
-    : file_(file), method_(std::move(method)), log_(std::move(log)) {
+                                 std::function<void(const std::string&)> log,
+                                 std::int64_t limitBytes)
+    : file_(file), method_(std::move(method)), limit_(limitBytes), log_(std::move(log)) {
   if (file_.empty()) {
     Fail("no cache folder (neither XDG_CACHE_HOME nor HOME is set)");
     return;
@@ -162,23 +199,39 @@ bool TSignatureCache::Open(bool fresh) {
     rc = SQLITE_OK;
   }
   sqlite3_finalize(version);
+  // The rows of an older version of this cache are dropped.
+  if (rc == SQLITE_OK && found > 0 && found < kSchemaVersion) {
+    rc = sqlite3_exec(db_, "DROP TABLE IF EXISTS signatures; PRAGMA user_version = 0;", nullptr,
+                      nullptr, nullptr);
+    found = 0;
+  }
   if (rc == SQLITE_OK && found == 0) {
     rc = sqlite3_exec(db_,
                       "BEGIN IMMEDIATE;"
                       "CREATE TABLE IF NOT EXISTS signatures(path TEXT NOT NULL, method TEXT NOT NULL,"
-                      " size INTEGER NOT NULL, mtime INTEGER NOT NULL, width INTEGER NOT NULL,"
-                      " height INTEGER NOT NULL, signature BLOB NOT NULL, PRIMARY KEY(path, method))"
-                      " WITHOUT ROWID;"
-                      "PRAGMA user_version = 1;"
+                      " size INTEGER NOT NULL, mtime INTEGER NOT NULL, ctime INTEGER NOT NULL,"
+                      " width INTEGER NOT NULL, height INTEGER NOT NULL, signature BLOB NOT NULL,"
+                      " side INTEGER NOT NULL, picture BLOB NOT NULL, used INTEGER NOT NULL,"
+                      " checksum INTEGER NOT NULL, PRIMARY KEY(path, method)) WITHOUT ROWID;"
+                      "PRAGMA user_version = 2;"
                       "COMMIT;",
                       nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     found = kSchemaVersion;
   }
+  if (rc == SQLITE_OK && found == kSchemaVersion) {
+    sqlite3_stmt* last = nullptr;
+    rc = sqlite3_prepare_v2(db_, "SELECT MAX(used) FROM signatures", -1, &last, nullptr);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(last)) == SQLITE_ROW) {
+      now_ = sqlite3_column_int64(last, 0) + 1;
+      rc = SQLITE_OK;
+    }
+    sqlite3_finalize(last);
+  }
   if (rc == SQLITE_OK && found == kSchemaVersion)
     rc = sqlite3_prepare_v2(db_,
-                            "SELECT size, mtime, width, height, signature FROM signatures"
-                            " WHERE path = ?1 AND method = ?2",
+                            "SELECT size, mtime, ctime, width, height, signature, side, picture,"
+                            " checksum FROM signatures WHERE path = ?1 AND method = ?2",
                             -1, &find_, nullptr);
   const bool wrongLayout = rc == SQLITE_OK ? found != kSchemaVersion : rc == SQLITE_ERROR;
   if (rc == SQLITE_OK && !wrongLayout) return true;
@@ -196,15 +249,24 @@ std::optional<TCachedSignature> TSignatureCache::Find(const TPhotoKey& key) {
   const int rc = sqlite3_step(find_);
   std::optional<TCachedSignature> result;
   if (rc == SQLITE_ROW) {
-    const void* blob = sqlite3_column_blob(find_, 4);
+    const void* blob = sqlite3_column_blob(find_, 5);
     if (sqlite3_column_int64(find_, 0) == key.Size &&
         sqlite3_column_int64(find_, 1) == key.ModifiedNs &&
-        sqlite3_column_bytes(find_, 4) == int(sizeof(ColorSignature)) && blob) {
+        sqlite3_column_int64(find_, 2) == key.ChangedNs) {
       TCachedSignature c;
-      std::memcpy(c.Signature.Values.data(), blob, sizeof(ColorSignature));
-      c.Width = sqlite3_column_int(find_, 2);
-      c.Height = sqlite3_column_int(find_, 3);
-      result = c;
+      const bool whole = sqlite3_column_bytes(find_, 5) == int(sizeof(ColorSignature)) && blob;
+      if (whole) std::memcpy(c.Signature.Values.data(), blob, sizeof(ColorSignature));
+      c.Width = sqlite3_column_int(find_, 3);
+      c.Height = sqlite3_column_int(find_, 4);
+      c.PictureSide = sqlite3_column_int(find_, 6);
+      const auto* picture = static_cast<const std::uint8_t*>(sqlite3_column_blob(find_, 7));
+      c.Picture.assign(picture, picture + (picture ? sqlite3_column_bytes(find_, 7) : 0));
+      if (whole && sqlite3_column_int64(find_, 8) == RowChecksum(key, method_, c)) {
+        result = std::move(c);
+        found_.push_back(key.Path);
+      } else if (log_) {
+        log_("Signature cache entry damaged, signed again: " + key.Path);
+      }
     }
   } else if (rc != SQLITE_DONE) {
     Failed(rc);
@@ -215,14 +277,27 @@ std::optional<TCachedSignature> TSignatureCache::Find(const TPhotoKey& key) {
 }
 
 void TSignatureCache::Store(const std::vector<std::pair<TPhotoKey, TCachedSignature>>& entries) {
-  if (!db_ || entries.empty()) return;
+  if (!db_ || (entries.empty() && found_.empty())) return;
   int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
+  sqlite3_stmt* touch = nullptr;
   if (rc == SQLITE_OK)
     rc = sqlite3_prepare_v2(db_,
-                            "INSERT OR REPLACE INTO signatures(path, method, size, mtime, width,"
-                            " height, signature) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+                            "INSERT OR REPLACE INTO signatures(path, method, size, mtime, ctime, width,"
+                            " height, signature, side, picture, used, checksum)"
+                            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
                             -1, &insert, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_prepare_v2(db_, "UPDATE signatures SET used = ?3 WHERE path = ?1 AND method = ?2",
+                            -1, &touch, nullptr);
+  for (std::size_t i = 0; rc == SQLITE_OK && i < found_.size(); ++i) {
+    sqlite3_reset(touch);
+    sqlite3_bind_text(touch, 1, found_[i].data(), int(found_[i].size()), SQLITE_STATIC);
+    sqlite3_bind_text(touch, 2, method_.data(), int(method_.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(touch, 3, now_);
+    rc = sqlite3_step(touch);
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  }
   for (std::size_t i = 0; rc == SQLITE_OK && i < entries.size(); ++i) {
     const auto& [key, value] = entries[i];
     if (key.Path.empty()) continue;
@@ -231,18 +306,84 @@ void TSignatureCache::Store(const std::vector<std::pair<TPhotoKey, TCachedSignat
     sqlite3_bind_text(insert, 2, method_.data(), int(method_.size()), SQLITE_STATIC);
     sqlite3_bind_int64(insert, 3, key.Size);
     sqlite3_bind_int64(insert, 4, key.ModifiedNs);
-    sqlite3_bind_int(insert, 5, value.Width);
-    sqlite3_bind_int(insert, 6, value.Height);
-    sqlite3_bind_blob(insert, 7, value.Signature.Values.data(), int(sizeof(ColorSignature)), SQLITE_STATIC);
+    sqlite3_bind_int64(insert, 5, key.ChangedNs);
+    sqlite3_bind_int(insert, 6, value.Width);
+    sqlite3_bind_int(insert, 7, value.Height);
+    sqlite3_bind_blob(insert, 8, value.Signature.Values.data(), int(sizeof(ColorSignature)), SQLITE_STATIC);
+    sqlite3_bind_int(insert, 9, value.PictureSide);
+    // An empty picture is an empty blob, not NULL.
+    static const std::uint8_t none = 0;
+    sqlite3_bind_blob(insert, 10, value.Picture.empty() ? &none : value.Picture.data(),
+                      int(value.Picture.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(insert, 11, now_);
+    sqlite3_bind_int64(insert, 12, RowChecksum(key, method_, value));
     rc = sqlite3_step(insert);
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
   }
   sqlite3_finalize(insert);
+  sqlite3_finalize(touch);
+  int dropped = 0;
+  if (rc == SQLITE_OK) {
+    dropped = Evict();
+    if (dropped < 0) rc = -dropped;
+  }
   if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  found_.clear();
   if (rc != SQLITE_OK) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     Failed(rc);
+    return;
   }
+  if (dropped > 0 && log_)
+    log_("Signature cache over its limit of " +
+         (limit_ >= (std::int64_t(1) << 20) ? std::to_string(limit_ >> 20) + " MiB: "
+                                            : std::to_string(limit_) + " bytes: ") +
+         std::to_string(dropped) + " least recently used photos dropped");
+}
+
+int TSignatureCache::Evict() {
+  const std::string total = std::string("SELECT COALESCE(SUM(") + kRowBytes + "), 0) FROM signatures";
+  sqlite3_stmt* sum = nullptr;
+  int rc = sqlite3_prepare_v2(db_, total.c_str(), -1, &sum, nullptr);
+  std::int64_t bytes = 0;
+  if (rc == SQLITE_OK && (rc = sqlite3_step(sum)) == SQLITE_ROW) {
+    bytes = sqlite3_column_int64(sum, 0);
+    rc = SQLITE_OK;
+  }
+  sqlite3_finalize(sum);
+  if (rc != SQLITE_OK) return -rc;
+  if (bytes <= limit_) return 0;
+  const std::int64_t target = limit_;
+  sqlite3_stmt* walk = nullptr;
+  sqlite3_stmt* drop = nullptr;
+  rc = sqlite3_prepare_v2(db_, ("SELECT path, method, " + std::string(kRowBytes) +
+                                " FROM signatures ORDER BY used, path").c_str(),
+                          -1, &walk, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_prepare_v2(db_, "DELETE FROM signatures WHERE path = ?1 AND method = ?2", -1, &drop,
+                            nullptr);
+  std::vector<std::pair<std::string, std::string>> victims;
+  while (rc == SQLITE_OK && bytes > target) {
+    const int step = sqlite3_step(walk);
+    if (step == SQLITE_DONE) break;
+    if (step != SQLITE_ROW) {
+      rc = step;
+      break;
+    }
+    victims.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(walk, 0)),
+                         reinterpret_cast<const char*>(sqlite3_column_text(walk, 1)));
+    bytes -= sqlite3_column_int64(walk, 2);
+  }
+  sqlite3_finalize(walk);
+  for (std::size_t i = 0; rc == SQLITE_OK && i < victims.size(); ++i) {
+    sqlite3_reset(drop);
+    sqlite3_bind_text(drop, 1, victims[i].first.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(drop, 2, victims[i].second.c_str(), -1, SQLITE_STATIC);
+    rc = sqlite3_step(drop);
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  sqlite3_finalize(drop);
+  return rc == SQLITE_OK ? int(victims.size()) : -rc;
 }
 
 }  // namespace zb

@@ -28,31 +28,56 @@ std::int32_t RmsError(const ColorSignature& a, const ColorSignature& cell) {
   return std::clamp(std::int32_t(std::sqrt(double(d))), 0, 255);
 }
 
-// The cell shape of a photo decoded at 1/scale, as alpha (0..255) of a
-// width x height picture. The border is a number of pixels of the full
-// picture, so the mask and its frame are laid out at full size (width x
-// scale by height x scale) and every pixel gets the share of its scale x
-// scale full-size pixels that lie inside the shape. At scale 1 this is the
-// plain shape: 255 inside, 0 elsewhere.
-TBitmap32 ShapeAlpha(const TBitmap32& mask, int width, int height, int border, int scale) {
-  TBitmap32 shape(width, height, 0);
-  const int fullW = width * scale, fullH = height * scale;
-  const int mw = fullW - border, mh = fullH - border, b = border / 2;
+}  // namespace
+
+// The mask and the border frame are laid out on a grid of sx x sy cells per
+// pixel of the picture (as many as the full photo has per picture pixel, at
+// most 8), the frame's sides scaled from pixels of the full photo to that
+// grid and rounded. A picture at the decoded size whose reduction divides
+// the frame's sides gets them whole, as the full photo does.
+TShapeLayout ShapeLayoutOf(int width, int height, int fullWidth, int fullHeight, int border) {
+  TShapeLayout l;
+  l.Width = width;
+  l.Height = height;
+  if (fullWidth <= 0 || fullHeight <= 0) fullWidth = width, fullHeight = height;
+  l.Sx = std::clamp(fullWidth / std::max(width, 1), 1, 8);
+  l.Sy = std::clamp(fullHeight / std::max(height, 1), 1, 8);
+  const auto part = [](int b, std::int64_t grid, std::int64_t full) {
+    return int((2 * std::int64_t(b) * grid + full) / (2 * full));
+  };
+  const std::int64_t gw = std::int64_t(width) * l.Sx, gh = std::int64_t(height) * l.Sy;
+  l.Left = part(border / 2, gw, fullWidth);
+  l.Right = part(border - border / 2, gw, fullWidth);
+  l.Top = part(border / 2, gh, fullHeight);
+  l.Bottom = part(border - border / 2, gh, fullHeight);
+  return l;
+}
+
+namespace {
+
+// The cell shape as alpha (0..255) of a picture laid out by `l`: the mask is
+// resized (halftone) into the grid inside the frame, and every pixel gets the
+// share of its grid cells whose mask pixel is inside the shape. With one grid
+// cell per pixel this is the plain shape: 255 inside, 0 elsewhere.
+TBitmap32 ShapeAlpha(const TBitmap32& mask, const TShapeLayout& l) {
+  TBitmap32 shape(l.Width, l.Height, 0);
+  const int gw = l.Width * l.Sx, gh = l.Height * l.Sy;
+  const int mw = gw - l.Left - l.Right, mh = gh - l.Top - l.Bottom;
   if (mw <= 0 || mh <= 0 || mask.Empty()) return shape;
   TBitmap32 resized;
   Resize32(mask, resized, mw, mh);
-  std::vector<std::uint32_t> inside(std::size_t(width) * std::size_t(height), 0);
+  std::vector<std::uint32_t> inside(std::size_t(l.Width) * std::size_t(l.Height), 0);
   for (int y = 0; y < mh; ++y) {
     const TColor32* m = resized.ScanLine(y);
-    std::uint32_t* row = inside.data() + std::size_t((y + b) / scale) * std::size_t(width);
+    std::uint32_t* row = inside.data() + std::size_t((y + l.Top) / l.Sy) * std::size_t(l.Width);
     for (int x = 0; x < mw; ++x)
-      if (BlueOf(m[x]) != 0) ++row[(x + b) / scale];
+      if (BlueOf(m[x]) != 0) ++row[(x + l.Left) / l.Sx];
   }
-  const std::uint32_t n = std::uint32_t(scale) * std::uint32_t(scale);
-  for (int y = 0; y < height; ++y) {
+  const std::uint32_t n = std::uint32_t(l.Sx) * std::uint32_t(l.Sy);
+  for (int y = 0; y < l.Height; ++y) {
     TColor32* d = shape.ScanLine(y);
-    const std::uint32_t* row = inside.data() + std::size_t(y) * std::size_t(width);
-    for (int x = 0; x < width; ++x) d[x] = TColor32((row[x] * 255 + n / 2) / n) << 24;
+    const std::uint32_t* row = inside.data() + std::size_t(y) * std::size_t(l.Width);
+    for (int x = 0; x < l.Width; ++x) d[x] = TColor32((row[x] * 255 + n / 2) / n) << 24;
   }
   return shape;
 }
@@ -123,50 +148,79 @@ bool TCompositor::Framed() const {
 }
 
 const TKeptPictures::TKept* TCompositor::KeptPicture(int photo) const {
-  if (!Kept || !ReducedDecode) return nullptr;
-  const TKeptPictures::TKept* k = Kept->Find(photo);
-  if (!k) return nullptr;
-  const TCellDecodeRule rule = CellDecodeRule(project_, Framed());
-  // Both rules pick the largest scale up to their limit that keeps the
-  // sides; a kept picture below its own limit took the largest scale that
-  // keeps the sides at all, which this rule takes when its limit allows.
-  if (Kept->MinSide != rule.MinSide ||
-      !(Kept->MaxScale == rule.MaxScale || (k->Scale < Kept->MaxScale && k->Scale <= rule.MaxScale)))
+  if (!Kept || !ReducedDecode || !WorkingSize ||
+      Kept->Side != SmallPictureSide(project_.CellWidth, project_.CellHeight))
     return nullptr;
-  return k;
+  return Kept->Find(photo);
 }
 
 TCompositor::TPreparedPhoto TCompositor::LoadPreparedPhoto(int photo) {
-  TBitmap32 picture;
-  int scale = 1;
-  if (const TKeptPictures::TKept* kept = KeptPicture(photo)) {
-    ++keptUsed_;
-    picture = kept->Bitmap();
-    scale = kept->Scale;
-  } else if (photo >= 0 && std::size_t(photo) < photos_.size()) {
-    const std::string& file = photos_[std::size_t(photo)];
-    ++decoded_;
-    // A photo that fails now (changed since it was indexed) is drawn as
-    // nothing: the cell shows the canvas, as for a missing file.
-    try {
-      if (ReducedDecode) {
-        const TCellDecodeRule rule = CellDecodeRule(project_, Framed());
-        scale = LoadImageFile32AtLeast(picture, file, rule.MinSide, rule.MaxScale);
-      } else {
-        LoadImageFile32(picture, file);
+  TPreparedPhoto out;
+  const bool known = photo >= 0 && std::size_t(photo) < photos_.size();
+  const int cw = std::max(project_.CellWidth, 1), ch = std::max(project_.CellHeight, 1);
+  // A photo that fails now (changed since it was indexed) is drawn as
+  // nothing: the cell shows the canvas, as for a missing file.
+  if (ReducedDecode && WorkingSize) {
+    TSmallPicture small;
+    if (const TKeptPictures::TKept* kept = KeptPicture(photo)) {
+      ++keptUsed_;
+      small = kept->Small();
+    } else if (known) {
+      const std::string& file = photos_[std::size_t(photo)];
+      ++decoded_;
+      try {
+        std::vector<std::uint8_t> bytes;
+        if (ReadPictureFile(file, bytes)) small = DecodeSmallPicture(bytes, file, SmallPictureSide(cw, ch));
+      } catch (const ImageFileError&) {
+        small = TSmallPicture();
       }
-    } catch (const ImageFileError&) {
-      picture = TBitmap32();
-      scale = 1;
     }
-    if (picture.Empty()) {
-      std::lock_guard lock(notDrawnMutex_);
-      notDrawn_.insert(photo);
+    // The working picture: the cropped part of the small picture reduced
+    // once to about twice the cell in each direction.
+    const TBitmap32& p = small.Picture;
+    if (!p.Empty()) {
+      TRect part = p.BoundsRect();
+      out.fullWidth = small.FullWidth;
+      out.fullHeight = small.FullHeight;
+      if (project_.CropCellImage) {
+        part = CropRect(p.Width(), p.Height(), cw, ch);
+        const TRect full = CropRect(small.FullWidth, small.FullHeight, cw, ch);
+        out.fullWidth = full.Width();
+        out.fullHeight = full.Height();
+      }
+      if (!part.IsEmpty()) {
+        out.picture.SetSize(std::min(2 * cw, part.Width()), std::min(2 * ch, part.Height()));
+        HalftoneStretch(p, part, out.picture);
+      }
     }
+  } else {
+    TBitmap32& picture = out.picture;
+    int scale = 1;
+    if (known) {
+      const std::string& file = photos_[std::size_t(photo)];
+      ++decoded_;
+      try {
+        if (ReducedDecode) {
+          const TCellDecodeRule rule = CellDecodeRule(project_, Framed());
+          scale = LoadImageFile32AtLeast(picture, file, rule.MinSide, rule.MaxScale);
+        } else {
+          LoadImageFile32(picture, file);
+        }
+      } catch (const ImageFileError&) {
+        picture = TBitmap32();
+        scale = 1;
+      }
+    }
+    if (project_.CropCellImage) CropToAspect(picture, picture, cw, ch);
+    out.fullWidth = picture.Width() * scale;
+    out.fullHeight = picture.Height() * scale;
   }
-  if (project_.CropCellImage) CropToAspect(picture, picture, project_.CellWidth, project_.CellHeight);
-  if (project_.MonochromeCells) MakeGrey(picture, picture);
-  return TPreparedPhoto{std::move(picture), scale};
+  if (out.picture.Empty()) {
+    std::lock_guard lock(notDrawnMutex_);
+    notDrawn_.insert(photo);
+  }
+  if (project_.MonochromeCells) MakeGrey(out.picture, out.picture);
+  return out;
 }
 
 const TCompositor::TPreparedPhoto& TCompositor::PreparedPhoto(int photo, TPreparedPhoto& unplanned) {
@@ -203,12 +257,13 @@ void TCompositor::Used(int photo) {
   if (it != slots_.end() && --it->second->usesLeft <= 0) it->second->prepared = TPreparedPhoto();
 }
 
-const TBitmap32& TCompositor::ShapeFor(int layer, int width, int height, int scale) {
+const TBitmap32& TCompositor::ShapeFor(int layer, int width, int height, int fullWidth,
+                                       int fullHeight) {
+  const TShapeLayout layout = ShapeLayoutOf(width, height, fullWidth, fullHeight, project_.BorderSize);
   std::lock_guard lock(shapesMutex_);
-  const auto key = std::make_tuple(layer, width, height, scale);
+  const auto key = std::make_pair(layer, layout);
   if (auto it = shapes_.find(key); it != shapes_.end()) return it->second;
-  return shapes_[key] =
-             ShapeAlpha(project_.Layer(layer).MaskBitmap, width, height, project_.BorderSize, scale);
+  return shapes_[key] = ShapeAlpha(project_.Layer(layer).MaskBitmap, layout);
 }
 
 bool TCompositor::PrepareCellBitmap(int layer, int index, TScratch& scratch) {
@@ -220,11 +275,12 @@ bool TCompositor::PrepareCellBitmap(int layer, int index, TScratch& scratch) {
   // Crop, grey, colour shift toward the cell, mirror.
   // A shift beyond 255 saturates every channel just as 255 does.
   const auto shift = [](std::int32_t v) { return -std::clamp(v, -255, 255); };
-  int scale = 1;
+  int fullWidth = 0, fullHeight = 0;
   {
     TPreparedPhoto unplanned;
     const TPreparedPhoto& prepared = PreparedPhoto(cell.PhotoIndex, unplanned);
-    scale = prepared.scale;
+    fullWidth = prepared.fullWidth;
+    fullHeight = prepared.fullHeight;
     OffsetChannels(prepared.picture, cellBitmap, shift(cell.ShiftR), shift(cell.ShiftG),
                    shift(cell.ShiftB));
   }
@@ -232,7 +288,12 @@ bool TCompositor::PrepareCellBitmap(int layer, int index, TScratch& scratch) {
   Mirror(cellBitmap, cellBitmap, cell.FlipH, cell.FlipV);
 
   // How far the shifted photo still is from the cell.
-  const ColorSignature before = ComputeSignature(cellBitmap);
+  // At the working size by area, so that a picture smaller than the
+  // signature's 64 x 64 gives the means of a larger one.
+  const auto signature = [&](const TBitmap32& p) {
+    return ReducedDecode && WorkingSize ? AreaSignature(p) : ComputeSignature(p);
+  };
+  const ColorSignature before = signature(cellBitmap);
   const int dR = PackedR(before[1]) - PackedR(cell.Signature[1]);
   const int dG = PackedG(before[1]) - PackedG(cell.Signature[1]);
   const int dB = PackedB(before[1]) - PackedB(cell.Signature[1]);
@@ -263,12 +324,13 @@ bool TCompositor::PrepareCellBitmap(int layer, int index, TScratch& scratch) {
                     TDrawStyle{TDrawMode::Blend, std::uint8_t(std::clamp(cell.MainAlpha, 0, 255)),
                                TStretchFilter::Spline});
   }
-  cell.ErrorAfter = RmsError(ComputeSignature(cellBitmap), cell.Signature);
+  cell.ErrorAfter = RmsError(signature(cellBitmap), cell.Signature);
 
   // Opacity, then the cell shape with its border frame.
   cellBitmap.SetAlpha(std::uint8_t(std::clamp(project_.AlphaPen, 0, 255)));
   if (l.LayerPattern.HasMaskImage)
-    ApplyShapeAlpha(cellBitmap, ShapeFor(layer, cellBitmap.Width(), cellBitmap.Height(), scale));
+    ApplyShapeAlpha(cellBitmap,
+                    ShapeFor(layer, cellBitmap.Width(), cellBitmap.Height(), fullWidth, fullHeight));
   cellBitmap.DrawMode = TDrawMode::Blend;
   cellBitmap.MasterAlpha = 255;
   cellBitmap.StretchFilter = TStretchFilter(std::min<int>(project_.StretchFilter, 6));

@@ -32,7 +32,8 @@ void PaintMainImage(TBitmap32& mainImage, TBitmap32& target);
 // Pixels per metre for a resolution in pixels per inch, rounded.
 std::int32_t PixelsPerMetre(int ppi);
 
-// How the drawing decodes the cell photos: the smallest JPEG scale (1, 1/2,
+// How the drawing decodes the cell photos when it works on the whole decoded
+// photo (TCompositor::WorkingSize off): the smallest JPEG scale (1, 1/2,
 // 1/4, 1/8) that keeps both sides at least MinSide pixels, reducing at most
 // to 1/MaxScale. MinSide is twice the cell size on its long side, which keeps
 // the drawn cell as sharp as one drawn from the full picture. `framed`: some
@@ -44,6 +45,18 @@ struct TCellDecodeRule {
 };
 TCellDecodeRule CellDecodeRule(const TzbProject07& project, bool framed);
 
+// How a cell shape is laid over a picture of Width x Height pixels made from
+// a photo whose full size (cropped as the picture is) is fullWidth x
+// fullHeight: the border is counted in pixels of the full photo, so the mask
+// and its frame are laid out on a grid of Sx x Sy cells per picture pixel and
+// the frame's sides (Left, Right, Top, Bottom, in grid cells) are scaled to
+// that grid. One grid cell per pixel for a picture at full size.
+struct TShapeLayout {
+  int Width = 0, Height = 0, Sx = 1, Sy = 1, Left = 0, Right = 0, Top = 0, Bottom = 0;
+  friend auto operator<=>(const TShapeLayout&, const TShapeLayout&) = default;
+};
+TShapeLayout ShapeLayoutOf(int width, int height, int fullWidth, int fullHeight, int border);
+
 class TCompositor {
  public:
   // `photos` is the project's cell image list: line i is the file of photo i.
@@ -52,12 +65,19 @@ class TCompositor {
   // Decode photos at a reduced scale when the cells need far fewer pixels
   // (on by default); off gives the plain full-size path.
   bool ReducedDecode = true;
+  // With ReducedDecode: prepare each cell at its working size, about twice
+  // the cell in each direction (never more than the photo has), made from
+  // the photo's small picture (SmallPictureSide) by one halftone reduction
+  // of its cropped part; the last step stretches it into the cell. Off: each
+  // cell works on the whole decoded photo.
+  bool WorkingSize = true;
   // Threads that prepare cells while this one puts them down in order; 0 =
   // one per core, 1 = the plain loop that draws each cell straight into the
   // canvas. The canvas and the cell records come out the same either way.
   int Threads = 0;
-  // Pictures kept by the index pass: a photo whose kept picture was decoded
-  // by this drawing's rule is not decoded again. Null: decode every photo.
+  // Small pictures kept by the index pass: a photo whose kept picture has
+  // this drawing's side (SmallPictureSide of the cell) is not decoded again.
+  // Used at the working size only. Null: decode every photo.
   const TKeptPictures* Kept = nullptr;
   // Photos prepared so far from kept pictures, and from their files.
   int KeptUsed() const { return keptUsed_; }
@@ -104,7 +124,7 @@ class TCompositor {
   // project asks; empty when the file is missing or not a picture.
   struct TPreparedPhoto {
     TBitmap32 picture;
-    int scale = 1;  // the reduction its decode used
+    int fullWidth = 0, fullHeight = 0;  // the size of its part of the full photo
   };
   TPreparedPhoto LoadPreparedPhoto(int photo);
   // The photo of a cell, made once per page for all cells that show it and
@@ -119,8 +139,9 @@ class TCompositor {
   const TKeptPictures::TKept* KeptPicture(int photo) const;
   void Used(int photo);
   // The layer's cell shape for a prepared photo of width x height pixels
-  // decoded at 1/scale: the mask resized inside the border frame, as alpha.
-  const TBitmap32& ShapeFor(int layer, int width, int height, int scale);
+  // made from fullWidth x fullHeight pixels of the photo: the mask resized
+  // inside the border frame, as alpha.
+  const TBitmap32& ShapeFor(int layer, int width, int height, int fullWidth, int fullHeight);
 
   std::atomic<int> keptUsed_{0}, decoded_{0};
   std::set<int> notDrawn_;
@@ -136,7 +157,7 @@ class TCompositor {
   };
   std::unordered_map<int, std::unique_ptr<TPhotoSlot>> slots_;
   std::mutex slotsMutex_;  // guards the use counts and freeing
-  std::map<std::tuple<int, int, int, int>, TBitmap32> shapes_;  // (layer, w, h, scale) -> shape
+  std::map<std::pair<int, TShapeLayout>, TBitmap32> shapes_;  // (layer, layout) -> shape
   std::mutex shapesMutex_;
 };
 

@@ -317,6 +317,47 @@ bool TMatcher::RepeatLimitOk(int photo) const {
          std::int64_t(info_.UseCount(photo)) + 1 <= std::int64_t(project_.MaxRepeatTimes);
 }
 
+namespace {
+
+// Photo k of a scan that starts at `start` and wraps around after n - 1:
+// (start + k) mod n, with a division only where the scan wraps.
+inline int ScanPhoto(std::uint32_t start, int k, int n) {
+  const std::uint32_t s = start + std::uint32_t(k);
+  return int(s < std::uint32_t(n) ? s : s % std::uint32_t(n));
+}
+
+// The first slot with the greatest Diff of a candidate list, kept in a
+// tournament over the slots (a tie goes to the lower slot), so that putting
+// a candidate into a slot costs a walk up the tree instead of a pass over
+// every slot. Finds the same slot as that pass.
+class TWorstSlot {
+ public:
+  explicit TWorstSlot(const CandidateList& list) : list_(list) {
+    for (int i = 0; i < kLeaves; ++i) tree_[std::size_t(kLeaves + i)] = std::int16_t(i);
+    for (int n = kLeaves - 1; n >= 1; --n) tree_[std::size_t(n)] = Winner(2 * n, 2 * n + 1);
+  }
+  std::size_t Slot() const { return std::size_t(tree_[1]); }
+  // After list[slot] changed.
+  void Changed(std::size_t slot) {
+    for (int n = (kLeaves + int(slot)) / 2; n >= 1; n /= 2) tree_[std::size_t(n)] = Winner(2 * n, 2 * n + 1);
+  }
+
+ private:
+  static constexpr int kLeaves = 128;
+  static_assert(kCandidateSlots <= kLeaves);
+  std::int16_t Winner(int a, int b) const {
+    const int sa = tree_[std::size_t(a)], sb = tree_[std::size_t(b)];
+    if (sb >= kCandidateSlots) return std::int16_t(sa);
+    if (sa >= kCandidateSlots) return std::int16_t(sb);
+    const std::int32_t da = list_[std::size_t(sa)].Diff, db = list_[std::size_t(sb)].Diff;
+    return std::int16_t(db > da || (db == da && sb < sa) ? sb : sa);
+  }
+  const CandidateList& list_;
+  std::array<std::int16_t, 2 * kLeaves> tree_{};
+};
+
+}  // namespace
+
 int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
   TLayerCell& cell = project_.Layer(layer).Cells.at(std::size_t(index));
   BuildRepeatExclusion(cell);
@@ -330,6 +371,7 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
              allowV = project_.AllowVFlip;
   const TBlocks target = Unpack(cell.Signature);
   const LuminanceProfile& weights = shapes_[std::size_t(std::clamp(layer, 1, 6) - 1)];
+  TWorstSlot worstSlot(list);
   std::size_t worst = 0;  // the first slot with the greatest Diff
   // Puts a photo with its orientation result into the list when it beats the
   // worst slot.
@@ -344,9 +386,14 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
     }
     list[worst] = MatchCandidate{r.Diff, r.FlipV | (r.FlipH << 8), 0, p, std::clamp(sum / 3, 0, 255),
                                  std::clamp(most, 0, 255)};
-    worst = 0;
-    for (std::size_t s = 1; s < list.size(); ++s)
-      if (list[s].Diff > list[worst].Diff) worst = s;
+    if (Plain) {
+      worst = 0;
+      for (std::size_t s = 1; s < list.size(); ++s)
+        if (list[s].Diff > list[worst].Diff) worst = s;
+    } else {
+      worstSlot.Changed(worst);
+      worst = worstSlot.Slot();
+    }
   };
   if (Plain) {
     for (int k = 0; k < n; ++k) {
@@ -379,7 +426,7 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
       }
       const auto eligible = [&](int p) { return allowed_[std::size_t(p)] && RepeatLimitOk(p); };
       for (int k = 0; k < n; ++k) {
-        const int p = int((start + std::uint32_t(k)) % std::uint32_t(n));
+        const int p = ScanPhoto(start, k, n);
         if (!eligible(p)) continue;
         const std::size_t g = std::size_t(p) / 4;
         if (groupStamp_[g] != stamp_) {
@@ -405,7 +452,7 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
     for (int k = 0; lanes && k <= n; ++k) {
       int p = -1;
       if (k < n) {
-        p = int((start + std::uint32_t(k)) % std::uint32_t(n));
+        p = ScanPhoto(start, k, n);
         if (!allowed_[std::size_t(p)] || !RepeatLimitOk(p)) continue;
       }
       if (p >= 0 && pending < 0) {

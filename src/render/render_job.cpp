@@ -214,33 +214,23 @@ void FinishDrawnJob(TRenderEngine& engine, TRenderEvents& events, const std::vec
 // The colour index of the photo list. An empty list leaves the index as it
 // was, which after an earlier project of the same run would be that
 // project's photos: start from an empty index then.
-// The index pass also keeps the photos' pictures for the drawing when the
-// drawing's decode rule is known: `framed` tells whether some enabled layer
-// has a mask picture, unknown (empty) before the layout is loaded, which
-// matters only for a border that limits the reduction.
-void BuildPhotoIndex(TRenderEngine& engine, TRenderEvents& events, std::optional<bool> framed) {
+// The index pass also keeps the photos' small pictures for the drawing, at
+// the side the project's cells need, and the signature cache keeps them too.
+void BuildPhotoIndex(TRenderEngine& engine, TRenderEvents& events) {
   if (engine.RenderCellImgList.empty()) engine.LibInfo = TLibInfo{};
   TKeptPictures& kept = engine.KeptPictures;
   kept.Clear();
-  kept.MinSide = 0;
+  kept.Side = 0;
+  const int side = SmallPictureSide(engine.Project.CellWidth, engine.Project.CellHeight);
   if (engine.ReducedDecode && engine.PictureBudget > 0) {
-    const TCellDecodeRule rule = CellDecodeRule(engine.Project, framed.value_or(true));
-    if (framed || rule.MaxScale == CellDecodeRule(engine.Project, false).MaxScale) {
-      kept.MinSide = rule.MinSide;
-      kept.MaxScale = rule.MaxScale;
-      kept.BudgetBytes = engine.PictureBudget;
-      kept.DecodeAgain = engine.KeepByDecodingAgain;
-    }
+    kept.Side = side;
+    kept.BudgetBytes = engine.PictureBudget;
+    kept.DecodeAgain = engine.KeepByDecodingAgain;
   }
   TIndexOptions options = engine.IndexOptions;
   options.Keep = &kept;
+  if (engine.ReducedDecode) options.CachePictureSide = side;
   BuildIndex(engine.LibInfo, engine.RenderCellImgList, events, options);
-}
-
-bool PatternIsFramed(const TZBPattern& pattern) {
-  for (const TLayerPattern& l : pattern.LayerPatterns)
-    if (l.Enabled && l.HasMaskImage) return true;
-  return false;
 }
 
 // The main image enlarged for the cells; a capped enlargement is logged.
@@ -305,7 +295,7 @@ void RunStages(TRenderEngine& engine, TRenderEvents& events) {
   switch (p.ProjectStage) {
     case 0:
       p.Pattern = engine.Catalogue.LoadPattern(p.MaskIndex, p.PatternIndex);
-      BuildPhotoIndex(engine, events, PatternIsFramed(p.Pattern));
+      BuildPhotoIndex(engine, events);
       CheckPhotosToPlace(engine);
       p.BuildCurves();
       PrepareMaskShapes(engine);
@@ -315,7 +305,7 @@ void RunStages(TRenderEngine& engine, TRenderEvents& events) {
       break;
     case 1: {
       EnsureResolution(engine, events);
-      BuildPhotoIndex(engine, events, std::nullopt);
+      BuildPhotoIndex(engine, events);
       p.BuildCurves();
       const std::vector<int> lost = LoadSavedLayout(engine, events);
       RecountUses(engine);

@@ -40,9 +40,10 @@ class TRenderEvents : public TProgress {
   virtual void Pause(int milliseconds);
 };
 
-// The default budget for kept pictures: 1 GiB, room for 8 000 photos of
-// 1600 x 1200 kept at 1/8 (120 KiB each) or 2 000 at 1/4; on top of the
-// canvas, which for the largest mosaics is of the same order.
+// The default budget for kept pictures: 1 GiB, room for the small pictures
+// of 48 000 photos for cells of 32 x 24 (85 x 64 pixels, 21 KiB each) or of
+// 3 000 for cells of 128 x 96; on top of the canvas, which for the largest
+// mosaics is of the same order.
 constexpr std::size_t kDefaultPictureBudget = std::size_t(1) << 30;
 
 // The program-wide objects a job works on.
@@ -57,9 +58,8 @@ struct TRenderEngine {
   TIndexOptions IndexOptions;
   TRandom* Random = &RenderRandom();
   bool ReducedDecode = true;  // cell photos decoded at the size the cells need
-  // Memory for the photos' pictures that the index pass keeps for the
-  // drawing (at the size the drawing decodes them, see TKeptPictures); 0
-  // keeps none. The drawing decodes the photos not kept again. Freed when
+  // Memory for the photos' small pictures that the index pass keeps for the
+  // drawing (see TKeptPictures); 0 keeps none. The drawing decodes the photos not kept again. Freed when
   // the drawing ends.
   std::size_t PictureBudget = kDefaultPictureBudget;
   // Keep also the pictures that need a decode of their own (see

@@ -231,8 +231,8 @@ bool SamePixels(const TBitmap32& a, const TBitmap32& b) {
          std::memcmp(a.Bits(), b.Bits(), std::size_t(a.Width()) * std::size_t(a.Height()) * 4) == 0;
 }
 
-// The pictures an index pass keeps for the drawing are exactly what the
-// drawing would decode by the same rule, whether the signature's own decode
+// The small pictures an index pass keeps for the drawing are exactly what the
+// drawing would make from the file, whether the signature's own decode
 // serves (same scale) or a second one is made; the signatures do not change.
 TEST(ColorIndex, KeptPicturesAreThePicturesDecodedAgain) {
   TempDir dir;
@@ -257,17 +257,13 @@ TEST(ColorIndex, KeptPicturesAreThePicturesDecodedAgain) {
 
   TLibInfo plain;
   BuildIndex(plain, photos, NoProgress(), TIndexOptions{false, 1, true, false});
-  const struct {
-    int minSide, maxScale;
-  } rules[] = {{48, 8}, {kSignatureDecodeSide, 8}, {48, 2}, {600, 8}, {24, 1}};
-  for (const auto& rule : rules)
+  for (const int side : {24, 48, kSignatureDecodeSide, 600})
     for (const int threads : {1, 2})
       for (const bool again : {false, true}) {
-        SCOPED_TRACE("rule " + std::to_string(rule.minSide) + "/" + std::to_string(rule.maxScale) +
-                     ", threads " + std::to_string(threads) + (again ? ", decoding again" : ""));
+        SCOPED_TRACE("side " + std::to_string(side) + ", threads " + std::to_string(threads) +
+                     (again ? ", decoding again" : ""));
         TKeptPictures kept;
-        kept.MinSide = rule.minSide;
-        kept.MaxScale = rule.maxScale;
+        kept.Side = side;
         kept.BudgetBytes = std::size_t(1) << 30;
         kept.DecodeAgain = again;
         TLibInfo info;
@@ -283,31 +279,47 @@ TEST(ColorIndex, KeptPicturesAreThePicturesDecodedAgain) {
             EXPECT_EQ(k, nullptr);
             continue;
           }
+          std::vector<std::uint8_t> bytesOfFile;
+          ASSERT_TRUE(ReadPictureFile(photos[std::size_t(i)], bytesOfFile));
+          const TSmallPicture small = DecodeSmallPicture(bytesOfFile, photos[std::size_t(i)], side);
           TBitmap32 decoded, forSignature;
-          const int scale = LoadImageFile32AtLeast(decoded, photos[std::size_t(i)], rule.minSide,
-                                                   rule.maxScale);
-          // Without a second decode only the signature's own picture is kept.
+          const int scale = LoadImageFile32AtLeast(decoded, photos[std::size_t(i)],
+                                                   SmallPictureDecodeSide(side));
+          // Without a second decode only the signature's own picture serves.
           if (!again && scale != LoadImageFile32AtLeast(forSignature, photos[std::size_t(i)],
                                                          kSignatureDecodeSide)) {
             EXPECT_EQ(k, nullptr) << i;
             continue;
           }
           ASSERT_NE(k, nullptr) << i;
-          EXPECT_EQ(k->Scale, scale) << i;
-          EXPECT_TRUE(SamePixels(k->Bitmap(), decoded)) << i;
-          bytes += std::size_t(decoded.Width()) * std::size_t(decoded.Height()) * 4;
+          // The short side is the side asked for, or the whole decode when
+          // that is smaller; the long side keeps the aspect.
+          const TBitmap32& p = small.Picture;
+          EXPECT_EQ(std::min(p.Width(), p.Height()),
+                    std::min({side, decoded.Width(), decoded.Height()})) << i;
+          EXPECT_NEAR(double(p.Width()) / p.Height(), double(decoded.Width()) / decoded.Height(),
+                      1.0 / std::min(p.Width(), p.Height()))
+              << i;
+          EXPECT_TRUE(SamePixels(k->Small().Picture, p)) << i;
+          EXPECT_EQ(k->FullWidth, small.FullWidth) << i;
+          EXPECT_EQ(k->FullHeight, small.FullHeight) << i;
+          bytes += std::size_t(p.Width()) * std::size_t(p.Height()) * 4;
           ++count;
+        }
+        // The full size as the owner sees the photo: the sideways one upright.
+        if (const TKeptPictures::TKept* k = kept.Find(6)) {
+          EXPECT_EQ(k->FullWidth, 300);
+          EXPECT_EQ(k->FullHeight, 1600);
         }
         EXPECT_EQ(kept.Count, count);
         EXPECT_EQ(kept.Bytes, bytes);
-        if (again) EXPECT_EQ(count, 6);
-        if (rule.minSide == kSignatureDecodeSide) EXPECT_EQ(count, 6);
+        if (again || side <= kSignatureDecodeSide) EXPECT_EQ(count, 6);
       }
 
   // A budget keeps what fits and never more.
-  for (const std::size_t budget : {std::size_t(0), std::size_t(200 * 150 * 4), std::size_t(100000)}) {
+  for (const std::size_t budget : {std::size_t(0), std::size_t(128 * 96 * 4), std::size_t(100000)}) {
     TKeptPictures kept;
-    kept.MinSide = 48;
+    kept.Side = 96;
     kept.BudgetBytes = budget;
     kept.DecodeAgain = true;
     TLibInfo info;

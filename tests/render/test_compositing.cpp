@@ -277,7 +277,8 @@ TEST(Compositing, ReducedDecodingDrawsLikeTheFullPicture) {
 }
 
 // Masked cells with borders: the frame and the shape cut from a photo decoded
-// at 1/2, 1/4 or 1/8 must look as when cut from the full picture.
+// at 1/2, 1/4 or 1/8 (each cell working on the whole decoded photo) must look
+// as when cut from the full picture.
 TEST(Compositing, ReducedDecodingDrawsMaskedCellsWithBordersLikeTheFullPicture) {
   TempDir dir;
   std::vector<std::string> photos;
@@ -340,6 +341,7 @@ TEST(Compositing, ReducedDecodingDrawsMaskedCellsWithBordersLikeTheFullPicture) 
     a.ReducedDecode = false;
     a.DrawLayers(TRect{0, 0, mw, mh}, plain, NoProgress());
     TCompositor b(project, main, photos);
+    b.WorkingSize = false;
     b.DrawLayers(TRect{0, 0, mw, mh}, fast, NoProgress());
     // The frame is about border / 2 pixels of the photo: in the cell a faint
     // tint of the first column, not a bar of border colour.
@@ -415,11 +417,9 @@ TEST(Compositing, ParallelDrawEqualsThePlainDraw) {
   }
   // Pictures kept by an index pass (every photo, or as many as a small
   // budget holds) stand in for decoding the photos again.
-  const auto keep = [&](std::size_t budget, bool framed = true) {
+  const auto keep = [&](std::size_t budget, int side) {
     TKeptPictures kept;
-    const TCellDecodeRule rule = CellDecodeRule(project, framed);
-    kept.MinSide = rule.MinSide;
-    kept.MaxScale = rule.MaxScale;
+    kept.Side = side;
     kept.BudgetBytes = budget;
     kept.DecodeAgain = true;
     TLibInfo info;
@@ -429,10 +429,9 @@ TEST(Compositing, ParallelDrawEqualsThePlainDraw) {
     BuildIndex(info, photos, NoProgress(), options);
     return kept;
   };
-  const TKeptPictures all = keep(std::size_t(1) << 30), some = keep(60000), none = keep(0);
-  // Kept by the rule of a drawing without masks, which may reduce further:
-  // only the pictures that did not need to are this drawing's.
-  const TKeptPictures unframed = keep(std::size_t(1) << 30, false);
+  const int side = SmallPictureSide(project.CellWidth, project.CellHeight);
+  const TKeptPictures all = keep(std::size_t(1) << 30, side), some = keep(60000, side),
+                      none = keep(0, side);
   ASSERT_EQ(all.Count, 7);
   ASSERT_GT(some.Count, 0);
   ASSERT_LT(some.Count, 7);
@@ -472,14 +471,139 @@ TEST(Compositing, ParallelDrawEqualsThePlainDraw) {
   EXPECT_GT(decoded, 0);
   EXPECT_TRUE(draw(2, &none) == plain);
   EXPECT_EQ(keptUsed, 0);
-  EXPECT_TRUE(draw(2, &unframed) == plain);
-  EXPECT_GT(keptUsed, 0);
   // Pictures kept by another rule (a drawing of larger cells) are not used.
   project.CellWidth = 48;
   project.CellHeight = 36;
   const std::string larger = draw(1);
   EXPECT_TRUE(draw(2, &all) == larger);
   EXPECT_EQ(keptUsed, 0);
+}
+
+}  // namespace
+}  // namespace zb
+
+namespace zb {
+namespace {
+
+// Cells prepared at their working size (about twice the cell, from the
+// photo's small picture) against cells prepared on the whole decoded photo:
+// the error fields stay within one level and the drawn cells look the same,
+// over masks and borders, flips and shifts, monochrome, crop on and off, and
+// cells larger than the photo.
+TEST(Compositing, WorkingSizeDrawsLikeTheDecodedPhoto) {
+  TempDir dir;
+  std::vector<std::string> photos;
+  const auto photoLike = [](int w, int h, int k) {
+    TBitmap32 p(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        p.SetPixel(x, y, Color32(int(128 + 100 * std::sin(x * 9.0 / w + k)), (y * 255 / h + 40 * k) % 256,
+                                 ((x * 11 / w + y * 7 / h + k) % 2) ? 210 : int(60 + 50 * std::cos(y * 5.0 / h))));
+    return p;
+  };
+  const int sizes[][2] = {{1600, 1200}, {900, 1200}, {640, 480}, {40, 30}};
+  for (int k = 0; k < 4; ++k) {
+    photos.push_back((dir / ("p" + std::to_string(k) + ".jpg")).string());
+    SaveJpeg(photoLike(sizes[k][0], sizes[k][1], k), photos.back(), 90);
+  }
+  TBitmap32 circle(64, 64, Color32(0, 0, 0));
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      if ((x - 31.5) * (x - 31.5) + (y - 31.5) * (y - 31.5) < 30 * 30)
+        circle.SetPixel(x, y, Color32(255, 255, 255));
+  struct Case {
+    const char* name;
+    bool mask;
+    int border, cellW, cellH;
+    bool crop, mono;
+  } cases[] = {{"plain", false, 0, 32, 24, true, false},
+               {"uncropped", false, 0, 32, 24, false, false},
+               {"monochrome", false, 0, 24, 32, true, true},
+               {"circle", true, 0, 32, 24, true, false},
+               {"circle with border", true, 8, 32, 24, true, false},
+               {"wide border, uncropped", true, 20, 48, 36, false, false},
+               {"small cells", true, 4, 16, 12, true, false},
+               {"cells larger than a photo", true, 2, 120, 90, true, true}};
+  int cellsOffByTwo = 0;
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.name);
+    const int nx = 6, ny = 4, mw = nx * t.cellW, mh = ny * t.cellH;
+    TzbProject07 project;
+    project.MosaicWidth = mw;
+    project.MosaicHeight = mh;
+    project.CellWidth = t.cellW;
+    project.CellHeight = t.cellH;
+    project.BorderSize = t.border;
+    project.BorderColor = 0x00FFFF;
+    project.CropCellImage = t.crop;
+    project.MonochromeCells = t.mono;
+    project.BuildCurves();
+    TBitmap32 main = photoLike(mw / 2 + 7, mh / 2 + 5, 9);
+    TZBLayer& l = project.Layer(1);
+    l.Enabled = 1;
+    l.LayerPattern.HasMaskImage = t.mask;
+    l.MaskBitmap = circle;
+    l.CellCount = nx * ny;
+    l.Cells.resize(std::size_t(nx * ny));
+    for (int i = 0; i < nx * ny; ++i) {
+      TLayerCell& c = l.Cells[std::size_t(i)];
+      // The last column reaches beyond the mosaic.
+      c.Rect = TRect{i % nx * t.cellW + (i % nx == nx - 1 ? t.cellW / 2 : 0), i / nx * t.cellH,
+                     i % nx * t.cellW + t.cellW + (i % nx == nx - 1 ? t.cellW / 2 : 0),
+                     i / nx * t.cellH + t.cellH};
+      c.PhotoIndex = i % 4;
+      c.Placed = 1;
+      c.Signature = RegionSignature(c.Rect, main, mw, mh);
+      c.ShiftR = (i % 7 - 3) * 11;
+      c.ShiftB = (i % 5 - 2) * 17;
+      c.FlipH = std::uint8_t(i % 2);
+      c.FlipV = std::uint8_t(i / 2 % 2);
+    }
+    TzbProject07 decodedProject = project;
+    const TColor32 yellow = Color32FromColor(project.BorderColor);
+    TBitmap32 decoded(mw, mh, yellow), working(mw, mh, yellow);
+    TCompositor a(decodedProject, main, photos);
+    a.WorkingSize = false;
+    a.DrawLayers(TRect{0, 0, mw, mh}, decoded, NoProgress());
+    TCompositor b(project, main, photos);
+    b.DrawLayers(TRect{0, 0, mw, mh}, working, NoProgress());
+    EXPECT_GE(Psnr(decoded, working), 30.0);
+    // The border frame is a fraction of a pixel of the working picture: the
+    // first column of each cell, where it shows, stays close.
+    double all = 0, firstColumns = 0;
+    for (int y = 0; y < mh; ++y)
+      for (int x = 0; x < mw; ++x) {
+        const TColor32 p = decoded.Pixel(x, y), q = working.Pixel(x, y);
+        const int d = std::abs(RedOf(p) - RedOf(q)) + std::abs(GreenOf(p) - GreenOf(q)) +
+                      std::abs(BlueOf(p) - BlueOf(q));
+        all += d;
+        if (x % t.cellW == 0) firstColumns += d;
+      }
+    EXPECT_LE(all / (3.0 * mw * mh), 2.0);
+    EXPECT_LE(firstColumns / (3.0 * nx * mh), 3.0);
+    // Within one level, but for a rare cell by two: the colour shift clamps
+    // at 0 and 255 and the spline blend rings at hard edges, and neither
+    // commutes with the reduction (here, with hard-edged photos and a
+    // hard-edged main image, 5 of 192 cells: one cell's ErrorAfter near 100
+    // in four of the cases, one MaxColorError of small cells).
+    int offByTwo = 0;
+    for (int i = 0; i < nx * ny; ++i) {
+      SCOPED_TRACE("cell " + std::to_string(i));
+      const TLayerCell& p = decodedProject.Layer(1).Cells[std::size_t(i)];
+      const TLayerCell& f = l.Cells[std::size_t(i)];
+      int worst = 0;
+      for (const auto field : {&TLayerCell::AvgColorError, &TLayerCell::MaxColorError,
+                               &TLayerCell::ErrorBefore, &TLayerCell::ErrorAfter})
+        worst = std::max(worst, std::abs(p.*field - f.*field));
+      EXPECT_LE(worst, 2);
+      offByTwo += worst > 1 ? 1 : 0;
+      EXPECT_EQ(p.MainAlpha, project.AlphaCurve[std::size_t(p.AvgColorError)]);
+      EXPECT_EQ(f.MainAlpha, project.AlphaCurve[std::size_t(f.AvgColorError)]);
+    }
+    cellsOffByTwo += offByTwo;
+    EXPECT_LE(offByTwo, 1);
+  }
+  EXPECT_LE(cellsOffByTwo, 8);
 }
 
 }  // namespace
