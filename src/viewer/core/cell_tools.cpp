@@ -132,6 +132,7 @@ bool TCellTools::ChangeCellFast(int px, int py) {
   const auto ref = FindCellAt(px, py);
   if (!ref) return false;
   TLayerCell& cell = CellOf(engine_, *ref);
+  history_.Begin(cell.Rect);
   const TLayerCell kept = cell;
   const int old = cell.PhotoIndex;
   const bool counted = PhotoKnown(engine_, old);
@@ -145,9 +146,11 @@ bool TCellTools::ChangeCellFast(int px, int py) {
     // No candidate: the cell keeps the photo it shows.
     cell = kept;
     if (counted) engine_.LibInfo.UseCount(old) = oldUses;
+    history_.Abandon();
     return false;
   }
   RedrawArea(cell.Rect);
+  history_.Commit();
   return true;
 }
 
@@ -176,8 +179,33 @@ void TCellTools::RedrawArea(const TRect& area) {
     TBitmap32 part;
     DrawArea(a, TRect{0, 0, p.MosaicWidth, p.MosaicHeight}, part);
     canvas.Draw(a.Left, a.Top, part);
+    changed_.push_back(a);
   }
   MarkDirty(area);
+}
+
+std::optional<TRect> TCellTools::Undo() {
+  const std::optional<TRect> area = history_.Undo();
+  if (area) {
+    MarkDirty(*area);
+    changed_.push_back(*area);
+  }
+  return area;
+}
+
+std::optional<TRect> TCellTools::Redo() {
+  const std::optional<TRect> area = history_.Redo();
+  if (area) {
+    MarkDirty(*area);
+    changed_.push_back(*area);
+  }
+  return area;
+}
+
+std::vector<TRect> TCellTools::TakeChangedAreas() {
+  std::vector<TRect> areas;
+  areas.swap(changed_);
+  return areas;
 }
 
 void TCellTools::MarkDirty(const TRect& area) {
@@ -189,7 +217,7 @@ void TCellTools::MarkDirty(const TRect& area) {
 }
 
 bool TCellTools::HasUnsavedEdits() const {
-  return !dirty_.empty() && dirtyGeneration_ == engine_.LayoutGeneration;
+  return !dirty_.empty() && dirtyGeneration_ == engine_.LayoutGeneration && !history_.AtSavedState();
 }
 
 std::vector<std::pair<int, int>> TCellTools::TouchedPages() const {
@@ -250,6 +278,7 @@ void TCellTools::SaveProject() {
   SaveIndex(engine_.LibInfo, p.Projectpath);
   for (const auto& [x, y] : TouchedPages()) WritePage(x, y);
   dirty_.clear();
+  history_.MarkSaved();
 }
 
 // ---------------------------------------------------------------------------
@@ -343,6 +372,7 @@ std::optional<TStatusTexts> TCellPicker::ApplyCandidate(int c) {
   const TzbProject07& p = e.Project;
   TLayerCell& cell = CellOf(e, TCellRef{PickerLayer, PickerCell});
 
+  tools_->History().Begin(cell.Rect);
   // The use moves from the photo leaving the cell to the one coming in.
   if (cell.Placed && PhotoKnown(e, cell.PhotoIndex) && e.LibInfo.UseCount(cell.PhotoIndex) > 0)
     --e.LibInfo.UseCount(cell.PhotoIndex);
@@ -366,6 +396,7 @@ std::optional<TStatusTexts> TCellPicker::ApplyCandidate(int c) {
   cell.Placed = 1;
   ++e.LibInfo.UseCount(photo);
   tools_->RedrawArea(cell.Rect);
+  tools_->History().Commit();
 
   TStatusTexts t;
   t.Panels[2] = FinalDifferenceText(cell);
