@@ -3,7 +3,8 @@
 // reduced copy) at each zoom step and at the fit, in the default window's
 // view area (870 x 567) and full screen (1920 x 1080), the steps from the
 // fit to 100 %, and the update after a cell change. Prints the memory of the
-// reduced copies against the canvas.
+// reduced copies against the canvas. CPU times are of the whole process
+// (every thread), so on a busy machine they tell more than the wall time.
 //
 //   bench_view [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -52,7 +53,7 @@ void BM_BuildPyramid(benchmark::State& state) {
     benchmark::DoNotOptimize(pyramid.Bytes());
   }
 }
-BENCHMARK(BM_BuildPyramid)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BuildPyramid)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // One repaint: state.range(0) is the zoom in 1/1000, 0 for the fit; the
 // panel is 870 x 567 or, with range(1) set, 1920 x 1080. The view is in the
@@ -77,6 +78,7 @@ void BM_Repaint(benchmark::State& state) {
 }
 BENCHMARK(BM_Repaint)
     ->ArgsProduct({{0, 1000 / 32, 1000 / 8, 250, 333, 500, 667, 1000, 2000, 32000}, {0, 1}})
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
 // From the fit to 100 % by the zoom-in steps, about the middle of the view,
@@ -101,7 +103,7 @@ void BM_ZoomFitTo100(benchmark::State& state) {
   }
   state.SetLabel(std::to_string(steps) + " steps");
 }
-BENCHMARK(BM_ZoomFitTo100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomFitTo100)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // A cell change: a 100 x 100 area drawn again is carried into the levels.
 void BM_UpdateAfterCellChange(benchmark::State& state) {

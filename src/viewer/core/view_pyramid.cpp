@@ -196,28 +196,36 @@ std::vector<TTap> BuildTaps(std::int64_t first, int count, double s, int n) {
 }
 
 // One source row through the horizontal taps: per output pixel the weighted
-// sums of its four channels in 16-bit lanes (each at most 256 * 255).
-void FilterRow(const TColor32* row, const std::vector<TTap>& taps, std::uint64_t* out) {
+// sums of its four channels in 16-bit lanes (each at most 256 * 255). The
+// source pixels the taps read are spread into lanes once.
+void FilterRow(const TColor32* row, const std::vector<TTap>& taps, std::vector<std::uint64_t>& spread,
+               std::uint64_t* out) {
+  if (taps.empty()) return;
+  const int first = taps.front().start, last = taps.back().start + taps.back().count;
+  spread.resize(std::size_t(last - first));
+  for (int x = first; x < last; ++x) spread[std::size_t(x - first)] = Spread(row[x]);
+  const std::uint64_t* p = spread.data() - first;
   for (const TTap& t : taps) {
-    std::uint64_t sum = 0;
-    for (int k = 0; k < t.count; ++k) sum += t.weight[k] * Spread(row[t.start + k]);
+    const std::uint64_t* q = p + t.start;
+    std::uint64_t sum = t.weight[0] * q[0];
+    for (int k = 1; k < t.count; ++k) sum += t.weight[k] * q[k];
     *out++ = sum;
   }
 }
 
-void DrawReduced(const TBitmap32& src, double s, const TRect& content, TBitmap32& out) {
-  const int w = content.Width(), h = content.Height();
-  const std::vector<TTap> tx = BuildTaps(content.Left, w, s, src.Width());
-  const std::vector<TTap> ty = BuildTaps(content.Top, h, s, src.Height());
+// Output rows [top, bottom) of the reduced view.
+void DrawReducedRows(const TBitmap32& src, const std::vector<TTap>& tx, const std::vector<TTap>& ty, int top,
+                     int bottom, TBitmap32& out) {
+  const int w = int(tx.size());
   // The filtered source rows last used; neighbouring output rows share some.
   constexpr int kCached = 8;
-  std::vector<std::uint64_t> cache(std::size_t(kCached) * std::size_t(w));
+  std::vector<std::uint64_t> cache(std::size_t(kCached) * std::size_t(w)), spread;
   int cachedRow[kCached];
   std::fill(std::begin(cachedRow), std::end(cachedRow), -1);
   const auto filtered = [&](int y) -> const std::uint64_t* {
     std::uint64_t* slot = cache.data() + std::size_t(y % kCached) * std::size_t(w);
     if (cachedRow[y % kCached] != y) {
-      FilterRow(src.ScanLine(y), tx, slot);
+      FilterRow(src.ScanLine(y), tx, spread, slot);
       cachedRow[y % kCached] = y;
     }
     return slot;
@@ -225,7 +233,7 @@ void DrawReduced(const TBitmap32& src, double s, const TRect& content, TBitmap32
   constexpr std::uint64_t kLanes = 0x0000FFFF0000FFFFull;  // two 32-bit lanes
   constexpr std::uint64_t kHalf = 0x0000800000008000ull;   // 1/2 in 65536ths
   std::vector<const std::uint64_t*> rows(8);
-  for (int j = 0; j < h; ++j) {
+  for (int j = top; j < bottom; ++j) {
     const TTap& t = ty[std::size_t(j)];
     for (int k = 0; k < t.count; ++k) rows[std::size_t(k)] = filtered(t.start + k);
     TColor32* d = out.ScanLine(j);
@@ -243,6 +251,21 @@ void DrawReduced(const TBitmap32& src, double s, const TRect& content, TBitmap32
       d[i] = Pack(br | (ga << 16)) | 0xFF000000u;
     }
   }
+}
+
+void DrawReduced(const TBitmap32& src, double s, const TRect& content, TBitmap32& out) {
+  const int w = content.Width(), h = content.Height();
+  const std::vector<TTap> tx = BuildTaps(content.Left, w, s, src.Width());
+  const std::vector<TTap> ty = BuildTaps(content.Top, h, s, src.Height());
+  // A large view is shared among threads by rows.
+  const int threads = std::int64_t(w) * h < (1 << 18) ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  if (threads == 1) {
+    DrawReducedRows(src, tx, ty, 0, h, out);
+    return;
+  }
+  std::vector<std::jthread> workers;
+  for (int t = 0; t < threads; ++t)
+    workers.emplace_back([&, t] { DrawReducedRows(src, tx, ty, h * t / threads, h * (t + 1) / threads, out); });
 }
 
 void DrawSharp(const TBitmap32& canvas, double zoom, const TRect& content, TBitmap32& out) {
