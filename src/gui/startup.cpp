@@ -36,6 +36,7 @@ void CreateWindows(TZorbelApp& app) {
   app.SelectNew = new Tfselectnew(app, owner);
   app.Beginner = new Tfbeginner(app, owner);
   app.Overview = new Tfoverview(app, owner);
+  app.Overview->OnNavigate = [&app](int x, int y) { app.MainWindow->ShowCanvasPoint(x, y); };
   app.Inter = new Tfinter(app, owner);
   app.PointEditor = new Tfpedit(app, owner);
   app.TileImgPicker = new Tftileimgpicker(app, owner);

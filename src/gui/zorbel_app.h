@@ -12,6 +12,7 @@
 #include "model/project.h"
 #include "render/render_job.h"
 #include "viewer/core/cell_tools.h"
+#include "viewer/core/view_pyramid.h"
 
 namespace zb {
 
@@ -35,6 +36,9 @@ struct TZorbelApp {
   TRenderEngine Engine;              // Engine.Project is the main project object
   // The cell tools of the view with the cell edits not saved yet.
   TCellTools CellTools{Engine};
+  // The reduced copies of Engine.MosaicCanvas that the zoomed view and the
+  // overview draw from.
+  TViewPyramid ViewPyramid;
 
   // The point editor's program-wide point sets, filled from default.ehc and
   // default.amc at start.

@@ -12,6 +12,8 @@ namespace zb::test {
 
 TestStudio::TestStudio() {
   qputenv("XDG_DOCUMENTS_DIR", QByteArray::fromStdString((Root() / "Documents").string()));
+  // The recent projects and the window place of this test only.
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((Root() / "config").string()));
   Photos = testing::WritePhotos(Root() / "photos", 24, [](int i) {
     TBitmap32 p(60, 45, Color32(i * 11 % 256, (i * 53) % 256, 255 - i * 9));
     p.FillRect(TRect{10, 10, 30 + i % 20, 35}, Color32((i * 90) % 256, 255 - i * 5, i * 3));

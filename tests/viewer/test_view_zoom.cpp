@@ -47,11 +47,18 @@ TEST(ViewZoom, StepsFitAndScrollSteps) {
   EXPECT_EQ(ZoomIn(32.0), 32.0);
   EXPECT_EQ(ZoomOut(1.0, 0.01), 2.0 / 3);
   EXPECT_EQ(ZoomOut(0.3, 0.01), 0.25);
-  // Not below the fit: from 1/24 the next steps are 1/32 and then the fit.
+  // Not further than the step at or below the fit (1/35.3 here: 1/48).
   const double fit = FitZoom(870, 567, 30000, 20000);
-  EXPECT_EQ(ZoomOut(1.0 / 24, fit), 1.0 / 32);
-  EXPECT_EQ(ZoomOut(1.0 / 32, fit), fit);
-  EXPECT_EQ(ZoomOut(fit, fit), fit);
+  const double lowest = LowestZoom(fit);
+  EXPECT_EQ(lowest, 1.0 / 48);
+  EXPECT_EQ(ZoomOut(1.0 / 24, lowest), 1.0 / 32);
+  EXPECT_EQ(ZoomOut(1.0 / 32, lowest), 1.0 / 48);
+  EXPECT_EQ(ZoomOut(fit, lowest), 1.0 / 48);
+  EXPECT_EQ(ZoomOut(lowest, lowest), lowest);
+  // A mosaic that fits at 100 % zooms out one step; one at exactly a step, none.
+  EXPECT_EQ(LowestZoom(1.3), 2.0 / 3);
+  EXPECT_EQ(LowestZoom(0.25), 0.25);
+  EXPECT_EQ(LowestZoom(1.0 / 1000), 1.0 / 1000);
   // Steps in and out run through the same ladder.
   double z = 1.0;
   for (int i = 0; i < 6; ++i) z = ZoomIn(z);
@@ -197,6 +204,32 @@ TEST(ViewZoom, OverviewClicksFindTheirCanvasPoint) {
   // Beyond the picture: held at the canvas edge.
   EXPECT_EQ(OverviewCanvasPoint(g, canvas, 300, 200), (TCanvasPoint{4095, 2047}));
   EXPECT_EQ(OverviewCanvasPoint(g, canvas, -5, -5), (TCanvasPoint{0, 0}));
+}
+
+// A window opened for a cell goes beside it, on the first side with room.
+TEST(ViewZoom, WindowsGoBesideTheirCell) {
+  const TRect screen{0, 0, 1920, 1080};
+  const TSize picker{601, 240};
+  struct Case {
+    TRect cell;
+    TPlace place;
+  };
+  for (const Case& c : {
+           Case{TRect{100, 400, 140, 440}, TPlace{148, 300}},    // right, centred on the cell
+           Case{TRect{1500, 400, 1540, 440}, TPlace{891, 300}},  // no room right: left
+           Case{TRect{400, 20, 1400, 60}, TPlace{600, 68}},      // a wide cell: below
+           Case{TRect{100, 0, 140, 30}, TPlace{148, 0}},         // held inside the screen
+       }) {
+    const TPlace p = PlaceBeside(c.cell, picker, screen);
+    EXPECT_EQ(p, c.place) << c.cell.Left;
+    const bool overlaps = p.X < c.cell.Right && p.X + picker.Width > c.cell.Left && p.Y < c.cell.Bottom &&
+                          p.Y + picker.Height > c.cell.Top;
+    EXPECT_FALSE(overlaps);
+  }
+  // No side has room: the largest one, inside the screen.
+  const TPlace p = PlaceBeside(TRect{100, 100, 700, 500}, TSize{601, 240}, TRect{0, 0, 800, 600});
+  EXPECT_GE(p.X, 0);
+  EXPECT_LE(p.X + 601, 800);
 }
 
 }  // namespace

@@ -48,6 +48,10 @@ Tfrendermonitor::Tfrendermonitor(TZorbelApp& app, QWidget* parent)
   btclose = MakeNamed<QPushButton>(this, "btclose", 161, 288, 75, 25);
   btclose->setText(QStringLiteral("Hide"));
   connect(btclose, &QPushButton::clicked, this, &Tfrendermonitor::btcloseClick);
+  btstop = MakeNamed<QPushButton>(this, "btstop", 161, 288, 75, 25);
+  btstop->setText(QStringLiteral("Stop"));
+  btstop->hide();
+  connect(btstop, &QPushButton::clicked, this, &Tfrendermonitor::btstopClick);
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -73,12 +77,19 @@ void Tfrendermonitor::Timer1Timer() {
   lastOk_ = RunRenderJob(app_.Engine, *this);
   // A failed step leaves its "Error: " line in the log; the user can close
   // the monitor again.
+  btstop->hide();
   if (!lastOk_) btclose->show();
   app_.RunAfterJob();
   if (app_.RenderRequested) Timer1->start();
 }
 
 void Tfrendermonitor::btcloseClick() { hide(); }
+
+void Tfrendermonitor::btstopClick() {
+  if (!app_.Engine.Running) return;
+  app_.Engine.StopRequested = true;
+  btstop->setEnabled(false);  // until the job has seen it
+}
 
 void Tfrendermonitor::JobStarted() {
   ShowAndRaise(*this);
@@ -91,7 +102,11 @@ void Tfrendermonitor::JobStarted() {
   RenderCellImgList->addItems(files);
 }
 
-void Tfrendermonitor::ShowHideButton(bool visible) { btclose->setVisible(visible); }
+void Tfrendermonitor::ShowHideButton(bool visible) {
+  btclose->setVisible(visible);
+  btstop->setVisible(!visible);
+  btstop->setEnabled(true);
+}
 
 void Tfrendermonitor::Progress(int percent) { pbar->setValue(std::clamp(percent, 0, 100)); }
 
@@ -123,14 +138,18 @@ void Tfrendermonitor::CanvasSized(int width, int height) {
 }
 
 void Tfrendermonitor::RefreshView(const TBitmap32&) {
-  if (app_.MainWindow) app_.MainWindow->RefreshView();
+  if (app_.MainWindow) app_.MainWindow->CanvasRedrawn();
 }
 
+// A stop asked for after the last pause (the program is quitting) leaves
+// out the message and the folder.
 void Tfrendermonitor::JobFinished(const std::string& message) {
+  if (app_.Engine.StopRequested) return;
   app_.Dialogs->ShowMessage(app_.MainWindow, QString::fromLocal8Bit(message), QStringLiteral("Done"));
 }
 
 void Tfrendermonitor::OpenProjectFolder(const std::filesystem::path& folder) {
+  if (app_.Engine.StopRequested) return;
   app_.Dialogs->OpenFolder(FromPath(folder));
 }
 

@@ -305,4 +305,16 @@ void DrawView(const TBitmap32& canvas, TViewPyramid& pyramid, const TViewState& 
   DrawReduced(k == 0 ? canvas : pyramid.Level(k), std::ldexp(view.Zoom, k), content, out);
 }
 
+void DrawOverviewPicture(const TBitmap32& canvas, TViewPyramid& pyramid, TSize picture, TBitmap32& out) {
+  out.SetSize(picture.Width, picture.Height);
+  if (canvas.Empty() || out.Empty()) return;
+  pyramid.Update(canvas);
+  int k = 0;
+  while (k < pyramid.LevelCount() && pyramid.Level(k + 1).Width() >= 2 * picture.Width &&
+         pyramid.Level(k + 1).Height() >= 2 * picture.Height)
+    ++k;
+  const TBitmap32& from = k == 0 ? canvas : pyramid.Level(k);
+  HalftoneStretch(from, from.BoundsRect(), out);
+}
+
 }  // namespace zb

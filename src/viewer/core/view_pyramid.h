@@ -63,4 +63,10 @@ class TViewPyramid {
 void DrawView(const TBitmap32& canvas, TViewPyramid& pyramid, const TViewState& view, TSize panel,
               TBitmap32& out);
 
+// The overview's picture of the canvas, `picture` in size: the area-averaging
+// stretch of the smallest reduced copy that still has at least twice the
+// picture's pixels across and down (the canvas itself when none has), so a
+// picture of a large mosaic costs about what its copy holds.
+void DrawOverviewPicture(const TBitmap32& canvas, TViewPyramid& pyramid, TSize picture, TBitmap32& out);
+
 }  // namespace zb

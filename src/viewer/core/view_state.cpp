@@ -126,6 +126,32 @@ void PanView(TViewState& view, int x, int y, TSize panel, TSize canvas) {
   ClampViewOrigin(view, panel, canvas);
 }
 
+TPlace PlaceBeside(const TRect& cell, TSize window, const TRect& screen) {
+  constexpr int kGap = 8;
+  const auto hold = [&](int v, int size, int lo, int hi) { return std::max(lo, std::min(v, hi - size)); };
+  const int midX = cell.Left + cell.Width() / 2 - window.Width / 2;
+  const int midY = cell.Top + cell.Height() / 2 - window.Height / 2;
+  struct Side {
+    int x, y, room;
+  };
+  const Side sides[] = {
+      {cell.Right + kGap, hold(midY, window.Height, screen.Top, screen.Bottom), screen.Right - cell.Right - kGap},
+      {cell.Left - kGap - window.Width, hold(midY, window.Height, screen.Top, screen.Bottom),
+       cell.Left - kGap - screen.Left},
+      {hold(midX, window.Width, screen.Left, screen.Right), cell.Bottom + kGap, screen.Bottom - cell.Bottom - kGap},
+      {hold(midX, window.Width, screen.Left, screen.Right), cell.Top - kGap - window.Height,
+       cell.Top - kGap - screen.Top},
+  };
+  const int need[] = {window.Width, window.Width, window.Height, window.Height};
+  for (int i = 0; i < 4; ++i)
+    if (sides[i].room >= need[i]) return TPlace{sides[i].x, sides[i].y};
+  int best = 0;
+  for (int i = 1; i < 4; ++i)
+    if (sides[i].room - need[i] > sides[best].room - need[best]) best = i;
+  return TPlace{hold(sides[best].x, window.Width, screen.Left, screen.Right),
+                hold(sides[best].y, window.Height, screen.Top, screen.Bottom)};
+}
+
 TOutlinePen OutlinePenAt(std::int64_t milliseconds) {
   const std::int64_t phase = ((milliseconds % 1000) + 1000) % 1000;
   return phase / 500 == 0 ? TOutlinePen::InsideFrameSolid : TOutlinePen::Dotted;

@@ -85,6 +85,16 @@ void PressView(TViewState& view, int x, int y);
 // both rules applied.
 void PanView(TViewState& view, int x, int y, TSize panel, TSize canvas);
 
+// Where a window of `window` size goes beside the screen rectangle `cell`
+// without covering it: right of it, else left, else below, else above, each
+// centred on the cell and held inside `screen`; when none fits, the side
+// with the most room, held inside the screen.
+struct TPlace {
+  int X = 0, Y = 0;
+  friend bool operator==(const TPlace&, const TPlace&) = default;
+};
+TPlace PlaceBeside(const TRect& cell, TSize window, const TRect& screen);
+
 // The pen of the outlines at a millisecond clock value: solid in the first
 // half of every second, dotted in the second.
 enum class TOutlinePen { InsideFrameSolid, Dotted };

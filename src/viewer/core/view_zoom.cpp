@@ -55,6 +55,14 @@ double ZoomOut(double zoom, double lowest) {
   return std::max(next, lowest);
 }
 
+double LowestZoom(double fit) {
+  const double at = std::min(fit, 1.0) * (1 + kSame);
+  double lowest = kSteps.front();
+  for (double s : kSteps)
+    if (s <= at) lowest = s;
+  return std::min(lowest, fit);
+}
+
 TScrollSteps ScrollSteps(int panel) {
   return TScrollSteps{std::max(1, panel / 10), std::max(1, panel * 9 / 10)};
 }

@@ -24,10 +24,13 @@ double FitZoom(int panelWidth, int panelHeight, int canvasWidth, int canvasHeigh
 
 // The zoom steps: 1/64, 1/48, 1/32, ... 1/2, 2/3, 1, 3/2, 2, 3, ... 32.
 // ZoomIn gives the next step above `zoom` (kMaxZoom at most); ZoomOut the
-// next step below it, but not below `lowest` (the fit zoom or 100 %,
-// whichever is smaller), and never above `zoom`.
+// next step below it, but not below `lowest`, and never above `zoom`.
 double ZoomIn(double zoom);
 double ZoomOut(double zoom, double lowest);
+// How far zooming out goes for a canvas whose fit zoom is `fit`: the step
+// at or below the fit (or below 100 % when the canvas fits at 100 %), so
+// the whole mosaic can be seen with a margin.
+double LowestZoom(double fit);
 
 // How far a scroll-bar arrow (a tenth of the view) and a page click (nine
 // tenths) move a view of `panel` pixels; at least one pixel each.
