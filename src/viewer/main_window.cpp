@@ -331,6 +331,7 @@ void TForm1::RefreshView(bool canvasChanged) {
   dd1->DrawImage(0, 0, ViewBuffer);
   dd1->Flip();
   lbzoom->setText(QString::number(View.Zoom * 100, 'f', View.Zoom < 0.1 ? 1 : 0) + QStringLiteral(" %"));
+  UpdateEditCommands();  // a change made elsewhere (the picker) can be undone at once
   if (app_.Overview && app_.Overview->isVisible()) app_.Overview->UpdateOverview(canvasChanged);
 }
 

@@ -35,6 +35,13 @@ fs::path TestStudio::CreateProject(int pageWidth, int pageHeight) const {
   return CreateProjectOnDisk(working, scratch, ProjectsDir(), {}, Photos, list);
 }
 
+TBitmap32 GradientCanvas(int width, int height) {
+  TBitmap32 b(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) b.SetPixel(x, y, Color32(x % 256, y % 256, (x / 256 + y / 256) * 40 % 256));
+  return b;
+}
+
 void GrabIfAsked(QWidget& window, const char* name) {
   const QByteArray dir = qgetenv("ZB_GRAB_DIR");
   if (dir.isEmpty()) return;

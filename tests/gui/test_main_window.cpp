@@ -34,14 +34,6 @@ using zb::test::Control;
 
 namespace {
 
-// A canvas whose every pixel tells its place.
-TBitmap32 Gradient(int w, int h) {
-  TBitmap32 b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b.SetPixel(x, y, Color32(x % 256, y % 256, (x / 256 + y / 256) * 40 % 256));
-  return b;
-}
-
 void SetVersion(const fs::path& zb8, int version) {
   IniFile ini(zb8.parent_path() / "project.ini");
   ini.WriteInteger("renderpara", "ver", version);
@@ -180,7 +172,7 @@ class TestMainWindow : public QObject {
 
   void viewScrollsAndPans() {
     Start(studio->ProgramDir());
-    App().Engine.MosaicCanvas = Gradient(2000, 1500);
+    App().Engine.MosaicCanvas = zb::test::GradientCanvas(2000, 1500);
     w->ResetScrollBars(2000, 1500);
     w->RefreshView();
     const int W = w->Workpanel->width(), H = w->Workpanel->height();
@@ -235,7 +227,7 @@ class TestMainWindow : public QObject {
 
   void smallCanvasStaysAtTheOriginWithWhiteAround() {
     Start(studio->ProgramDir());
-    App().Engine.MosaicCanvas = Gradient(300, 200);
+    App().Engine.MosaicCanvas = zb::test::GradientCanvas(300, 200);
     w->ResetScrollBars(300, 200);
     w->MMHScroll->setValue(300);
     w->MMVScroll->setValue(200);

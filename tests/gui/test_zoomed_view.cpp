@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QScrollBar>
@@ -22,6 +23,7 @@
 #include <iterator>
 #include <map>
 
+#include "gui/path_text.h"
 #include "gui/startup.h"
 #include "gui_test_support.h"
 #include "gui_test_support_studio.h"
@@ -29,6 +31,7 @@
 #include "model/project_files.h"
 #include "render/windows/render_monitor.h"
 #include "viewer/cell_picker.h"
+#include "viewer/cell_studio.h"
 #include "viewer/core/cell_tools.h"
 #include "viewer/main_window.h"
 #include "viewer/mosaic_view.h"
@@ -38,13 +41,6 @@ namespace fs = std::filesystem;
 using namespace zb;
 
 namespace {
-
-TBitmap32 Gradient(int w, int h) {
-  TBitmap32 b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b.SetPixel(x, y, Color32(x % 256, y % 256, (x / 256 + y / 256) * 40 % 256));
-  return b;
-}
 
 std::string ReadAll(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -98,7 +94,7 @@ class TestZoomedView : public QObject {
     QApplication::sendEvent(w->dd1, &e);
   }
   void UseGradient(int width, int height) {
-    App().Engine.MosaicCanvas = Gradient(width, height);
+    App().Engine.MosaicCanvas = zb::test::GradientCanvas(width, height);
     w->ResetScrollBars(width, height);
     w->CanvasRedrawn();
   }
@@ -306,7 +302,11 @@ class TestZoomedView : public QObject {
   // the change; undone to the start and saved, the files are the render's.
   void undoAndRedoOnAFourPageMosaic() {
     Start();
-    const fs::path zb8 = studio->CreateProject(160, 120);
+    // The cell studio's photos leave every cell several to change to.
+    testing::CellStudio cells(studio->Root() / "cells");
+    TzbProject07 scratch;
+    std::vector<std::string> list;
+    const fs::path zb8 = cells.Create(scratch, list, 160, 120);
     OpenAndRender(zb8);
     const fs::path folder = zb8.parent_path();
     const char* pages[] = {"output_x0y0.bmp", "output_x1y0.bmp", "output_x0y1.bmp", "output_x1y1.bmp"};
@@ -317,10 +317,21 @@ class TestZoomedView : public QObject {
     const TBitmap32 canvas = App().Engine.MosaicCanvas;
     QVERIFY(!w->Undo1->isEnabled());
 
-    // A few fast changes inside page (1, 1).
+    // A few fast changes of a cell inside page (1, 1) that has photos to change to.
     w->btfastcg->click();
-    const QPoint p(250, 200);
-    const auto ref = FindCellAt(Project(), p.x(), p.y());
+    QPoint p;
+    std::optional<TCellRef> ref;
+    for (int y = 130; y < 240 && !ref; y += 7)
+      for (int x = 170; x < 320 && !ref; x += 11) {
+        TCellPicker probe(App().CellTools);
+        const auto at = FindCellAt(Project(), x, y);
+        if (at && Project().Layer(at->Layer).Cells[std::size_t(at->Index)].Rect.Left >= 160 &&
+            Project().Layer(at->Layer).Cells[std::size_t(at->Index)].Rect.Top >= 120 && probe.Open(x, y) &&
+            probe.PickerCount >= 4) {
+          ref = at;
+          p = QPoint(x, y);
+        }
+      }
     QVERIFY(ref);
     const TLayerCell& cell = Project().Layer(ref->Layer).Cells[std::size_t(ref->Index)];
     QVERIFY(cell.Rect.Left >= 160 && cell.Rect.Top >= 120);
@@ -339,8 +350,11 @@ class TestZoomedView : public QObject {
         QCOMPARE(ReadAll(folder / f), rendered[f]);
     }
 
-    // Undone one step at a time, through the menu's command and its key.
-    w->activateWindow();
+    // Undone one step at a time, through the menu's command and its key (in
+    // the main window, the monitor and the overview put away).
+    App().RenderMonitor->btclose->click();
+    App().Overview->hide();
+    QApplication::setActiveWindow(w);
     QVERIFY(QTest::qWaitForWindowActive(w));
     QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(w->Redo1->isEnabled());

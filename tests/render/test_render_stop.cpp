@@ -3,8 +3,6 @@
 // step that completed, every file is whole, and a second job then runs.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 
 #include "imaging/image_files.h"
 #include "model/project_files.h"
@@ -16,13 +14,9 @@ namespace zb {
 namespace {
 
 using testing::CellStudio;
+using testing::ReadFileText;
 using testing::TempDir;
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Asks for a stop at the n-th pause after a log line.
 struct StopAfter : TRenderEvents {
@@ -95,7 +89,7 @@ TEST(RenderStop, EachStageStopsWhereItIs) {
       ASSERT_TRUE(LoadProjectFiles(engine.Project, zb8, engine.RenderCellImgList));
     }
     const fs::path folder = zb8.parent_path();
-    const std::string layoutBefore = ReadAll(folder / "project.LYS");
+    const std::string layoutBefore = ReadFileText(folder / "project.LYS");
 
     StopAfter events(engine, c.line, 3);
     EXPECT_FALSE(RunRenderJob(engine, events));
@@ -107,11 +101,11 @@ TEST(RenderStop, EachStageStopsWhereItIs) {
     EXPECT_EQ(StageOnDisk(zb8), c.stageAfter);
     ExpectNoTemporaryFiles(folder);
     if (c.stageAfter == 0) {
-      EXPECT_EQ(ReadAll(folder / "project.LYS"), layoutBefore);
+      EXPECT_EQ(ReadFileText(folder / "project.LYS"), layoutBefore);
       EXPECT_FALSE(fs::exists(folder / "output_x0y0.bmp"));
     }
     if (c.stageBefore >= 1) {
-      EXPECT_EQ(ReadAll(folder / "project.LYS"), layoutBefore);
+      EXPECT_EQ(ReadFileText(folder / "project.LYS"), layoutBefore);
     }
     // Every page file there is a whole picture.
     for (const char* f : {"output_x0y0.bmp", "output_x1y0.bmp", "output_x0y1.bmp", "output_x1y1.bmp"})
@@ -156,7 +150,7 @@ TEST(RenderStop, AStoppedJobLeavesNoTrace) {
   testing::RunJob(engine);
   EXPECT_FALSE(engine.StopRequested);
   for (const char* f : {"project.LYS", "output.bmp", "LibInfo.cls", "PositionTable.txt"})
-    EXPECT_EQ(ReadAll(zb8.parent_path() / f), ReadAll(plainFolder / f)) << f;
+    EXPECT_EQ(ReadFileText(zb8.parent_path() / f), ReadFileText(plainFolder / f)) << f;
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include "temp_dir.h"
@@ -16,13 +14,9 @@ namespace {
 
 using testing::CellStudio;
 using testing::FreshPage;
+using testing::ReadFileText;
 using testing::TempDir;
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Everything a change may touch: every cell record byte, every use count and
 // every canvas pixel.
@@ -52,7 +46,7 @@ const char* const kSavedFiles[] = {"project.LYS",     "LibInfo.cls",     "output
 
 std::map<std::string, std::string> SavedFiles(const fs::path& folder) {
   std::map<std::string, std::string> files;
-  for (const char* f : kSavedFiles) files[f] = ReadAll(folder / f);
+  for (const char* f : kSavedFiles) files[f] = ReadFileText(folder / f);
   return files;
 }
 
