@@ -1,4 +1,5 @@
 #include "cli/cli_options.h"
+#include "cli/cli_export.h"
 
 #include <algorithm>
 #include <cctype>
@@ -459,7 +460,7 @@ std::string UsageText() {
                                            JPEG pictures of the folders; --recursive also
                                            takes their sub-folders, --tile makes a tile
                                            library, --replace replaces your library NAME
-  zorbel-cli --help
+)" + ExportUsageText() + R"(  zorbel-cli --help
 
 create: mode and files
   --mode beginner|advanced|tile  whose defaults and settings apply (default beginner;

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/cli_export.h"
 #include "cli/cli_options.h"
 #include "cli/cli_project.h"
 #include "library/library_builder.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   try {
+    if (args[0] == "export") return RunExport({args.begin() + 1, args.end()});
     const TCliCommand command = ParseCommandLine(args);
     switch (command.Kind) {
       case TCliCommand::TKind::Help:

@@ -33,6 +33,12 @@ QString QtZorbelDialogs::SaveFile(QWidget* parent, const QString& caption, const
   return QFileDialog::getSaveFileName(parent, caption, startDir, filter);
 }
 
+QString QtZorbelDialogs::SaveFileAs(QWidget* parent, const QString& caption, const QString& startDir,
+                                    const QString& filters, QString& chosen) {
+  chosen.clear();
+  return QFileDialog::getSaveFileName(parent, caption, startDir, filters, &chosen);
+}
+
 QString QtZorbelDialogs::ChooseFolder(QWidget* parent, const QString& caption,
                                       const QString& startDir) {
   return QFileDialog::getExistingDirectory(parent, caption, startDir);

@@ -30,6 +30,14 @@ class ZorbelDialogs {
   // The save-file dialog; empty when cancelled.
   virtual QString SaveFile(QWidget* parent, const QString& caption, const QString& startDir,
                            const QString& filter) = 0;
+  // The save-file dialog with several filters ("A (*.a);;B (*.b)"); `chosen`
+  // receives the filter the user left selected, or stays empty where the
+  // dialog cannot tell (then the file name alone decides).
+  virtual QString SaveFileAs(QWidget* parent, const QString& caption, const QString& startDir,
+                             const QString& filters, QString& chosen) {
+    chosen.clear();
+    return SaveFile(parent, caption, startDir, filters);
+  }
   // The folder chooser opened at `startDir`; empty when cancelled.
   virtual QString ChooseFolder(QWidget* parent, const QString& caption, const QString& startDir) = 0;
   // The colour dialog; nothing when cancelled.
@@ -54,6 +62,8 @@ class QtZorbelDialogs final : public ZorbelDialogs {
                         const QString& filter) override;
   QString SaveFile(QWidget* parent, const QString& caption, const QString& startDir,
                    const QString& filter) override;
+  QString SaveFileAs(QWidget* parent, const QString& caption, const QString& startDir,
+                     const QString& filters, QString& chosen) override;
   QString ChooseFolder(QWidget* parent, const QString& caption, const QString& startDir) override;
   std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial) override;
   bool OpenFolder(const QString& folder) override;

@@ -44,7 +44,6 @@ namespace zb {
 namespace {
 
 const QString kProjectFilter = QStringLiteral("Zorbel8 Project file (*.zb8)");
-const QString kBitmapFilter = QStringLiteral("Bitmaps (*.bmp)");
 
 QFrame* Separator(QWidget* parent, int x) {
   auto* line = new QFrame(parent);
@@ -221,6 +220,9 @@ void TForm1::BuildMenus() {
   MosaicProjects1->addSeparator();
   SavePictureAs1 = item(MosaicProjects1, "SavePictureAs1", "Save &Picture As", &TForm1::SavePictureAs1Click,
                         {K(Qt::CTRL | Qt::SHIFT | Qt::Key_S)});
+  ExportWebMosaic1 =
+      item(MosaicProjects1, "ExportWebMosaic1", "Export &Web Mosaic", &TForm1::ExportWebMosaic1Click);
+  ExportWebMosaic1->setText(QStringLiteral("Export &Web Mosaic\u2026"));  // with the ellipsis
   MosaicProjects1->addSeparator();
   Exit1 = item(MosaicProjects1, "Exit1", "E&xit", &TForm1::Exit1Click, {K(Qt::CTRL | Qt::Key_Q)});
 
@@ -692,11 +694,7 @@ void TForm1::SaveProjectNow() {
   Guarded([this] { app_.CellTools.SaveProject(); });
 }
 
-void TForm1::SavePicture() {
-  const QString file = app_.Dialogs->SaveFile(this, QStringLiteral("Save Picture As"), QString(), kBitmapFilter);
-  if (file.isEmpty()) return;
-  Guarded([&] { SaveBitmap32(app_.Engine.MosaicCanvas, ToPath(file)); });
-}
+void TForm1::SavePicture() { SaveMosaicPicture(this, app_); }
 
 void TForm1::ShowOverview() {
   if (!app_.Overview) return;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "gui/export_commands.h"
 #include "gui/zorbel_app.h"
 #include "viewer/core/program_config.h"
 #include "viewer/core/user_settings.h"
@@ -80,6 +81,7 @@ class TForm1 : public QMainWindow {
   QMenu* RecentProjects1;  // the recent projects, newest first
   QAction* SaveProject1;
   QAction* SavePictureAs1;
+  QAction* ExportWebMosaic1;  // "Export Web Mosaic…"
   QAction* Exit1;
   QMenu* Edit1;
   QAction* Undo1;
@@ -209,6 +211,7 @@ class TForm1 : public QMainWindow {
   void OpenProject1Click() { OpenProjectDialog(); }
   void SaveProject1Click() { SaveProjectNow(); }
   void SavePictureAs1Click() { SavePicture(); }
+  void ExportWebMosaic1Click() { ExportWebMosaicCommand(this, app_); }
   // Closing while a job runs asks whether to stop it; the window then
   // closes as soon as the job has stopped.
   void Exit1Click() { close(); }

@@ -18,7 +18,8 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "
 program="$prefix/lib/zorbel"
 for f in zorbel-cli masks/patterndefine.ini config/enhance/default.ehc config/enhance/default.amc \
          "PhotoLibs/Demo Colours/libcfg.cfg" "PhotoLibs/Demo Tiles/filelist.lst" demo/mainimage.jpg \
-         zb8help.pdf toolhelp.txt toolkit/scalder.desktop toolkit/sortling.desktop; do
+         zb8help.pdf toolhelp.txt toolkit/scalder.desktop toolkit/sortling.desktop \
+         web/index.html web/viewer/openseadragon.min.js web/viewer/mosaic.js; do
   [ -f "$program/$f" ] || fail "missing $program/$f"
 done
 [ -d "$program/projects" ] || fail "missing $program/projects"
@@ -52,6 +53,13 @@ grep -q "^Output: .*output.bmp$" "$work/demo.log" || { cat "$work/demo.log"; fai
 out=$(sed -n 's/^Output: //p' "$work/demo.log" | head -n 1)
 [ -s "$out" ] || fail "$out is missing"
 case "$out" in "$work/demo/"*) ;; *) fail "demo written outside its folder: $out" ;; esac
+# The installed viewer goes into a web mosaic of the demo.
+project=$(sed -n 's/^Project: //p' "$work/demo.log")
+"$prefix/bin/zorbel-cli" export "$project" --web "$work/web" >"$work/export.log" 2>&1 ||
+  { cat "$work/export.log"; fail "zorbel-cli export --web"; }
+for f in index.html cells.js mosaic.dzi viewer/openseadragon.min.js; do
+  [ -f "$work/web/$f" ] || fail "web mosaic without $f"
+done
 
 # A library of the user's photos, listed by the installed zorbel-cli.
 mkdir -p "$work/photos"

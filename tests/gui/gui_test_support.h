@@ -26,6 +26,7 @@ class ScriptedZorbelDialogs final : public ZorbelDialogs {
   std::deque<QString> files;          // OpenFile and SaveFile
   std::deque<QStringList> fileLists;  // OpenFiles
   std::deque<QString> folders;        // ChooseFolder
+  std::deque<QString> chosenFilters;  // the filter left selected in SaveFileAs
   std::deque<std::optional<QColor>> colors;
 
   // What happened.
@@ -62,6 +63,11 @@ class ScriptedZorbelDialogs final : public ZorbelDialogs {
     filters.append(filter);
     startDirs.append(startDir);
     return Take(files, QString());
+  }
+  QString SaveFileAs(QWidget* parent, const QString& caption, const QString& startDir,
+                     const QString& filters, QString& chosen) override {
+    chosen = Take(chosenFilters, QString());
+    return SaveFile(parent, caption, startDir, filters);
   }
   QString ChooseFolder(QWidget*, const QString&, const QString& startDir) override {
     startDirs.append(startDir);

@@ -2,6 +2,7 @@
 // bars, pan and outlines, every command, and a project loaded end to end.
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -143,7 +144,8 @@ class TestMainWindow : public QObject {
     };
     QCOMPARE(w->MosaicProjects1->title(), QStringLiteral("&Mosaic Projects    "));
     QCOMPARE(plain(texts(w->MosaicProjects1)), (QStringList{"New Project", "Open Project", "Recent Projects",
-                                                             "Save Project", "-", "Save Picture As", "-", "Exit"}));
+                                                             "Save Project", "-", "Save Picture As",
+                                                             "Export Web Mosaic\u2026", "-", "Exit"}));
     QCOMPARE(w->Edit1->title(), QStringLiteral("&Edit"));
     QCOMPARE(plain(texts(w->Edit1)), (QStringList{"Undo", "Redo"}));
     QCOMPARE(w->View1->title(), QStringLiteral("&View"));
@@ -387,11 +389,81 @@ class TestMainWindow : public QObject {
     const fs::path picture = studio->Root() / "mosaic.picture";
     dialogs.files.push_back(QString::fromStdString(picture.string()));
     w->SpeedButton5->click();
-    QCOMPARE(dialogs.filters.back(), QStringLiteral("Bitmaps (*.bmp)"));
+    QVERIFY(dialogs.filters.back().startsWith(QStringLiteral("Bitmaps (*.bmp);;")));
     TBitmap32 saved;
     LoadImageFile32(saved, picture);
     QCOMPARE(saved.Width(), 320);
     QCOMPARE(saved.Pixel(100, 100) | 0xFF000000u, App().Engine.MosaicCanvas.Pixel(100, 100) | 0xFF000000u);
+  }
+
+  void exportsPicturesAndTheWebMosaic() {
+    Start(studio->ProgramDir());
+    // Nothing drawn yet.
+    w->ExportWebMosaic1->trigger();
+    QCOMPARE(dialogs.messages.size(), 1);
+    QCOMPARE(dialogs.messages[0].text, QStringLiteral("There is no drawn mosaic to export yet."));
+    QCOMPARE(dialogs.messages[0].caption, QStringLiteral("Export Web Mosaic"));
+
+    dialogs.files.push_back(QString::fromStdString(studio->CreateProject().string()));
+    w->SpeedButton3->click();
+    RunRequestedJob();
+    const TBitmap32& canvas = App().Engine.MosaicCanvas;
+    const int shown = int(dialogs.messages.size());  // with the monitor's "Mosaic Created"
+
+    // The format follows the extension, else the filter left selected;
+    // BMP stays the default and keeps the name as chosen.
+    struct TCase {
+      const char* Name;
+      const char* Filter;
+      const char* Written;
+      const char* Magic;
+    };
+    const TCase cases[] = {
+        {"a.png", "", "a.png", "\x89PNG"},
+        {"b", "JPEG pictures (*.jpg *.jpeg)", "b.jpg", "\xff\xd8\xff"},
+        {"c", "TIFF pictures (*.tif *.tiff)", "c.tif", "II*"},
+        {"d.jpeg", "PNG pictures (*.png)", "d.jpeg", "\xff\xd8\xff"},
+        {"e", "Bitmaps (*.bmp)", "e", "BM"},
+    };
+    for (const TCase& c : cases) {
+      dialogs.files.push_back(QString::fromStdString((studio->Root() / c.Name).string()));
+      dialogs.chosenFilters.push_back(QString::fromLatin1(c.Filter));
+      w->SavePictureAs1->trigger();
+      std::ifstream in(studio->Root() / c.Written, std::ios::binary);
+      std::string head(4, '\0');
+      in.read(head.data(), 4);
+      QVERIFY2(head.rfind(c.Magic, 0) == 0, c.Written);
+    }
+    QCOMPARE(dialogs.messages.size(), shown);  // no error
+    const QImage png(QString::fromStdString((studio->Root() / "a.png").string()));
+    QCOMPARE(png.size(), QSize(canvas.Width(), canvas.Height()));
+    for (const QPoint p : {QPoint(0, 0), QPoint(100, 100), QPoint(319, 239)})
+      QCOMPARE(png.pixel(p) | 0xFF000000u, canvas.Pixel(p.x(), p.y()) | 0xFF000000u);
+
+    // The web mosaic into a new folder, with the viewer from the program folder.
+    fs::copy(ZB_WEB_VIEWER_DIR, studio->ProgramDir() / "web", fs::copy_options::recursive);
+    const fs::path web = studio->Root() / "web";
+    dialogs.folders.push_back(QString::fromStdString(web.string()));
+    w->ExportWebMosaic1->trigger();
+    QCOMPARE(dialogs.messages.size(), shown + 1);
+    QCOMPARE(dialogs.messages.back().text,
+             QStringLiteral("The web mosaic is in %1: open index.html in a web browser.")
+                 .arg(QString::fromStdString(web.string())));
+    for (const char* f : {"index.html", "cells.js", "mosaic.dzi", "viewer/openseadragon.min.js"})
+      QVERIFY2(fs::is_regular_file(web / f), f);
+    std::ifstream cells(web / "cells.js");
+    const std::string table((std::istreambuf_iterator<char>(cells)), std::istreambuf_iterator<char>());
+    QVERIFY(table.find("\"width\": 320, \"height\": 240") != std::string::npos);
+    QVERIFY(table.find("\"cells\": [0,0,") != std::string::npos);
+
+    // A folder of the user's is not written into.
+    std::ofstream(studio->Root() / "notes.txt") << "mine";
+    dialogs.folders.push_back(QString::fromStdString(studio->Root().string()));
+    w->ExportWebMosaic1->trigger();
+    QCOMPARE(dialogs.messages.size(), shown + 2);
+    QCOMPARE(dialogs.messages.back().caption, QStringLiteral("Error"));
+    QVERIFY(dialogs.messages.back().text.contains(QStringLiteral("holds other files")));
+    QVERIFY(!fs::exists(studio->Root() / "index.html"));
   }
 
   void helpFoldersAndWebCommands() {

@@ -1,0 +1,40 @@
+// "zorbel-cli export": the drawn mosaic of a project as one picture (PNG,
+// JPEG, TIFF) or as a zoomable web mosaic.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "export/mosaic_export.h"
+
+namespace zb::cli {
+
+struct TExportCommand {
+  bool Help = false;
+  std::string Project;
+  std::string Output;  // the picture file, or the folder with Web
+  bool Web = false;
+  TPictureFormat Format = TPictureFormat::Png;
+  TExportSettings Settings;
+};
+
+// Parses the arguments after "export": PROJECT OUT.(png|jpg|jpeg|tif|tiff)
+// or PROJECT --web DIR, with --quality N and --tiff-compression
+// deflate|jpeg. Raises TCliError with kExitUsage when they are wrong.
+TExportCommand ParseExportCommand(const std::vector<std::string>& args);
+
+// The usage lines of the command, for --help.
+std::string ExportUsageText();
+
+// Loads the project and writes the export: progress on `progress`, the path
+// written on `out`. A project that is not drawn, missing page files and
+// write failures raise TCliError with kExitFailure.
+void RunExportCommand(const TExportCommand& command, const std::filesystem::path& programDir,
+                      std::ostream& out, std::ostream& progress);
+
+// The whole command from its arguments, for main(): returns the exit status.
+int RunExport(const std::vector<std::string>& args);
+
+}  // namespace zb::cli

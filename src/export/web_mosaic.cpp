@@ -1,0 +1,203 @@
+#include "export/web_mosaic.h"
+
+#include <vips/vips.h>
+
+#include <array>
+#include <system_error>
+#include <unordered_map>
+
+#include "export/vips_support.h"
+#include "foundation/file_io.h"
+
+namespace fs = std::filesystem;
+
+namespace zb {
+
+namespace {
+
+// What an export puts into its folder; a folder holding nothing else is an
+// earlier web mosaic and may be replaced.
+constexpr std::array<const char*, 5> kWebEntries = {"index.html", "mosaic.dzi", "mosaic_files",
+                                                    "cells.js", "viewer"};
+
+std::string FileNameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The length of the UTF-8 sequence at s[i], or 0 when it is not one.
+std::size_t Utf8Length(const std::string& s, std::size_t i) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  std::size_t n = 0;
+  std::uint32_t cp = 0;
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
+  else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
+  else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
+  else return 0;
+  if (i + n > s.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+    cp = cp << 6 | (b(i + k) & 0x3F);
+  }
+  if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+    return 0;
+  return n;
+}
+
+}  // namespace
+
+TCellTable BuildCellTable(const TzbProject07& project, const std::vector<std::string>& photoList) {
+  TCellTable table;
+  table.Title = project.Projectname;
+  std::unordered_map<int, int> photoOf;  // line of the photo list -> index into Photos
+  for (const TZBLayer& layer : project.Layers) {
+    if (!layer.Enabled) continue;
+    for (const TLayerCell& cell : layer.Cells) {
+      if (!cell.Placed || cell.PhotoIndex < 0 || std::size_t(cell.PhotoIndex) >= photoList.size()) continue;
+      auto [it, added] = photoOf.try_emplace(cell.PhotoIndex, int(table.Photos.size()));
+      if (added) table.Photos.push_back(FileNameOf(photoList[std::size_t(cell.PhotoIndex)]));
+      table.Cells.push_back({cell.Rect, it->second});
+    }
+  }
+  return table;
+}
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const std::size_t n = Utf8Length(text, i);
+    if (n == 0) {
+      out += "\\ufffd";
+      ++i;
+      continue;
+    }
+    if (n > 1) {
+      out.append(text, i, n);
+    } else if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 0x20 || c == 0x7F || c == '<' || c == '>' || c == '&') {
+      static const char* hex = "0123456789abcdef";
+      out += "\\u00";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += char(c);
+    }
+    i += n;
+  }
+  return out + "\"";
+}
+
+std::string CellTableScript(const TCellTable& table, int width, int height) {
+  std::string s;
+  s.reserve(64 + table.Photos.size() * 24 + table.Cells.size() * 26);
+  s += "// The mosaic and its cells, written by zorbel.\nwindow.zorbelMosaic = {\n";
+  s += "\"title\": " + JsonString(table.Title) + ",\n";
+  s += "\"width\": " + std::to_string(width) + ", \"height\": " + std::to_string(height) + ",\n";
+  s += "\"tileSize\": " + std::to_string(kWebTileSize) + ", \"overlap\": " +
+       std::to_string(kWebTileOverlap) + ", \"format\": \"jpg\", \"tiles\": \"mosaic_files/\",\n";
+  s += "\"photos\": [";
+  for (std::size_t i = 0; i < table.Photos.size(); ++i) {
+    if (i) s += i % 8 ? "," : ",\n";
+    s += JsonString(table.Photos[i]);
+  }
+  s += "],\n\"cells\": [";
+  for (std::size_t i = 0; i < table.Cells.size(); ++i) {
+    const TCellPlace& c = table.Cells[i];
+    if (i) s += i % 16 ? "," : ",\n";
+    s += std::to_string(c.Rect.Left) + ',' + std::to_string(c.Rect.Top) + ',' +
+         std::to_string(c.Rect.Width()) + ',' + std::to_string(c.Rect.Height()) + ',' +
+         std::to_string(c.Photo);
+  }
+  s += "]\n};\n";
+  return s;
+}
+
+fs::path WebViewerFolder(const fs::path& programDir) { return programDir / "web"; }
+
+std::string WebFolderProblem(const fs::path& folder) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(folder, ec);
+  if (!fs::exists(st)) return {};
+  if (!fs::is_directory(st)) return folder.string() + " is not a folder";
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    bool ours = false;
+    for (const char* entry : kWebEntries) ours = ours || name == entry;
+    if (!ours)
+      return "The folder " + folder.string() + " holds other files (" + name +
+             "): choose an empty folder or a new one";
+  }
+  if (ec) return "Cannot read the folder " + folder.string() + ": " + ec.message();
+  return {};
+}
+
+void ExportWebMosaic(const TMosaicPicture& picture, const TCellTable& table, const fs::path& folder,
+                     const fs::path& viewerFolder, const TExportSettings& settings,
+                     TProgress& progress) {
+  fs::path target = fs::absolute(folder).lexically_normal();
+  if (!target.has_filename()) target = target.parent_path();
+  if (const std::string problem = WebFolderProblem(target); !problem.empty()) throw ExportError(problem);
+  std::error_code ec;
+  if (!fs::is_regular_file(viewerFolder / "index.html", ec))
+    throw ExportError("The web viewer is missing: no index.html in " + viewerFolder.string());
+  if (!fs::is_directory(target.parent_path(), ec))
+    throw ExportError("Cannot write the web mosaic: no folder " + target.parent_path().string());
+
+  const fs::path staging = TemporaryBeside(target);
+  const auto discard = [&] {
+    std::error_code ignored;
+    fs::remove_all(staging, ignored);
+  };
+  try {
+    if (!fs::create_directory(staging, ec) || ec)
+      throw ExportError("Cannot create the folder " + staging.string() + ": " + ec.message());
+
+    fs::copy(viewerFolder, staging, fs::copy_options::recursive, ec);
+    if (ec) throw ExportError("Cannot copy the web viewer into " + staging.string() + ": " + ec.message());
+    WriteFileBytes(staging / "cells.js", CellTableScript(table, picture.Width(), picture.Height()));
+
+    VipsImage* image = NewMosaicImage(picture, settings.Ppi);
+    const std::string base = (staging / "mosaic").string();
+    const std::string suffix = ".jpg[Q=" + std::to_string(std::clamp(settings.TileQuality, 1, 100)) +
+                               ",optimize_coding]";
+    try {
+      RunVipsSave(
+          image,
+          [&] {
+            return vips_dzsave(image, base.c_str(), "layout", VIPS_FOREIGN_DZ_LAYOUT_DZ, "suffix",
+                               suffix.c_str(), "tile_size", kWebTileSize, "overlap", kWebTileOverlap,
+                               "depth", VIPS_FOREIGN_DZ_DEPTH_ONEPIXEL, nullptr);
+          },
+          "Cannot write the web mosaic into " + target.string(), progress);
+    } catch (...) {
+      g_object_unref(image);
+      throw;
+    }
+    g_object_unref(image);
+
+    // The new folder takes the place of the old one, which goes only then.
+    fs::path old;
+    if (fs::exists(target, ec)) {
+      old = TemporaryBeside(target);
+      fs::rename(target, old, ec);
+      if (ec) throw ExportError("Cannot replace the folder " + target.string() + ": " + ec.message());
+    }
+    fs::rename(staging, target, ec);
+    if (ec) {
+      std::error_code back;
+      if (!old.empty()) fs::rename(old, target, back);
+      throw ExportError("Cannot write the web mosaic into " + target.string() + ": " + ec.message());
+    }
+    if (!old.empty()) fs::remove_all(old, ec);
+  } catch (...) {
+    discard();
+    throw;
+  }
+}
+
+}  // namespace zb

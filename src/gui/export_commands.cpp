@@ -1,0 +1,112 @@
+#include "gui/export_commands.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QStringList>
+
+#include "export/web_mosaic.h"
+#include "gui/path_text.h"
+#include "gui/zorbel_app.h"
+#include "gui/zorbel_dialogs.h"
+#include "imaging/image_files.h"
+
+namespace zb {
+
+namespace {
+
+struct TFilter {
+  const char* Text;
+  TPictureFormat Format;
+};
+constexpr TFilter kFilters[] = {
+    {"Bitmaps (*.bmp)", TPictureFormat::Bmp},
+    {"PNG pictures (*.png)", TPictureFormat::Png},
+    {"JPEG pictures (*.jpg *.jpeg)", TPictureFormat::Jpeg},
+    {"TIFF pictures (*.tif *.tiff)", TPictureFormat::Tiff},
+};
+
+// While the core writes: the wait cursor, and the window repainted between
+// steps without taking any input, so nothing changes the canvas meanwhile.
+class TWaitProgress final : public TProgress {
+ public:
+  TWaitProgress() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TWaitProgress() override { QApplication::restoreOverrideCursor(); }
+  void Yield() override { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+};
+
+const QString kStillDrawing =
+    QStringLiteral("The mosaic is still being drawn: export it when the render job has ended.");
+
+TExportSettings SettingsOf(const TZorbelApp& app) {
+  TExportSettings s;
+  if (app.Engine.Project.Ppi > 0) s.Ppi = app.Engine.Project.Ppi;
+  return s;
+}
+
+}  // namespace
+
+QString PictureFilters() {
+  QStringList list;
+  for (const TFilter& f : kFilters) list << QString::fromLatin1(f.Text);
+  return list.join(QStringLiteral(";;"));
+}
+
+TPictureFormat PictureFilterFormat(const QString& filter) {
+  for (const TFilter& f : kFilters)
+    if (filter == QLatin1String(f.Text)) return f.Format;
+  return TPictureFormat::Bmp;
+}
+
+void SaveMosaicPicture(QWidget* parent, TZorbelApp& app) {
+  QString filter;
+  const QString file =
+      app.Dialogs->SaveFileAs(parent, QStringLiteral("Save Picture As"), QString(), PictureFilters(), filter);
+  if (file.isEmpty()) return;
+  try {
+    const TPictureTarget target = ChoosePictureTarget(ToPath(file), PictureFilterFormat(filter));
+    if (target.Format == TPictureFormat::Bmp) {
+      SaveBitmap32(app.Engine.MosaicCanvas, target.File);
+      return;
+    }
+    if (app.Engine.Running) {
+      app.Dialogs->ShowMessage(parent, kStillDrawing, QStringLiteral("Caution"));
+      return;
+    }
+    TWaitProgress wait;
+    ExportPicture(TMosaicPicture::FromCanvas(app.Engine.MosaicCanvas), target.File, target.Format,
+                  SettingsOf(app), wait);
+  } catch (const std::exception& e) {
+    app.Dialogs->ShowMessage(parent, QString::fromLocal8Bit(e.what()), QStringLiteral("Error"));
+  }
+}
+
+void ExportWebMosaicCommand(QWidget* parent, TZorbelApp& app) {
+  const QString caption = QStringLiteral("Export Web Mosaic");
+  const TBitmap32& canvas = app.Engine.MosaicCanvas;
+  if (canvas.Width() <= 0 || canvas.Height() <= 0 || app.Engine.Project.ProjectStage < 2) {
+    app.Dialogs->ShowMessage(parent, QStringLiteral("There is no drawn mosaic to export yet."), caption);
+    return;
+  }
+  if (app.Engine.Running) {
+    app.Dialogs->ShowMessage(parent, kStillDrawing, QStringLiteral("Caution"));
+    return;
+  }
+  const QString folder = app.Dialogs->ChooseFolder(
+      parent, caption, QString::fromLocal8Bit(app.Engine.Project.Projectpath));
+  if (folder.isEmpty()) return;
+  try {
+    const TCellTable table = BuildCellTable(app.Engine.Project, app.Engine.RenderCellImgList);
+    {
+      TWaitProgress wait;
+      ExportWebMosaic(TMosaicPicture::FromCanvas(canvas), table, ToPath(folder),
+                      WebViewerFolder(app.ProgramDir), SettingsOf(app), wait);
+    }
+    app.Dialogs->ShowMessage(
+        parent, QStringLiteral("The web mosaic is in %1: open index.html in a web browser.").arg(folder),
+        caption);
+  } catch (const std::exception& e) {
+    app.Dialogs->ShowMessage(parent, QString::fromLocal8Bit(e.what()), QStringLiteral("Error"));
+  }
+}
+
+}  // namespace zb

@@ -1,0 +1,29 @@
+// The main window's commands that write the mosaic out: "Save Picture As"
+// and "Save .bmp" (BMP as before, or PNG, JPEG, TIFF by the chosen filter or
+// extension) and "Export Web Mosaic…". The work is the core's export; here
+// are only the dialogs, the wait and the messages.
+#pragma once
+
+#include <QString>
+
+#include "export/mosaic_export.h"
+
+class QWidget;
+
+namespace zb {
+
+struct TZorbelApp;
+
+// The picture dialog's filters: BMP first, as the default.
+QString PictureFilters();
+// The format of one of those filters; BMP for any other text.
+TPictureFormat PictureFilterFormat(const QString& filter);
+
+// Asks for a file and writes the mosaic canvas into it.
+void SaveMosaicPicture(QWidget* parent, TZorbelApp& app);
+
+// Asks for a folder and writes the web mosaic of the canvas and the
+// project's cells into it.
+void ExportWebMosaicCommand(QWidget* parent, TZorbelApp& app);
+
+}  // namespace zb
