@@ -231,6 +231,9 @@ class TestMainWindow : public QObject {
     Start(studio->ProgramDir());
     App().Engine.MosaicCanvas = zb::test::GradientCanvas(300, 200);
     w->ResetScrollBars(300, 200);
+    w->RefreshView();
+    // Nothing to scroll: the bars have no room.
+    QCOMPARE(w->MMHScroll->maximum(), 0);
     w->MMHScroll->setValue(300);
     w->MMVScroll->setValue(200);
     QCOMPARE(w->View.ViewOriginX, 0);
