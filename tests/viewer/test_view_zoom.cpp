@@ -55,8 +55,9 @@ TEST(ViewZoom, StepsFitAndScrollSteps) {
   EXPECT_EQ(ZoomOut(1.0 / 32, lowest), 1.0 / 48);
   EXPECT_EQ(ZoomOut(fit, lowest), 1.0 / 48);
   EXPECT_EQ(ZoomOut(lowest, lowest), lowest);
-  // A mosaic that fits at 100 % zooms out one step; one at exactly a step, none.
-  EXPECT_EQ(LowestZoom(1.3), 2.0 / 3);
+  // A mosaic that fits at 100 % does not zoom out; one whose fit is a step
+  // stops there.
+  EXPECT_EQ(LowestZoom(1.3), 1.0);
   EXPECT_EQ(LowestZoom(0.25), 0.25);
   EXPECT_EQ(LowestZoom(1.0 / 1000), 1.0 / 1000);
   // Steps in and out run through the same ladder.

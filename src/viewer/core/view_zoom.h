@@ -28,8 +28,8 @@ double FitZoom(int panelWidth, int panelHeight, int canvasWidth, int canvasHeigh
 double ZoomIn(double zoom);
 double ZoomOut(double zoom, double lowest);
 // How far zooming out goes for a canvas whose fit zoom is `fit`: the step
-// at or below the fit (or below 100 % when the canvas fits at 100 %), so
-// the whole mosaic can be seen with a margin.
+// at or below the fit, so the whole mosaic can be seen with a margin; 100 %
+// for a canvas that fits at 100 %.
 double LowestZoom(double fit);
 
 // How far a scroll-bar arrow (a tenth of the view) and a page click (nine
