@@ -191,7 +191,7 @@ TEST(ViewZoom, ScrollingAndCentringStayInside) {
   EXPECT_EQ(v.ViewOriginX, 0);
   EXPECT_EQ(v.ViewOriginY, 2400);
 
-  // The spec'd rules at 100 %: a scroll bar's position clamped on its own axis.
+  // At 100 % a scroll bar's position is clamped on its own axis only.
   TViewState plain;
   HorizontalScrolled(plain, 5000, 800, 2000);
   EXPECT_EQ(plain.ViewOriginX, 1200);
