@@ -1,7 +1,9 @@
 # The launchers of the toolkit folder ("ToolBox" opens it): one desktop entry
 # per batch tool, naming the tool by its full path so it starts from any
 # program folder. Used at configure time for the build folder and at install
-# time for the installed program folder.
+# time for the installed program folder. They are plain data files, not
+# executable: Debian allows only programs and scripts to be executable, and a
+# file manager starts such a launcher after asking whether it is trusted.
 #
 #   zb_write_launchers(<program folder as seen when running> <toolkit folder to write>)
 
@@ -41,7 +43,6 @@ Icon=${tool}
 Exec=${exec}
 Terminal=false
 ")
-    file(CHMOD "${file}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
-         GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    file(CHMOD "${file}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   endforeach()
 endfunction()

@@ -1,4 +1,5 @@
-# `cpack -G DEB` in the build folder makes zorbel_<version>_<arch>.deb: the
+# `cpack -G DEB` in the build folder makes zorbel_<version>-1_<arch>.deb (the
+# version is project(VERSION) of the top-level CMakeLists.txt): the
 # programs and their configuration in /usr/lib/zorbel, links in /usr/bin,
 # the menu entries, icons and project file type in /usr/share. Debian's own
 # triggers refresh the menu, icon and file type caches after installing.
@@ -29,3 +30,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
+
+# What lintian is told about this package (see the file).
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION share/lintian/overrides
+        RENAME zorbel)

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "shot_paths.h"
 #include "tools/common/tool_dialogs.h"
 #include "tools/scalder/scalder_window.h"
 #include "tools/sortling/sortling_window.h"
@@ -45,7 +46,6 @@ class SampleDialogs final : public zb::ToolDialogs {
 
 // A few demo photos in a folder of their own, for the tool windows to load.
 fs::path SamplePhotos(const fs::path& programDir) {
-  // The windows show the folder's path: a short one reads better than the build's.
   const fs::path folder =
       fs::temp_directory_path() / ("zorbel-manual-" + std::to_string(QCoreApplication::applicationPid())) /
       "Photos";
@@ -76,6 +76,9 @@ QImage ToolWindow(const fs::path& samples) {
     list->setCurrentRow(3);
     emit list->itemClicked(list->item(3));
   }
+  // The windows show the folder's path as a user's folder of photos.
+  zb::manual::ShowPathsAsInstalled(
+      window, {{QString::fromStdString(samples.string()), QStringLiteral("/home/you/Pictures/Holidays")}});
   return Grab(window);
 }
 

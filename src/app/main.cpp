@@ -4,21 +4,32 @@
 #include <QStringList>
 #include <cstdio>
 
+#include "foundation/program_info.h"
 #include "gui/gui_support.h"
-#include "gui/startup.h"
+#include "app/startup.h"
 #include "gui/toolbar_pictures.h"
 #include "gui/zorbel_dialogs.h"
 #include "viewer/core/project_commands.h"
 #include "viewer/main_window.h"
 
+namespace {
+const char* const kUsage =
+    "usage: zorbel [PROJECT]\n"
+    "       zorbel --help | --version\n"
+    "  PROJECT  a project folder or its project.ZB8, opened at start\n";
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Answered before the application object is made: they need no display.
+  if (const int answered = zb::AnswerInfoOption(argc, argv, "zorbel", kUsage); answered >= 0)
+    return answered;
   QApplication application(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("zorbel"));
   QApplication::setWindowIcon(QIcon(zb::ProductEmblem(64)));
   const QStringList args = QCoreApplication::arguments().mid(1);
   if (args.size() > 1 || (args.size() == 1 && args[0].startsWith(QLatin1Char('-')))) {
-    std::fprintf(stderr, "usage: zorbel [PROJECT]\n  PROJECT  a project folder or its project.ZB8, opened at start\n");
-    return args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h") ? 0 : 2;
+    std::fputs(kUsage, stderr);
+    return 2;
   }
 
   zb::QtZorbelDialogs dialogs;

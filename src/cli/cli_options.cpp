@@ -19,7 +19,7 @@ constexpr unsigned kBeginner = 1, kAdvanced = 2, kTile = 4;
 constexpr unsigned kAllModes = kBeginner | kAdvanced | kTile;
 
 // Commands an option belongs to.
-constexpr unsigned kCreate = 1, kRender = 2, kDemo = 4, kLibrary = 8;
+constexpr unsigned kCreate = 1, kRender = 2, kDemo = 4, kLibrary = 8, kLibraries = 16;
 
 unsigned ModeBit(TCreateMode mode) {
   switch (mode) {
@@ -273,6 +273,18 @@ const std::vector<TOptionSpec>& OptionSpecs() {
          c.Create.NoCache = true;
          c.NoCache = true;
        }},
+      // Progress on standard error: shown on a terminal unless --quiet, and
+      // elsewhere only with --progress.
+      {"--progress", false, kCreate | kRender | kDemo | kLibrary, kAllModes,
+       [](C& c, const std::string&) {
+         if (c.Progress == TProgressShow::Never) Fail("--progress and --quiet: choose one");
+         c.Progress = TProgressShow::Always;
+       }},
+      {"--quiet", false, kCreate | kRender | kDemo | kLibrary, kAllModes,
+       [](C& c, const std::string&) {
+         if (c.Progress == TProgressShow::Always) Fail("--progress and --quiet: choose one");
+         c.Progress = TProgressShow::Never;
+       }},
       {"--seed", true, kCreate | kRender | kDemo, kAllModes,
        [](C& c, const std::string& v) {
          c.Create.Seed = ParseSeed("--seed", v);
@@ -316,7 +328,7 @@ void CheckCreate(const TCliCommand& command, const std::set<std::string>& given)
     // Sides above the limit are cut back by the calculator, as in the window.
     for (const std::string* side : {&o.Custom->Width, &o.Custom->Height}) {
       const double v = *ParseDecimal(*side);
-      if (!(v > 0)) Fail("--custom: a side is above 0, got '" + *side + "'");
+      if (!(v > 0)) Fail("--custom: each side must be above 0, got '" + *side + "'");
     }
   }
   if (o.Tile) {
@@ -325,8 +337,8 @@ void CheckCreate(const TCliCommand& command, const std::set<std::string>& given)
     for (const std::string* side : {&o.Tile->Width, &o.Tile->Height}) {
       const double v = *ParseDecimal(*side);
       if (!(v >= least) || v > 1e6)
-        Fail(std::string("--tile: a side is at least ") + (inch ? "0.4 inch" : "10 mm") + ", got '" +
-             *side + "'");
+        Fail(std::string("--tile: each side must be at least ") + (inch ? "0.4 inch" : "10 mm") +
+             ", got '" + *side + "'");
     }
   }
   if (o.MainImage.empty()) Fail("create needs a MAIN_IMAGE");
@@ -361,6 +373,11 @@ TCliCommand ParseCommandLine(const std::vector<std::string>& args) {
   if (args.empty()) Fail("no command given (try --help)");
   for (const std::string& a : args)
     if (a == "--help" || a == "-h") return command;  // Kind Help
+  if (args[0] == "--version") {
+    if (args.size() > 1) Fail("unexpected argument '" + args[1] + "' after --version");
+    command.Kind = TCliCommand::TKind::Version;
+    return command;
+  }
 
   const std::string& verb = args[0];
   unsigned commandBit = 0;
@@ -377,6 +394,9 @@ TCliCommand ParseCommandLine(const std::vector<std::string>& args) {
   } else if (verb == "library") {
     command.Kind = TCliCommand::TKind::Library;
     commandBit = kLibrary;
+  } else if (verb == "libraries") {
+    command.Kind = TCliCommand::TKind::Libraries;
+    commandBit = kLibraries;
   } else if (!verb.empty() && verb[0] == '-') {
     Fail("unknown option '" + verb + "' (try --help)");
   } else {
@@ -416,8 +436,9 @@ TCliCommand ParseCommandLine(const std::vector<std::string>& args) {
     given.insert(name);
   }
 
-  const std::size_t expected =
-      command.Kind == TCliCommand::TKind::Library ? positional.size() : 1;
+  const std::size_t expected = command.Kind == TCliCommand::TKind::Library     ? positional.size()
+                               : command.Kind == TCliCommand::TKind::Libraries ? 0
+                                                                               : 1;
   if (positional.size() > expected)
     Fail("unexpected argument '" + positional[expected] + "' for " + verb);
   switch (command.Kind) {
@@ -441,6 +462,8 @@ TCliCommand ParseCommandLine(const std::vector<std::string>& args) {
       command.Library.Folders.assign(positional.begin() + 1, positional.end());
       break;
     case TCliCommand::TKind::Help:
+    case TCliCommand::TKind::Version:
+    case TCliCommand::TKind::Libraries:
       break;
   }
   return command;
@@ -449,9 +472,9 @@ TCliCommand ParseCommandLine(const std::vector<std::string>& args) {
 std::string UsageText() {
   return R"(Usage:
   zorbel-cli create [options] MAIN_IMAGE   make a new mosaic project; prints its project.ZB8
-  zorbel-cli render PROJECT [--seed N] [--safe-mode] [--no-cache]
+  zorbel-cli render PROJECT [--seed N] [--safe-mode] [--no-cache] [--progress | --quiet]
                                            render a project (its folder or project.ZB8)
-  zorbel-cli demo OUTDIR [--seed N] [--no-cache]
+  zorbel-cli demo OUTDIR [--seed N] [--no-cache] [--progress | --quiet]
                                            create and render the demo mosaic in OUTDIR
   zorbel-cli library NAME FOLDER... [--recursive] [--tile] [--replace]
                                            make the photo library NAME of your own
@@ -460,7 +483,9 @@ std::string UsageText() {
                                            JPEG pictures of the folders; --recursive also
                                            takes their sub-folders, --tile makes a tile
                                            library, --replace replaces your library NAME
-)" + ExportUsageText() + R"(  zorbel-cli --help
+)" + ExportUsageText() + R"(  zorbel-cli libraries                     list the photo libraries (the program's, then
+                                           yours) with their photo counts and folders
+  zorbel-cli --help | --version
 
 create: mode and files
   --mode beginner|advanced|tile  whose defaults and settings apply (default beginner;
@@ -518,7 +543,15 @@ create: after creating
   --no-cache               sign every photo anew, without the signature cache in
                            $XDG_CACHE_HOME/zorbel (else ~/.cache/zorbel) (with --render)
 
-Exit status: 0 done, 1 failed (missing file, no photos, render error), 2 bad command line.
+Progress (create --render, render, demo, library): one line per stage on standard error,
+redrawn in place on a terminal and not shown elsewhere; the log goes to standard output.
+  --progress               show the progress also when standard error is not a terminal
+                           (a plain line at every tenth of a stage)
+  --quiet                  show no progress
+
+Exit status: 0 done, 1 failed (missing file, no photos, a render error or a render that
+could draw no photo), 2 bad command line. A render that skipped some photos ends 0 and says
+how many in its last line.
 )";
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/cli_progress.h"
 #include "imaging/bitmap32.h"
 #include "model/project.h"
 #include "setup/core/mode_settings.h"
@@ -133,7 +134,7 @@ struct TLibraryOptions {
 };
 
 struct TCliCommand {
-  enum class TKind { Help, Create, Render, Demo, Library };
+  enum class TKind { Help, Version, Create, Render, Demo, Library, Libraries };
   TKind Kind = TKind::Help;
   TCreateOptions Create;
   TLibraryOptions Library;
@@ -141,6 +142,7 @@ struct TCliCommand {
   std::optional<std::uint32_t> Seed;
   bool SafeMode = false;
   bool NoCache = false;
+  TProgressShow Progress = TProgressShow::Auto;  // --progress, --quiet
 };
 
 // Parses the arguments after the program name. Raises TCliError with

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <cctype>
 #include <fstream>
 #include <iostream>
 #include <ostream>
@@ -299,57 +299,50 @@ TCreatedProject CreateProject(const TCreateOptions& options, const fs::path& pro
   } catch (const TCliError&) {
     throw;
   } catch (const std::exception& e) {
-    Fail(e.what());
+    const std::string message = e.what();
+    if (message.rfind("Cannot create folder ", 0) == 0)
+      Fail(message + " (choose a folder you can write to)");
+    if (message.rfind("The project folder does not exist", 0) == 0)
+      Fail(message + " (make it first, or give another with --projects)");
+    Fail(message);
   }
   return made;
 }
 
 namespace {
 
-// The render job's window-less face: the log on one stream, the progress
-// as one line kept up to date on another.
+// The render job's window-less face: the log on one stream, the progress of
+// each stage on another. The job's closing message is held back: the
+// command tells it last, with the photos that were skipped.
 class TConsoleEvents : public TRenderEvents {
  public:
-  TConsoleEvents(std::ostream& log, std::ostream& progress, bool progressIsTerminal)
-      : log_(log), progress_(progress), terminal_(progressIsTerminal) {}
+  TConsoleEvents(std::ostream& log, TStageProgress& progress) : log_(log), progress_(progress) {}
 
-  void Progress(int percent) override {
-    percent = std::clamp(percent, 0, 100);
-    if (percent == shown_) return;
-    shown_ = percent;
-    char text[16];
-    std::snprintf(text, sizeof text, "\r%3d%%", percent);
-    progress_ << text << std::flush;
-    lineOpen_ = true;
-  }
+  void Stage(const std::string& name, std::int64_t steps) override { progress_.Stage(name, steps); }
+  void Step(std::int64_t done) override { progress_.Step(done); }
   void Log(const std::string& line) override {
-    // On a terminal the progress line is cleared before a log line, so the
-    // two never share a line.
-    if (lineOpen_ && terminal_) {
-      progress_ << "\r     \r" << std::flush;
-      shown_ = -1;
-      lineOpen_ = false;
-    }
+    progress_.ClearLine();
     log_ << line << '\n' << std::flush;
     if (line.rfind("Error: ", 0) == 0) lastError_ = line.substr(7);
   }
-  void JobFinished(const std::string& message) override { Log(message); }
+  void JobFinished(const std::string& message) override { finished_ = message; }
   void Pause(int) override {}
 
-  void EndProgressLine() {
-    if (lineOpen_) progress_ << '\n' << std::flush;
-    lineOpen_ = false;
-  }
   const std::string& LastError() const { return lastError_; }
+  const std::string& Finished() const { return finished_; }
 
  private:
   std::ostream& log_;
-  std::ostream& progress_;
-  bool terminal_;
-  int shown_ = -1;
-  bool lineOpen_ = false;
+  TStageProgress& progress_;
   std::string lastError_;
+  std::string finished_;
 };
+
+bool IsProjectFileName(const fs::path& file) {
+  std::string extension = file.extension().string();
+  for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".zb8";
+}
 
 std::vector<fs::path> OutputFiles(const fs::path& folder) {
   std::vector<fs::path> files;
@@ -367,11 +360,14 @@ std::vector<fs::path> OutputFiles(const fs::path& folder) {
 
 TRenderOutcome RenderProject(const fs::path& project, const fs::path& programDir,
                              std::optional<std::uint32_t> seed, bool safeMode, std::ostream& log,
-                             std::ostream& progress, bool useCache) {
+                             std::ostream& progress, bool useCache, TProgressShow show) {
   std::error_code ec;
   fs::path file = Absolute(project.string());
   if (fs::is_directory(file, ec)) file /= "project.ZB8";
-  if (!fs::is_regular_file(file, ec)) Fail("No project at " + project.string());
+  if (!fs::is_regular_file(file, ec))
+    Fail("No project at " + project.string() + ": give a project folder or its project.ZB8");
+  if (!IsProjectFileName(file))
+    Fail(project.string() + " is not a project: give a project folder or its project.ZB8");
 
   const int version = ReadProjectVersion(file);
   if (version < 0 || version > 100)
@@ -381,12 +377,11 @@ TRenderOutcome RenderProject(const fs::path& project, const fs::path& programDir
   TRenderEngine engine;
   try {
     if (!LoadProjectFiles(engine.Project, file, engine.RenderCellImgList))
-      Fail("No project at " + project.string());
+      Fail("No project at " + project.string() + ": give a project folder or its project.ZB8");
   } catch (const TCliError&) {
     throw;
   } catch (const std::exception& e) {
-    // As the job would log it: a damaged project is refused before any work.
-    log << "Error: " << e.what() << '\n';
+    // A damaged project is refused before any work, with the one message.
     Fail(e.what());
   }
   engine.Catalogue = TMaskCatalogue(programDir / "masks");
@@ -399,16 +394,53 @@ TRenderOutcome RenderProject(const fs::path& project, const fs::path& programDir
   }
 
   const bool terminal = (&progress == &std::cerr || &progress == &std::clog) && isatty(2);
-  TConsoleEvents events(log, progress, terminal);
+  TStageProgress stages(progress, terminal, show);
+  TConsoleEvents events(log, stages);
   const bool ok = RunRenderJob(engine, events);
-  events.EndProgressLine();
+  stages.Finish();
   if (!ok)
     Fail("render failed: " + (events.LastError().empty() ? std::string("unknown error")
                                                          : events.LastError()));
+  // The last line: how the job ended, and what it had to leave out.
+  const int photos = std::max(engine.LibInfo.PhotoCount, 0);
+  const int skipped = engine.LibInfo.SkippedCount();
+  if (photos > 0 && skipped >= photos)
+    Fail("No photo could be drawn: all " + std::to_string(photos) +
+         " photos of the project are missing or damaged (see the \"Skipped photo\" lines). "
+         "Bring the photos back or choose other libraries, then render again.");
+  std::string last = events.Finished();
+  if (skipped > 0)
+    last += "; " + std::to_string(skipped) + " of " + std::to_string(photos) +
+            " photos skipped (missing or damaged, see the \"Skipped photo\" lines)";
+  if (!last.empty()) log << last << '\n' << std::flush;
   TRenderOutcome outcome;
   outcome.ProjectFolder = engine.Project.Projectpath;
   outcome.OutputFiles = OutputFiles(outcome.ProjectFolder);
   return outcome;
+}
+
+std::string LibraryTable(const fs::path& programDir) {
+  struct TRow {
+    std::string Name, Photos, Kind, Folder;
+  };
+  std::vector<TRow> rows = {{"NAME", "PHOTOS", "KIND", "FOLDER"}};
+  for (const std::string& folder : ListAllLibraries(programDir, -1)) {
+    const Tlibcfg config = ReadLibraryConfig(fs::path(folder) / "libcfg.cfg");
+    rows.push_back({fs::path(folder).filename().string(), std::to_string(config.PhotoCount),
+                    config.coltype == kTileLibraryType ? "tile" : "photo", folder});
+  }
+  if (rows.size() == 1) return {};
+  std::size_t nameWidth = 0, photosWidth = 0;
+  for (const TRow& r : rows) {
+    nameWidth = std::max(nameWidth, r.Name.size());
+    photosWidth = std::max(photosWidth, r.Photos.size());
+  }
+  std::string text;
+  for (const TRow& r : rows)
+    text += r.Name + std::string(nameWidth - r.Name.size() + 2, ' ') +
+            std::string(photosWidth - r.Photos.size(), ' ') + r.Photos + "  " + r.Kind +
+            std::string(5 - r.Kind.size() + 2, ' ') + r.Folder + '\n';
+  return text;
 }
 
 TCreateOptions DemoOptions(const fs::path& programDir, const fs::path& outDir) {

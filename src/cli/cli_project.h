@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "cli/cli_progress.h"
 #include "imaging/resample.h"
 #include "library/catalogue.h"
 #include "model/project.h"
@@ -69,14 +70,23 @@ struct TRenderOutcome {
 };
 
 // Renders the project at `project` (its folder or its project.ZB8) by its
-// stage: every log line goes to `log`, the progress to `progress` (a line
-// overwritten in place, ended by a newline). A job that fails raises
-// TCliError with its error. Without `useCache` the photos are signed
+// stage: every log line goes to `log`, ending with how the job ended and how
+// many photos it skipped; the progress of each stage goes to `progress` as
+// `show` asks (on a terminal only when Auto; a terminal is standard error
+// when `progress` is std::cerr). A job that fails, and one that could draw
+// no photo at all, raise TCliError. Without `useCache` the photos are signed
 // without the signature cache, which is neither read nor written.
 TRenderOutcome RenderProject(const std::filesystem::path& project,
                              const std::filesystem::path& programDir,
                              std::optional<std::uint32_t> seed, bool safeMode, std::ostream& log,
-                             std::ostream& progress, bool useCache = true);
+                             std::ostream& progress, bool useCache = true,
+                             TProgressShow show = TProgressShow::Auto);
+
+// The table of `zorbel-cli libraries`: a header, then one line per photo
+// library as the mode windows list them (the program's, then the user's):
+// its name, its photo count as its libcfg.cfg declares it, "tile" or
+// "photo", and its folder. Empty when there is no library at all.
+std::string LibraryTable(const std::filesystem::path& programDir);
 
 // The options of the demo project: Beginner defaults, the two demo photo
 // libraries, the demo main image, A3 at 72 PPI with 32 x 24 cells.

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <exception>
 
-#include "gui/zorbel_app.h"
+#include "gui/zorbel_shared.h"
 #include "gui/zorbel_dialogs.h"
 #include "model/curve_file.h"
 
@@ -50,7 +50,7 @@ void TCurvePicture::mouseReleaseEvent(QMouseEvent* e) {
   emit Released(int(e->position().x()), int(e->position().y()));
 }
 
-Tfpedit::Tfpedit(TZorbelApp& app, QWidget* parent)
+Tfpedit::Tfpedit(TZorbelShared& app, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       app_(app) {

@@ -12,7 +12,7 @@
 
 namespace zb {
 
-struct TZorbelApp;
+class TZorbelShared;
 
 // A picture of the editor that reports mouse presses, moves and releases in
 // its own coordinates.
@@ -35,7 +35,7 @@ class TCurvePicture final : public QLabel {
 class Tfpedit final : public QWidget {
   Q_OBJECT
  public:
-  explicit Tfpedit(TZorbelApp& app, QWidget* parent = nullptr);
+  explicit Tfpedit(TZorbelShared& app, QWidget* parent = nullptr);
 
   // Opens the editor on the enhance or the alpha curve, with the points of
   // the program-wide set of that curve; "Apply" writes into `target`.
@@ -70,7 +70,7 @@ class Tfpedit final : public QWidget {
   void Button5Click();
   void btapplyClick();
 
-  TZorbelApp& app_;
+  TZorbelShared& app_;
   TPointEditorState state_;
   TzbProject07* target_ = nullptr;
 };

@@ -3,6 +3,7 @@
 // its progress bar and processes pending events, the command line prints.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace zb {
@@ -11,6 +12,11 @@ class TProgress {
  public:
   virtual ~TProgress() = default;
   virtual void Progress(int /*percent*/) {}
+  // A stage of the operation begins ("Indexing photos") that counts `steps`
+  // items; Step then tells how many of them are done. A window shows the
+  // percentage only; the command line shows the stage and its count.
+  virtual void Stage(const std::string& /*name*/, std::int64_t /*steps*/) {}
+  virtual void Step(std::int64_t /*done*/) {}
   virtual void Log(const std::string& /*line*/) {}
   // Lets the user interface process pending events.
   virtual void Yield() {}

@@ -6,7 +6,7 @@
 
 #include "export/web_mosaic.h"
 #include "gui/path_text.h"
-#include "gui/zorbel_app.h"
+#include "gui/zorbel_shared.h"
 #include "gui/zorbel_dialogs.h"
 #include "imaging/image_files.h"
 
@@ -37,7 +37,7 @@ class TWaitProgress final : public TProgress {
 const QString kStillDrawing =
     QStringLiteral("The mosaic is still being drawn: export it when the render job has ended.");
 
-TExportSettings SettingsOf(const TZorbelApp& app) {
+TExportSettings SettingsOf(const TZorbelShared& app) {
   TExportSettings s;
   if (app.Engine.Project.Ppi > 0) s.Ppi = app.Engine.Project.Ppi;
   return s;
@@ -57,7 +57,7 @@ TPictureFormat PictureFilterFormat(const QString& filter) {
   return TPictureFormat::Bmp;
 }
 
-void SaveMosaicPicture(QWidget* parent, TZorbelApp& app) {
+void SaveMosaicPicture(QWidget* parent, TZorbelShared& app) {
   QString filter;
   const QString file =
       app.Dialogs->SaveFileAs(parent, QStringLiteral("Save Picture As"), QString(), PictureFilters(), filter);
@@ -80,7 +80,7 @@ void SaveMosaicPicture(QWidget* parent, TZorbelApp& app) {
   }
 }
 
-void ExportWebMosaicCommand(QWidget* parent, TZorbelApp& app) {
+void ExportWebMosaicCommand(QWidget* parent, TZorbelShared& app) {
   const QString caption = QStringLiteral("Export Web Mosaic");
   const TBitmap32& canvas = app.Engine.MosaicCanvas;
   if (canvas.Width() <= 0 || canvas.Height() <= 0 || app.Engine.Project.ProjectStage < 2) {

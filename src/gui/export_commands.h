@@ -12,7 +12,7 @@ class QWidget;
 
 namespace zb {
 
-struct TZorbelApp;
+class TZorbelShared;
 
 // The picture dialog's filters: BMP first, as the default.
 QString PictureFilters();
@@ -20,10 +20,10 @@ QString PictureFilters();
 TPictureFormat PictureFilterFormat(const QString& filter);
 
 // Asks for a file and writes the mosaic canvas into it.
-void SaveMosaicPicture(QWidget* parent, TZorbelApp& app);
+void SaveMosaicPicture(QWidget* parent, TZorbelShared& app);
 
 // Asks for a folder and writes the web mosaic of the canvas and the
 // project's cells into it.
-void ExportWebMosaicCommand(QWidget* parent, TZorbelApp& app);
+void ExportWebMosaicCommand(QWidget* parent, TZorbelShared& app);
 
 }  // namespace zb

@@ -299,6 +299,7 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
     const ColorSignature black = ComputeSignature(TBitmap32());
     info.SkipReasons.assign(std::size_t(n), std::string());
     try {
+      progress.Stage("Indexing photos", n);
       for (int i = 0; i < n; ++i) {
         if (options.SafeMode) SleepMs(100);
         if (workers.empty()) {
@@ -327,6 +328,7 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
           fresh.push_back({keys[std::size_t(i)], TCachedSignature{*r.signature, r.size.first, r.size.second}});
         r = PhotoResult{};
         progress.Progress(n > 1 ? i * 100 / (n - 1) : 100);
+        progress.Step(i + 1);
         progress.Yield();
       }
     } catch (...) {

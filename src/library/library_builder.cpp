@@ -105,10 +105,12 @@ std::vector<TFileListEntry> CollectLibraryPhotos(const TLibraryBuildRequest& req
     skipped.push_back(line);
     progress.Log(line);
   };
+  progress.Stage("Reading photos", std::int64_t(files.size()));
   for (std::size_t i = 0; i < files.size(); ++i) {
     const fs::path& file = files[i];
     const std::string name = file.string();
     progress.Progress(int((i + 1) * 100 / files.size()));
+    progress.Step(std::int64_t(i + 1));
     progress.Yield();
     // One line of the list per photo: a name that breaks a line cannot be listed.
     if (name.find_first_of("\r\n") != std::string::npos) {

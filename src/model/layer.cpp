@@ -39,6 +39,7 @@ void TZBLayer::BuildLayer(const TLayerPattern& pattern, int canvasWidth, int can
     mainImage.StretchFilter = TStretchFilter::Spline;
     mainImage.SetAlpha(255);
   }
+  progress.Stage("Laying out cells", CellCount);
   for (int i = 0; i < CellCount; ++i) {
     const int col = i % Columns, row = i / Columns;
     const int left = StepX * col + OffsetX, top = StepY * row + OffsetY;
@@ -46,6 +47,7 @@ void TZBLayer::BuildLayer(const TLayerPattern& pattern, int canvasWidth, int can
     Cells[std::size_t(i)].Reserved464 = 9;
     progress.Yield();
     progress.Progress(int(std::int64_t(i) * 100 / CellCount));
+    progress.Step(i + 1);
   }
 }
 

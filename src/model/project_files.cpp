@@ -314,9 +314,11 @@ fs::path DocumentsFolder() {
 
 fs::path ProjectsRoot(const fs::path& documentsFolder) {
   const fs::path root = documentsFolder / kProjectsFolderName;
-  std::error_code ec;
-  fs::create_directories(root, ec);
-  if (!fs::is_directory(root, ec)) throw std::runtime_error("Cannot create folder " + StringOf(root));
+  std::error_code ec, made;
+  fs::create_directories(root, made);
+  if (!fs::is_directory(root, ec))
+    throw std::runtime_error("Cannot create folder " + StringOf(root) +
+                             (made ? ": " + made.message() : std::string()));
   return root;
 }
 
@@ -501,7 +503,7 @@ fs::path CreateProjectOnDisk(TzbProject07& working, TzbProject07& mainProject,
     dir = parentFolder / name;
     if (fs::exists(fs::symlink_status(dir, ec))) continue;
     if (fs::create_directory(dir, ec)) break;
-    if (ec) throw std::runtime_error("Cannot create folder " + StringOf(dir));
+    if (ec) throw std::runtime_error("Cannot create folder " + StringOf(dir) + ": " + ec.message());
   }
 
   try {

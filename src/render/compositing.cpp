@@ -367,6 +367,7 @@ void TCompositor::DrawLayerCells(int layer, const TRect& rect, TBitmap32& canvas
     }
   } stopper{m, cv, stop, workers};
 
+  progress.Stage("Drawing cells", placed);
   std::int64_t k = 0;
   std::size_t j = 0;
   for (int i = 0; i < l.CellCount; ++i) {
@@ -392,6 +393,7 @@ void TCompositor::DrawLayerCells(int layer, const TRect& rect, TBitmap32& canvas
     }
     ++k;
     progress.Progress(int(k * 100 / placed));
+    progress.Step(k);
     progress.Yield();
   }
 }

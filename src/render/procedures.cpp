@@ -75,12 +75,14 @@ void CycleLib(TMatcher& matcher, const TzbProject07& project, const TLibInfo& in
   else if (cells < passes * n) passes = cells / n;
   std::int64_t k = 0;
   TTracking tracking(matcher);
+  if (passes > 0) progress.Stage("Placing every photo", passes * n);
   for (std::int64_t pass = 0; pass < passes; ++pass)
     for (int p = 0; p < photos; ++p) {
       if (!info.Usable(p)) continue;
       matcher.PlacePhoto(p, mainImage);
       ++k;
       progress.Progress(int(k * 100 / cells));
+      progress.Step(k);
       progress.Yield();
     }
 }
@@ -100,6 +102,7 @@ void CycleTile(TMatcher& matcher, TProgress& progress) {
   TTracking tracking(matcher);
   const std::size_t n = open.size();
   std::int64_t k = 0;
+  progress.Stage("Matching cells", std::int64_t(n));
   for (std::size_t attempt = 0; attempt < n; ++attempt) {
     const std::size_t r = matcher.Random().Random(std::uint32_t(openSet.Count()));
     const std::size_t at = openSet.Find(r);
@@ -108,6 +111,7 @@ void CycleTile(TMatcher& matcher, TProgress& progress) {
     if (matcher.Cell(ref).Placed) openSet.Close(at);
     ++k;
     progress.Progress(int(k * 100 / remaining));
+    progress.Step(k);
     progress.Yield();
   }
 }

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "gui/gui_support.h"
+#include "zb_version.h"
 #include "gui/toolbar_pictures.h"
 #include "viewer/main_window.h"
 
@@ -27,9 +28,9 @@ Tfabout::Tfabout(QWidget* parent)
   big.setBold(true);
   ProductName->setFont(big);
   ReleaseDate = MakeNamed<QLabel>(this, "ReleaseDate", 128, 64, 236, 20);
-  ReleaseDate->setText(QString::fromLatin1(kReleaseDate));
+  ReleaseDate->setText(QString::fromStdString("Released " + ReleaseDayText()));
   auto* line = MakeNamed<QLabel>(this, "Comments", 128, 88, 236, 20);
-  line->setText(QStringLiteral("Photo mosaic designer"));
+  line->setText(QStringLiteral("Photo mosaic designer, version %1").arg(QLatin1String(kVersion)));
   Image2 = MakeNamed<QLabel>(this, "Image2", 16, 128, 348, 72);
   Image2->setPixmap(MosaicScene(348, 72));
   btok = MakeNamed<QPushButton>(this, "btok", 152, 212, 75, 25);

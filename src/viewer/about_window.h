@@ -9,8 +9,6 @@ class QPushButton;
 
 namespace zb {
 
-inline constexpr const char* kReleaseDate = "Released 15 December 2026";
-
 class Tfabout : public QDialog {
   Q_OBJECT
 

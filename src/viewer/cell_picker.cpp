@@ -7,7 +7,7 @@
 #include <exception>
 
 #include "gui/gui_support.h"
-#include "gui/zorbel_app.h"
+#include "gui/zorbel_shared.h"
 #include "gui/zorbel_dialogs.h"
 
 namespace zb {
@@ -24,7 +24,7 @@ void TPreviewImage::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && OnClick) OnClick();
 }
 
-Tftileimgpicker::Tftileimgpicker(TZorbelApp& app, QWidget* parent)
+Tftileimgpicker::Tftileimgpicker(TZorbelShared& app, QWidget* parent)
     : QDialog(parent), Picker(app.CellTools), app_(app) {
   setObjectName(QStringLiteral("ftileimgpicker"));
   setWindowTitle(QStringLiteral("Select one form these images."));

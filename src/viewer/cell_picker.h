@@ -15,7 +15,7 @@ class QTimer;
 
 namespace zb {
 
-struct TZorbelApp;
+class TZorbelShared;
 
 // A preview picture that reports clicks.
 class TPreviewImage : public QLabel {
@@ -29,7 +29,7 @@ class TPreviewImage : public QLabel {
 
 class Tftileimgpicker : public QDialog {
  public:
-  explicit Tftileimgpicker(TZorbelApp& app, QWidget* parent = nullptr);
+  explicit Tftileimgpicker(TZorbelShared& app, QWidget* parent = nullptr);
 
   QLabel* Label1;
   QLabel* lbtotalcount;
@@ -67,7 +67,7 @@ class Tftileimgpicker : public QDialog {
  private:
   TPreviewImage* Images[TCellPicker::kSlots];
   QLabel* DiffLabels[TCellPicker::kSlots];
-  TZorbelApp& app_;
+  TZorbelShared& app_;
   QTimer* watch_;  // closes the window once the layers are rebuilt
 };
 

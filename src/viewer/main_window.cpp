@@ -29,13 +29,9 @@
 #include "gui/zorbel_dialogs.h"
 #include "imaging/image_files.h"
 #include "model/project_files.h"
-#include "setup/windows/mode_chooser.h"
-#include "viewer/about_window.h"
-#include "viewer/cell_picker.h"
 #include "viewer/make_library_window.h"
 #include "viewer/core/project_commands.h"
 #include "viewer/mosaic_view.h"
-#include "viewer/overview_window.h"
 
 namespace fs = std::filesystem;
 
@@ -55,7 +51,7 @@ QFrame* Separator(QWidget* parent, int x) {
 
 }  // namespace
 
-TForm1::TForm1(TZorbelApp& app, QWidget* parent) : QMainWindow(parent), app_(app) {
+TForm1::TForm1(TZorbelShared& app, QWidget* parent) : QMainWindow(parent), app_(app) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromLatin1(kApplicationTitle));
   settings_ = ReadInstallSettings(app_.ProgramDir);
@@ -334,7 +330,7 @@ void TForm1::RefreshView(bool canvasChanged) {
   dd1->Flip();
   lbzoom->setText(QString::number(View.Zoom * 100, 'f', View.Zoom < 0.1 ? 1 : 0) + QStringLiteral(" %"));
   UpdateEditCommands();  // a change made elsewhere (the picker) can be undone at once
-  if (app_.Overview && app_.Overview->isVisible()) app_.Overview->UpdateOverview(canvasChanged);
+  emit app_.ViewShown(canvasChanged);
 }
 
 void TForm1::CanvasRedrawn() {
@@ -603,8 +599,8 @@ void TForm1::ChangeCellFast(int x, int y) {
 
 void TForm1::OpenCellPicker(int x, int y) {
   const auto p = CanvasPointUnder(x, y);
-  if (!p || !app_.TileImgPicker) return;
-  if (app_.TileImgPicker->OpenCellPicker(p->X, p->Y)) PlaceBesideCell(*app_.TileImgPicker, x, y);
+  if (!p) return;
+  app_.OpenCellPicker(p->X, p->Y, [this, x, y](QWidget& picker) { PlaceBesideCell(picker, x, y); });
 }
 
 void TForm1::ShowStatusTexts(const TStatusTexts& texts) {
@@ -639,10 +635,7 @@ void TForm1::NewProject() {
   ShowModeChooser();
 }
 
-void TForm1::ShowModeChooser() {
-  if (!app_.SelectNew) return;
-  ShowAndRaise(*app_.SelectNew);
-}
+void TForm1::ShowModeChooser() { app_.ShowModeChooser(); }
 
 void TForm1::LoadProjectDialog() {
   QString start;
@@ -696,11 +689,7 @@ void TForm1::SaveProjectNow() {
 
 void TForm1::SavePicture() { SaveMosaicPicture(this, app_); }
 
-void TForm1::ShowOverview() {
-  if (!app_.Overview) return;
-  ShowAndRaise(*app_.Overview);
-  app_.Overview->UpdateOverview();
-}
+void TForm1::ShowOverview() { app_.ShowOverview(); }
 
 void TForm1::ShowFiles() {
   if (FolderExists(app_.Engine.Project.Projectpath))
@@ -734,9 +723,7 @@ void TForm1::OpenHomePage() { app_.Dialogs->OpenUrl(QString::fromStdString(setti
 
 void TForm1::OpenSupportForum() { app_.Dialogs->OpenUrl(QString::fromStdString(settings_.SupportForum)); }
 
-void TForm1::ShowAbout() {
-  if (app_.About) ShowAndRaise(*app_.About);
-}
+void TForm1::ShowAbout() { app_.ShowAbout(); }
 
 void TForm1::ShowMakeLibrary() {
   if (!makeLibrary_) makeLibrary_ = new TfMakeLibrary(app_, this);

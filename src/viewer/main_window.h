@@ -1,10 +1,10 @@
 // The main window of zorbel: tool bar, menus, status bar and the mosaic view
 // with its two scroll bars. It opens, saves and renders projects through the
-// program-wide objects of TZorbelApp, shows the mosaic canvas at a zoom (one
-// screen pixel per canvas pixel at start), scrolls with the bars, the wheel
-// and the keys, pans with the right mouse button and hands other clicks to
-// the cell tool chosen in the tool bar. It remembers the recent projects and
-// its own size and place in the user's settings.
+// program-wide objects of the application, shows the mosaic canvas at a zoom
+// (one screen pixel per canvas pixel at start), scrolls with the bars, the
+// wheel and the keys, pans with the right mouse button and hands other clicks
+// to the cell tool chosen in the tool bar. It remembers the recent projects
+// and its own size and place in the user's settings.
 #pragma once
 
 #include <QImage>
@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "gui/export_commands.h"
-#include "gui/zorbel_app.h"
+#include "gui/zorbel_shared.h"
 #include "viewer/core/program_config.h"
 #include "viewer/core/user_settings.h"
 #include "viewer/core/view_state.h"
@@ -40,7 +40,7 @@ class TForm1 : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit TForm1(TZorbelApp& app, QWidget* parent = nullptr);
+  explicit TForm1(TZorbelShared& app, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // Tool bar.
@@ -239,7 +239,7 @@ class TForm1 : public QMainWindow {
   void FormResize();
   void ToolButtonClick();
 
-  TZorbelApp& App() { return app_; }
+  TZorbelShared& App() { return app_; }
   const TInstallSettings& InstallSettings() const { return settings_; }
 
  protected:
@@ -272,7 +272,7 @@ class TForm1 : public QMainWindow {
   template <typename F>
   void Guarded(F&& command);
 
-  TZorbelApp& app_;
+  TZorbelShared& app_;
   TInstallSettings settings_;
   bool shownOnce_ = false;
   bool quitAfterJob_ = false;

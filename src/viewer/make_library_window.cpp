@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 #include "gui/gui_support.h"
-#include "gui/zorbel_app.h"
+#include "gui/zorbel_shared.h"
 #include "gui/zorbel_dialogs.h"
 #include "library/catalogue.h"
 #include "library/library_builder.h"
@@ -37,7 +37,7 @@ class TWindowProgress final : public TProgress {
 
 }  // namespace
 
-TfMakeLibrary::TfMakeLibrary(TZorbelApp& app, QWidget* parent)
+TfMakeLibrary::TfMakeLibrary(TZorbelShared& app, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       app_(app) {

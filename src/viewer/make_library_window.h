@@ -17,13 +17,13 @@ class QPushButton;
 
 namespace zb {
 
-struct TZorbelApp;
+class TZorbelShared;
 
 class TfMakeLibrary : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TfMakeLibrary(TZorbelApp& app, QWidget* parent = nullptr);
+  explicit TfMakeLibrary(TZorbelShared& app, QWidget* parent = nullptr);
 
   QLineEdit* elibname;        // "Library Name"
   QListWidget* lbfolders;     // the photo folders
@@ -47,7 +47,7 @@ class TfMakeLibrary : public QDialog {
  private:
   void SetBusy(bool busy);
 
-  TZorbelApp& app_;
+  TZorbelShared& app_;
 };
 
 }  // namespace zb

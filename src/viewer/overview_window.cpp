@@ -13,11 +13,10 @@
 #include "imaging/resample.h"
 #include "viewer/core/view_pyramid.h"
 #include "viewer/core/view_state.h"
-#include "viewer/main_window.h"
 
 namespace zb {
 
-Tfoverview::Tfoverview(TZorbelApp& app, QWidget* parent)
+Tfoverview::Tfoverview(TZorbelShared& app, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), app_(app) {
   setObjectName(QStringLiteral("foverview"));
   setWindowTitle(QStringLiteral("OverView"));
@@ -49,7 +48,7 @@ Tfoverview::Tfoverview(TZorbelApp& app, QWidget* parent)
 
 void Tfoverview::UpdateOverview(bool canvasChanged) {
   const TBitmap32& canvas = app_.Engine.MosaicCanvas;
-  const TRect visible = app_.MainWindow ? app_.MainWindow->View.VisibleRect : TRect{};
+  const TRect visible = app_.VisibleMosaicRect();
   const TOverviewGeometry g = OverviewGeometry(TSize{canvas.Width(), canvas.Height()}, visible,
                                                Image1->width(), Image1->height());
   geometry_ = g;

@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "gui/zorbel_app.h"
+#include "gui/zorbel_shared.h"
 #include "viewer/core/view_state.h"
 
 class QCheckBox;
@@ -21,7 +21,7 @@ class Tfoverview : public QWidget {
   Q_OBJECT
 
  public:
-  explicit Tfoverview(TZorbelApp& app, QWidget* parent = nullptr);
+  explicit Tfoverview(TZorbelShared& app, QWidget* parent = nullptr);
 
   QWidget* Panel1;
   QCheckBox* cbindicator;  // "Indicator"
@@ -54,7 +54,7 @@ class Tfoverview : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  TZorbelApp& app_;
+  TZorbelShared& app_;
   QImage picture_;
   QImage scaled_;       // the canvas scaled into the image area, without the frame
   QSize scaledCanvas_;  // the canvas size and the area size it was made for

@@ -105,6 +105,17 @@ TEST(CliOptions, GoodCommandLinesSetTheirFields) {
        [](const TCliCommand& c) { EXPECT_EQ(c.Create.MainImage, "-odd.jpg"); }},
       {{"create", "--bogus", "-h"}, [](const TCliCommand& c) { EXPECT_EQ(c.Kind, Kind::Help); }},
       {{"--help"}, [](const TCliCommand& c) { EXPECT_EQ(c.Kind, Kind::Help); }},
+      {{"--version"}, [](const TCliCommand& c) { EXPECT_EQ(c.Kind, Kind::Version); }},
+      {{"libraries"}, [](const TCliCommand& c) { EXPECT_EQ(c.Kind, Kind::Libraries); }},
+      // Progress: on a terminal unless --quiet, elsewhere only with --progress.
+      {{"render", "proj"},
+       [](const TCliCommand& c) { EXPECT_EQ(c.Progress, TProgressShow::Auto); }},
+      {{"demo", "out", "--progress"},
+       [](const TCliCommand& c) { EXPECT_EQ(c.Progress, TProgressShow::Always); }},
+      {{"library", "Mine", "photos", "--quiet"},
+       [](const TCliCommand& c) { EXPECT_EQ(c.Progress, TProgressShow::Never); }},
+      {{"create", "--render", "--quiet", "m.jpg"},
+       [](const TCliCommand& c) { EXPECT_EQ(c.Progress, TProgressShow::Never); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.Line));
@@ -135,11 +146,11 @@ TEST(CliOptions, BadCommandLinesAreRefusedWithOneLine) {
        "--ppi: expected 72, 96, 100, 120, 150, 180 or 200, got 'abc'"},
       {{"create", "--paper", "A9", "m.jpg"}, "--paper: unknown paper 'A9'"},
       {{"create", "--paper", "A4", "--custom", "10x10", "m.jpg"}, "--custom needs --paper Custom"},
-      {{"create", "--custom", "0x10", "m.jpg"}, "--custom: a side is above 0"},
+      {{"create", "--custom", "0x10", "m.jpg"}, "--custom: each side must be above 0, got '0'"},
       {{"create", "--custom", "abcx10", "m.jpg"}, "--custom: 'abc' is not a number"},
       {{"create", "--unit", "mm", "m.jpg"}, "--unit: expected inch|cm, got 'mm'"},
       {{"create", "--mode", "tile", "--tile", "9.5x10", "--tile-unit", "mm", "m.jpg"},
-       "--tile: a side is at least 10 mm, got '9.5'"},
+       "--tile: each side must be at least 10 mm, got '9.5'"},
       {{"create", "--mode", "tile", "--tile", "1x0.3", "m.jpg"}, "at least 0.4 inch, got '0.3'"},
       {{"create", "--pages", "1024x768", "m.jpg"}, "--pages is not a setting of beginner mode"},
       {{"create", "--mode", "tile", "--paper", "A4", "m.jpg"}, "--paper is not a setting of tile mode"},
@@ -163,6 +174,10 @@ TEST(CliOptions, BadCommandLinesAreRefusedWithOneLine) {
       {{"render"}, "render needs a PROJECT"},
       {{"render", "p", "--seed", "4294967296"}, "--seed: expected a whole number"},
       {{"demo"}, "demo needs an OUTDIR"},
+      {{"render", "p", "--progress", "--quiet"}, "--progress and --quiet: choose one"},
+      {{"libraries", "extra"}, "unexpected argument 'extra' for libraries"},
+      {{"libraries", "--quiet"}, "unknown option '--quiet' for libraries"},
+      {{"--version", "render"}, "unexpected argument 'render' after --version"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.Line));

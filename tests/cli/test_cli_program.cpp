@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "imaging/image_files.h"
 #include "imaging/jpeg_codec.h"
 #include "temp_dir.h"
+#include "zb_version.h"
 
 namespace zb {
 namespace {
@@ -102,7 +104,10 @@ TEST(CliProgram, CreatesRendersAndReopensAProject) {
   EXPECT_FALSE(fs::exists(cacheFile));
   EXPECT_NE(render.Out.find("\nAll Job Done\n"), std::string::npos) << render.Out;
   EXPECT_NE(render.Out.find("     Pattern cells count: 256\n"), std::string::npos);
-  EXPECT_NE(render.Err.find("100%"), std::string::npos);
+  // The last line tells how the job ended; standard error is no terminal
+  // here, so it holds no progress.
+  EXPECT_EQ(render.Out.substr(render.Out.size() - 15), "Mosaic Created\n") << render.Out;
+  EXPECT_EQ(render.Err, "");
   const fs::path output = projectFile.parent_path() / "output.bmp";
   ASSERT_TRUE(fs::is_regular_file(output));
   TBitmap32 mosaic;
@@ -121,8 +126,15 @@ TEST(CliProgram, CreatesRendersAndReopensAProject) {
   const TRun second =
       RunCli(dir, {"create", "--projects", (dir / "projects").string(), "--photos",
                    (dir / "photos").string(), "--paper", "A4", "--ppi", "72", "--render",
-                   mainImage.string()});
+                   "--progress", mainImage.string()});
   EXPECT_EQ(second.Exit, 0) << second.Err;
+  // Asked for, the progress is a plain line at every tenth of each stage.
+  EXPECT_EQ(second.Err.find('\r'), std::string::npos);
+  for (const char* line : {"\nIndexing photos: 6 / 12  ", "\nIndexing photos: 12 / 12  done in ",
+                           "\nLaying out cells: 256 / 256  done in ",
+                           "\nMatching cells: 256 / 256  done in ", "\nDrawing cells: 256 / 256  done in "})
+    EXPECT_NE(second.Err.find(line), std::string::npos) << line << "\n" << second.Err;
+  EXPECT_EQ(second.Out.find("Indexing photos"), std::string::npos);
   EXPECT_TRUE(fs::is_regular_file(cacheFile));
   if (cacheHome)
     setenv("XDG_CACHE_HOME", savedCacheHome.c_str(), 1);
@@ -156,6 +168,14 @@ TEST(CliProgram, MakesAPhotoLibraryAndRendersFromIt) {
   EXPECT_EQ(made.Out, library.string() + "\n");
   EXPECT_EQ(made.Err, "Skipped (not a BMP or JPEG picture): " + (dir / "photos" / "list.txt").string() +
                           "\n7 photos, 1 file skipped\n");
+  // Listed after the program's libraries, with its photo count and folder.
+  const TRun listed = RunCli(dir, {"libraries"});
+  EXPECT_EQ(listed.Exit, 0) << listed.Err;
+  EXPECT_EQ(listed.Out.substr(0, listed.Out.find('\n')).substr(0, 5), "NAME ");
+  const std::string lastRow = listed.Out.substr(listed.Out.rfind('\n', listed.Out.size() - 2) + 1);
+  EXPECT_EQ(lastRow.substr(0, 10), "My Photos ");
+  EXPECT_NE(lastRow.find(" 7  photo  " + library.string() + "\n"), std::string::npos) << listed.Out;
+  EXPECT_NE(listed.Out.find("Demo Tiles"), std::string::npos);
 
   const TRun again = RunCli(dir, {"library", "My Photos", (dir / "photos" / "more").string()});
   EXPECT_EQ(again.Exit, 1);
@@ -184,6 +204,43 @@ TEST(CliProgram, MakesAPhotoLibraryAndRendersFromIt) {
     ::setenv("XDG_DATA_HOME", oldData.c_str(), 1);
 }
 
+// Photos gone since the project was made are skipped and counted in the last
+// line; a render that could draw none of them fails.
+TEST(CliProgram, CountsSkippedPhotosAndFailsWithoutAny) {
+  TempDir dir;
+  fs::create_directories(dir / "photos");
+  fs::create_directories(dir / "projects");
+  for (int i = 0; i < 5; ++i) SaveJpeg(Photo(64, 48, i), dir / "photos" / JpegName(i), 90);
+  const fs::path mainImage = dir / "main.jpg";
+  SaveJpeg(Photo(160, 120, 99), mainImage, 90);
+  const auto create = [&] {
+    const TRun made = RunCli(dir, {"create", "--projects", (dir / "projects").string(), "--photos",
+                                   (dir / "photos").string(), "--paper", "A4", "--ppi", "72",
+                                   mainImage.string()});
+    EXPECT_EQ(made.Exit, 0) << made.Err;
+    return made.Out.substr(0, made.Out.find('\n'));
+  };
+  const std::string some = create();
+  const std::string none = create();
+  fs::remove(dir / "photos" / JpegName(1));
+  fs::remove(dir / "photos" / JpegName(3));
+
+  const TRun skipped = RunCli(dir, {"render", some, "--no-cache"});
+  EXPECT_EQ(skipped.Exit, 0) << skipped.Err;
+  EXPECT_EQ(skipped.Out.substr(skipped.Out.rfind('\n', skipped.Out.size() - 2) + 1),
+            "Mosaic Created; 2 of 5 photos skipped (missing or damaged, see the \"Skipped photo\" "
+            "lines)\n")
+      << skipped.Out;
+
+  for (int i : {0, 2, 4}) fs::remove(dir / "photos" / JpegName(i));
+  const TRun failed = RunCli(dir, {"render", none, "--no-cache"});
+  EXPECT_EQ(failed.Exit, 1) << failed.Out;
+  EXPECT_EQ(failed.Out.find("Mosaic Created"), std::string::npos) << failed.Out;
+  EXPECT_NE(failed.Err.find("zorbel-cli: "), std::string::npos);
+  EXPECT_NE(failed.Err.find("missing or damaged"), std::string::npos) << failed.Err;
+  EXPECT_EQ(std::count(failed.Err.begin(), failed.Err.end(), '\n'), 1) << failed.Err;
+}
+
 TEST(CliProgram, RefusesWithOneLineAndAnExitStatus) {
   TempDir dir;
   const fs::path mainImage = dir / "main.jpg";
@@ -200,9 +257,11 @@ TEST(CliProgram, RefusesWithOneLineAndAnExitStatus) {
       {{"create", "--projects", dir.path().string(), mainImage.string()}, 1,
        "zorbel-cli: You have not load any images for cells\n"},
       {{"render", (dir / "nothing").string()}, 1,
-       "zorbel-cli: No project at " + (dir / "nothing").string() + "\n"},
+       "zorbel-cli: No project at " + (dir / "nothing").string() +
+           ": give a project folder or its project.ZB8\n"},
       {{"demo", (mainImage / "out").string()}, 1,
-       "zorbel-cli: Cannot create folder " + (mainImage / "out").string() + ": Not a directory\n"},
+       "zorbel-cli: Cannot create folder " + (mainImage / "out").string() +
+           ": Not a directory (choose a folder you can write to)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Args[0]);
@@ -211,6 +270,26 @@ TEST(CliProgram, RefusesWithOneLineAndAnExitStatus) {
     EXPECT_EQ(run.Err, c.Message);
     EXPECT_TRUE(run.Out.empty()) << run.Out;
   }
+
+  // A file that is no project is told once, as such.
+  const TRun notProject = RunCli(dir, {"render", mainImage.string()});
+  EXPECT_EQ(notProject.Exit, 1);
+  EXPECT_EQ(notProject.Err, "zorbel-cli: " + mainImage.string() +
+                                " is not a project: give a project folder or its project.ZB8\n");
+  EXPECT_EQ(notProject.Out, "");
+  // A folder that cannot be made is told with the reason.
+  const TRun proc = RunCli(dir, {"create", "--projects", "/proc", "--photos", mainImage.string(),
+                                 mainImage.string()});
+  EXPECT_EQ(proc.Exit, 1);
+  EXPECT_EQ(proc.Err.rfind("zorbel-cli: Cannot create folder /proc/main-", 0), 0u) << proc.Err;
+  EXPECT_NE(proc.Err.find(": No such file or directory (choose a folder you can write to)\n"),
+            std::string::npos)
+      << proc.Err;
+
+  const TRun version = RunCli(dir, {"--version"});
+  EXPECT_EQ(version.Exit, 0);
+  EXPECT_EQ(version.Out, VersionText("zorbel-cli"));
+  EXPECT_EQ(version.Out.rfind(std::string("zorbel-cli ") + kVersion + "\n", 0), 0u);
 
   const TRun bare = RunCli(dir, {});
   EXPECT_EQ(bare.Exit, 2);

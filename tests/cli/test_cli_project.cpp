@@ -228,6 +228,19 @@ TEST_F(CliProject, OptionsReachTheProject) {
          EXPECT_EQ(mosaic(w.Project), (TSize{3840, 2880}));
          EXPECT_EQ(w.Notes, std::vector<std::string>{"--custom: width 50 inch cut back to 40 inch"});
        }},
+      // A height cut back is told with the height's own values, whatever
+      // the width is.
+      {{"--paper", "Custom", "--custom", "30x55", "--fit", "stretch"},
+       [&](const TWorkingProject& w) {
+         EXPECT_EQ(w.Controls.CustomHeight, "40");
+         EXPECT_EQ(mosaic(w.Project), (TSize{3840, 2880}));  // laid landscape
+         EXPECT_EQ(w.Notes, std::vector<std::string>{"--custom: height 55 inch cut back to 40 inch"});
+       }},
+      {{"--mode", "tile", "--custom", "250x300", "--unit", "cm", "--fit", "stretch"},
+       [&](const TWorkingProject& w) {
+         EXPECT_EQ(w.Notes, (std::vector<std::string>{"--custom: width 250 cm cut back to 100 cm",
+                                                      "--custom: height 300 cm cut back to 100 cm"}));
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.Line));

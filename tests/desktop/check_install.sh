@@ -42,7 +42,8 @@ fi
 # The toolkit launchers start the installed tools.
 grep -qx "Exec=\"$program/scalder\"" "$program/toolkit/scalder.desktop" ||
   fail "toolkit/scalder.desktop: $(grep Exec "$program/toolkit/scalder.desktop")"
-[ -x "$program/toolkit/sortling.desktop" ] || fail "toolkit launchers are not executable"
+# Data files, not programs: Debian refuses executable files that are neither.
+[ ! -x "$program/toolkit/sortling.desktop" ] || fail "toolkit launchers are executable"
 
 # Run through the link in bin, from another folder, with a home of its own.
 mkdir -p "$work/home"

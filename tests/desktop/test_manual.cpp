@@ -1,6 +1,8 @@
 // The manual written by the build: a PDF that poppler reads, with the number
 // of pages the generator laid out, every page rendered with text on it, the
-// mosaic in colour on the first page, and each chapter starting a page.
+// mosaic in colour on the first page, each chapter starting a page, a table of
+// contents and bookmarks that lead to the pages the chapters are on, and the
+// release day as its date (never the day of the build).
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -63,6 +65,32 @@ class TestManual : public QObject {
                                 "The finished mosaic", "Photo libraries", "The batch tools",
                                 "zorbel-cli", "Where files live"})
       QVERIFY2(firstLines.contains(chapter), chapter);
+
+    // The bookmarks, as poppler reads them: every chapter leads to the page
+    // that begins with it, and the contents give the same page numbers.
+    QTemporaryDir xmlDir;
+    Run("pdftohtml", {"-xml", "-i", "-q", pdf, xmlDir.filePath("manual")});
+    QFile xml(xmlDir.filePath("manual.xml"));
+    QVERIFY(xml.open(QIODevice::ReadOnly));
+    const QString structure = QString::fromUtf8(xml.readAll());
+    const QString contents =
+        Run("pdftotext", {"-f", "1", "-l", "2", "-layout", pdf, "-"}).normalized(QString::NormalizationForm_KC);
+    QVERIFY2(contents.contains("Contents"), qPrintable(contents));
+    for (const char* name : {"Getting started", "The three modes", "The finished mosaic",
+                             "Photo libraries", "The batch tools", "zorbel-cli", "Where files live"}) {
+      const QString chapter = name;
+      // The last page that begins with it: the contents may begin a page with its name.
+      const int page = int(firstLines.lastIndexOf(chapter)) + 1;
+      QVERIFY2(structure.contains(QString("<item page=\"%1\">%2</item>").arg(page).arg(chapter)),
+               qPrintable(chapter + " is not bookmarked at page " + QString::number(page)));
+      QVERIFY2(contents.contains(QRegularExpression(QRegularExpression::escape(chapter) + "\\s+" +
+                                                    QString::number(page) + "\\s*\\n")),
+               qPrintable(chapter + " is not in the contents at page " + QString::number(page)));
+    }
+    for (const char* section : {"Beginner", "Intermediate (Advanced)", "Tile Mosaic Plan"})
+      QVERIFY2(structure.contains(QString(">%1</item>").arg(section)), section);
+
+    QVERIFY2(info.contains(QRegularExpression("CreationDate:.*Dec 15 .*2026")), qPrintable(info));
   }
 };
 

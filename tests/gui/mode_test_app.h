@@ -14,7 +14,7 @@
 #include "curves/point_editor.h"
 #include "foundation/ini_file.h"
 #include "generate_config.h"
-#include "gui/zorbel_app.h"
+#include "app/zorbel_app.h"
 #include "gui_test_support.h"
 #include "imaging/image_files.h"
 #include "imaging/jpeg_codec.h"

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "gui/zorbel_app.h"
+#include "app/zorbel_app.h"
 #include "gui_test_support.h"
 #include "viewer/cell_picker.h"
 #include "viewer/cell_studio.h"

@@ -13,7 +13,7 @@
 #include <QToolButton>
 #include <fstream>
 
-#include "gui/startup.h"
+#include "app/startup.h"
 #include "gui_test_support.h"
 #include "gui_test_support_studio.h"
 #include "imaging/image_files.h"
@@ -27,6 +27,7 @@
 #include "viewer/core/project_commands.h"
 #include "viewer/main_window.h"
 #include "viewer/mosaic_view.h"
+#include "zb_version.h"
 #include "viewer/overview_window.h"
 
 namespace fs = std::filesystem;
@@ -530,6 +531,10 @@ class TestMainWindow : public QObject {
     QVERIFY(!about->isModal());
     QCOMPARE(about->ProductName->text(), QStringLiteral("Zorbel 8.0"));
     QVERIFY(about->ReleaseDate->text().contains(QStringLiteral("2026")));
+    // The one version of the suite, as --version prints it.
+    QVERIFY(about->findChild<QLabel*>(QStringLiteral("Comments"))
+                ->text()
+                .endsWith(QStringLiteral("version ") + QLatin1String(zb::kVersion)));
     QVERIFY(!about->Image1->pixmap().isNull());
     QVERIFY(!about->Image2->pixmap().isNull());
     QCOMPARE(about->btok->text(), QStringLiteral("Ok"));

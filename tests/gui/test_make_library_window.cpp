@@ -12,7 +12,7 @@
 #include <QTest>
 #include <fstream>
 
-#include "gui/startup.h"
+#include "app/startup.h"
 #include "gui_test_support.h"
 #include "gui_test_support_studio.h"
 #include "imaging/jpeg_codec.h"

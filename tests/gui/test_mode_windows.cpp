@@ -6,7 +6,7 @@
 #include <QtTest>
 
 #include "cli/cli_project.h"
-#include "gui/startup.h"
+#include "app/startup.h"
 #include "viewer/main_window.h"
 #include "foundation/file_io.h"
 #include "library/catalogue.h"

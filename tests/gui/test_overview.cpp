@@ -7,7 +7,7 @@
 #include <QToolButton>
 #include <QTest>
 
-#include "gui/startup.h"
+#include "app/startup.h"
 #include "gui_test_support.h"
 #include "gui_test_support_studio.h"
 #include "viewer/main_window.h"

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "gui/startup.h"
+#include "app/startup.h"
 #include "gui_test_support.h"
 #include "gui_test_support_studio.h"
 #include "render/windows/render_monitor.h"

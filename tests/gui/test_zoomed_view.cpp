@@ -24,7 +24,7 @@
 #include <map>
 
 #include "gui/path_text.h"
-#include "gui/startup.h"
+#include "app/startup.h"
 #include "gui_test_support.h"
 #include "gui_test_support_studio.h"
 #include "imaging/image_files.h"

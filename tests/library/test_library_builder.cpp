@@ -174,6 +174,9 @@ TEST(LibraryBuilder, RefusesAndLeavesNothingHalfWritten) {
       {"", {photos.Root}, "The library needs a name."},
       {"..", {photos.Root}, "A library cannot be named \"..\"."},
       {"two\nlines", {photos.Root}, "A library name cannot hold a line break, a tab or a zero byte."},
+      {"Holidays ", {photos.Root}, "A library name cannot begin or end with a blank."},
+      {" Holidays", {photos.Root}, "A library name cannot begin or end with a blank."},
+      {std::string(201, 'n'), {photos.Root}, "The library name is too long."},
       {"Demo Colours", {photos.Root},
        "A photo library named \"Demo Colours\" ships with the program; choose another name."},
       {"Mine", {dir / "empty"},
@@ -209,6 +212,31 @@ TEST(LibraryBuilder, RefusesAndLeavesNothingHalfWritten) {
     EXPECT_FALSE(fs::exists(dir / "locked" / "PhotoLibs"));
     fs::permissions(dir / "locked", fs::perms::owner_all);
   }
+}
+
+// A name of exactly the byte limit, counted in bytes, not in letters, names a
+// library; the byte beyond it does not.
+TEST(LibraryBuilder, NamesUpToTheByteLimitAreTaken) {
+  std::string accented;
+  for (int i = 0; i < 100; ++i) accented += "\xc3\xa9";  // 100 letters, 200 bytes
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {std::string(200, 'n'), true},
+      {accented, true},
+      {std::string(201, 'n'), false},
+      {accented + "n", false},
+      {"My  Holidays", true},
+  };
+  for (const auto& [name, taken] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(LibraryNameProblem(name).empty(), taken);
+  }
+  TempDir dir;
+  const PhotoFolder photos(dir);
+  TLibraryBuildRequest request;
+  request.Name = std::string(200, 'n');
+  request.Folders = {photos.Root};
+  const fs::path root = dir / "data" / "PhotoLibs";
+  EXPECT_TRUE(fs::is_regular_file(BuildPhotoLibrary(root, {}, request).Folder / "filelist.lst"));
 }
 
 TEST(LibraryBuilder, SkipsNamesThatBreakALineAndPhotosThatAreGone) {

@@ -13,12 +13,10 @@
 
 #include "gui/gui_support.h"
 #include "gui/zorbel_dialogs.h"
-#include "viewer/main_window.h"
-#include "viewer/overview_window.h"
 
 namespace zb {
 
-Tfrendermonitor::Tfrendermonitor(TZorbelApp& app, QWidget* parent)
+Tfrendermonitor::Tfrendermonitor(TZorbelShared& app, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowStaysOnTopHint),
       app_(app) {
@@ -75,6 +73,7 @@ void Tfrendermonitor::Timer1Timer() {
   app_.RenderRequested = false;
   Timer1->stop();
   lastOk_ = RunRenderJob(app_.Engine, *this);
+  emit app_.JobEnded(lastOk_);
   // A failed step leaves its "Error: " line in the log; the user can close
   // the monitor again.
   btstop->hide();
@@ -100,6 +99,7 @@ void Tfrendermonitor::JobStarted() {
   for (const std::string& file : app_.Engine.RenderCellImgList) files << QString::fromLocal8Bit(file);
   RenderCellImgList->clear();
   RenderCellImgList->addItems(files);
+  emit app_.JobStarted();
 }
 
 void Tfrendermonitor::ShowHideButton(bool visible) {
@@ -111,7 +111,9 @@ void Tfrendermonitor::ShowHideButton(bool visible) {
 void Tfrendermonitor::Progress(int percent) { pbar->setValue(std::clamp(percent, 0, 100)); }
 
 void Tfrendermonitor::Log(const std::string& line) {
-  rendermemo->appendPlainText(QString::fromLocal8Bit(line));
+  const QString text = QString::fromLocal8Bit(line);
+  rendermemo->appendPlainText(text);
+  emit app_.LogLine(text);
 }
 
 void Tfrendermonitor::Yield() {
@@ -133,19 +135,16 @@ void Tfrendermonitor::SetJobLabel(const std::string& text) {
   lbjob->setText(QString::fromLocal8Bit(text));
 }
 
-void Tfrendermonitor::CanvasSized(int width, int height) {
-  if (app_.MainWindow) app_.MainWindow->ResetScrollBars(width, height);
-}
+void Tfrendermonitor::CanvasSized(int width, int height) { emit app_.CanvasSized(width, height); }
 
-void Tfrendermonitor::RefreshView(const TBitmap32&) {
-  if (app_.MainWindow) app_.MainWindow->CanvasRedrawn();
-}
+void Tfrendermonitor::RefreshView(const TBitmap32&) { emit app_.CanvasChanged(); }
 
 // A stop asked for after the last pause (the program is quitting) leaves
 // out the message and the folder.
 void Tfrendermonitor::JobFinished(const std::string& message) {
   if (app_.Engine.StopRequested) return;
-  app_.Dialogs->ShowMessage(app_.MainWindow, QString::fromLocal8Bit(message), QStringLiteral("Done"));
+  // Over the window that owns the monitor (the main window).
+  app_.Dialogs->ShowMessage(parentWidget(), QString::fromLocal8Bit(message), QStringLiteral("Done"));
 }
 
 void Tfrendermonitor::OpenProjectFolder(const std::filesystem::path& folder) {
@@ -153,11 +152,7 @@ void Tfrendermonitor::OpenProjectFolder(const std::filesystem::path& folder) {
   app_.Dialogs->OpenFolder(FromPath(folder));
 }
 
-void Tfrendermonitor::ShowOverview() {
-  if (!app_.Overview) return;
-  ShowAndRaise(*app_.Overview);
-  app_.Overview->UpdateOverview();
-}
+void Tfrendermonitor::ShowOverview() { app_.ShowOverview(); }
 
 void Tfrendermonitor::Pause(int milliseconds) {
   const int ms = PauseMilliseconds.value_or(milliseconds);

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "gui/zorbel_app.h"
+#include "gui/zorbel_shared.h"
 #include "render/render_job.h"
 
 class QLabel;
@@ -27,7 +27,7 @@ class Tfrendermonitor : public QDialog, public TRenderEvents {
   Q_OBJECT
 
  public:
-  explicit Tfrendermonitor(TZorbelApp& app, QWidget* parent = nullptr);
+  explicit Tfrendermonitor(TZorbelShared& app, QWidget* parent = nullptr);
 
   QLabel* Label1;
   QLabel* Label2;
@@ -74,7 +74,7 @@ class Tfrendermonitor : public QDialog, public TRenderEvents {
   void reject() override;
 
  private:
-  TZorbelApp& app_;
+  TZorbelShared& app_;
   bool lastOk_ = true;
   QElapsedTimer sinceEvents_;  // time since pending events were last processed
 };

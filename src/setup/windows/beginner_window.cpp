@@ -8,7 +8,7 @@
 
 namespace zb {
 
-Tfbeginner::Tfbeginner(TZorbelApp& app, QWidget* parent)
+Tfbeginner::Tfbeginner(TZorbelShared& app, QWidget* parent)
     : TModeWindow(app, TMosaicMode::Beginner, parent) {
   setObjectName(QStringLiteral("fbeginner"));
   setWindowTitle(QStringLiteral("Zorbel - Beginner Mode"));

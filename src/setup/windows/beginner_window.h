@@ -9,7 +9,7 @@ namespace zb {
 class Tfbeginner final : public TModeWindow {
   Q_OBJECT
  public:
-  explicit Tfbeginner(TZorbelApp& app, QWidget* parent = nullptr);
+  explicit Tfbeginner(TZorbelShared& app, QWidget* parent = nullptr);
 
   TModeOptions GatherOptions() override;
 

@@ -4,12 +4,11 @@
 #include <QGroupBox>
 #include <QVBoxLayout>
 
-#include "curves/point_editor.h"
-#include "gui/zorbel_app.h"
+#include "gui/zorbel_shared.h"
 
 namespace zb {
 
-Tfinter::Tfinter(TZorbelApp& app, QWidget* parent)
+Tfinter::Tfinter(TZorbelShared& app, QWidget* parent)
     : TModeWindow(app, TMosaicMode::Intermediate, parent) {
   setObjectName(QStringLiteral("finter"));
   setWindowTitle(QStringLiteral("Zorbel - Advanced Mode control panel"));
@@ -73,13 +72,18 @@ Tfinter::Tfinter(TZorbelApp& app, QWidget* parent)
   Tabs->addTab(tab, QStringLiteral("Render Option"));
 
   auto open = [this](TCurveKind kind) {
-    if (App().PointEditor) App().PointEditor->OpenPointEditor(kind, &WorkingProject());
+    App().OpenPointEditor(kind, &WorkingProject());
   };
   connect(Button1, &QPushButton::clicked, this, [open] { open(TCurveKind::Enhance); });
   connect(Button3, &QPushButton::clicked, this, [open] { open(TCurveKind::Alpha); });
 
   BuildOutputTab("Output");
   FinishBuilding();
+}
+
+void Tfinter::ShowFromChooser() {
+  PrepareShow(!Prepared);
+  if (cbmask->count() > 0) Prepared = true;
 }
 
 TModeOptions Tfinter::GatherOptions() {

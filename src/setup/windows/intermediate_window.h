@@ -10,11 +10,12 @@ namespace zb {
 class Tfinter final : public TModeWindow {
   Q_OBJECT
  public:
-  explicit Tfinter(TZorbelApp& app, QWidget* parent = nullptr);
+  explicit Tfinter(TZorbelShared& app, QWidget* parent = nullptr);
 
   TModeOptions GatherOptions() override;
+  // Prepared once; prepared again only while there are no masks to choose.
+  void ShowFromChooser() override;
 
-  // The mode chooser prepares the window only until it has succeeded once.
   bool Prepared = false;
 
   QCheckBox *cbhf, *cbvf;

@@ -5,12 +5,9 @@
 #include <QPainterPath>
 #include <filesystem>
 
-#include "gui/zorbel_app.h"
+#include "gui/zorbel_shared.h"
 #include "gui/zorbel_dialogs.h"
 #include "setup/core/mode_settings.h"
-#include "setup/windows/beginner_window.h"
-#include "setup/windows/intermediate_window.h"
-#include "setup/windows/tile_window.h"
 #include "setup/windows/window_pictures.h"
 
 namespace zb {
@@ -96,7 +93,7 @@ QToolButton* ModeButton(QWidget* parent, const char* name, const char* caption, 
 
 }  // namespace
 
-Tfselectnew::Tfselectnew(TZorbelApp& app, QWidget* parent)
+Tfselectnew::Tfselectnew(TZorbelShared& app, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       app_(app) {
@@ -139,21 +136,17 @@ bool Tfselectnew::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Tfselectnew::SpeedButton1Click() {
-  if (app_.Beginner) app_.Beginner->PrepareShow();
+  app_.ShowModeWindow(TMosaicMode::Beginner);
   close();
 }
 
 void Tfselectnew::SpeedButton2Click() {
-  if (app_.Inter) {
-    // Prepared once; tried again only while there are no masks to choose.
-    app_.Inter->PrepareShow(!app_.Inter->Prepared);
-    if (app_.Inter->cbmask->count() > 0) app_.Inter->Prepared = true;
-  }
+  app_.ShowModeWindow(TMosaicMode::Intermediate);
   close();
 }
 
 void Tfselectnew::SpeedButton5Click() {
-  if (app_.TileMode) app_.TileMode->PrepareShow();
+  app_.ShowModeWindow(TMosaicMode::Tile);
   close();
 }
 

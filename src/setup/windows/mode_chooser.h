@@ -11,12 +11,12 @@
 
 namespace zb {
 
-struct TZorbelApp;
+class TZorbelShared;
 
 class Tfselectnew final : public QWidget {
   Q_OBJECT
  public:
-  explicit Tfselectnew(TZorbelApp& app, QWidget* parent = nullptr);
+  explicit Tfselectnew(TZorbelShared& app, QWidget* parent = nullptr);
 
   void SpeedButton1Click();  // Beginner
   void SpeedButton2Click();  // Intermediate
@@ -34,7 +34,7 @@ class Tfselectnew final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  TZorbelApp& app_;
+  TZorbelShared& app_;
 };
 
 }  // namespace zb

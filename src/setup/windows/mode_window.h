@@ -1,73 +1,84 @@
 // What the three mode windows (Beginner, Intermediate, Tile mosaic plan)
-// share: the main image tab, the photo selection with its information
-// panel, the size calculator bound to its controls, the cell shape and
-// pattern lists, the project brief and "Create". Each window builds its tabs
-// in its own order from the pieces here and adds its option tab; the rules
-// behind them are the core's (setup/core/mode_settings, size_calculator).
+// share. The window is made of parts, each in its own file pair:
+//   the window itself  the main image tab, showing, the one recomputation
+//                      and "Apply settings";
+//   photo_lists        the photo tab: libraries, own photos, the
+//                      information panel and the counts;
+//   size_binding       the size tab, the page group and the cell or tile
+//                      size fields, bound to the size calculator;
+//   pattern_tab        the cell shape and pattern lists, the border colour
+//                      and the option rows the option tabs share;
+//   create_step        the output tab: the brief, the project folder and
+//                      "Create".
+// Each mode window builds its tabs from these pieces in its own order and
+// adds its option tab; the rules behind them are the core's
+// (setup/core/mode_settings, size_calculator).
 #pragma once
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSlider>
-#include <QSpinBox>
-#include <QTabWidget>
-#include <QTableWidget>
 #include <QWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "library/catalogue.h"
 #include "model/mask_catalogue.h"
 #include "setup/core/mode_settings.h"
+#include "setup/windows/mode_controls.h"
 
 class QGroupBox;
 
 namespace zb {
 
-struct TZorbelApp;
+class TZorbelShared;
+class TPhotoLists;
+class TSizeBinding;
+class TPatternTab;
+class TCreateStep;
 
-// A picture that reports double-clicks (the main image preview).
-class TClickPicture final : public QLabel {
+// Where a recomputation starts (see TModeWindow::Recompute).
+enum class TRecompute { Shape, Size, Cells };
+
+class TModeWindow : public QWidget, public TModeControls {
   Q_OBJECT
  public:
-  using QLabel::QLabel;
- signals:
-  void DoubleClicked();
-  void Clicked();
-
- protected:
-  void mouseDoubleClickEvent(QMouseEvent*) override { emit DoubleClicked(); }
-  void mousePressEvent(QMouseEvent*) override { emit Clicked(); }
-};
-
-class TModeWindow : public QWidget {
-  Q_OBJECT
- public:
-  TModeWindow(TZorbelApp& app, TMosaicMode mode, QWidget* parent = nullptr);
+  TModeWindow(TZorbelShared& app, TMosaicMode mode, QWidget* parent = nullptr);
+  ~TModeWindow() override;
 
   TMosaicMode Mode() const { return mode_; }
+  TZorbelShared& App() { return app_; }
   // The window's own project object; only Create copies it into the main one.
   TzbProject07& WorkingProject() { return project_; }
-  const TSizeControls& SizeControls() const { return size_; }
-  std::int64_t SelectedPhotoCount() const { return selectedPhotoCount_; }
-  const std::vector<std::string>& LibraryPaths() const { return liblisthide_; }
+  const TSizeControls& SizeControls() const;
+  std::int64_t SelectedPhotoCount() const;
+  const std::vector<std::string>& LibraryPaths() const;
   TSize MainImageSize() const { return TSize{mainImage_.Width(), mainImage_.Height()}; }
+  // The main image file last taken from "Load Main Image" ("" when none).
+  const std::string& ChosenMainImage() const { return lastMainDialogFile_; }
+  // Handlers wait until every control exists.
+  bool Built() const { return built_; }
 
   // Called by the mode chooser: the project directory field back to the
   // projects folder, the mask list filled, the first mask chosen and the
   // first tab shown.
   void PrepareShow(bool resetFolderAndMask = true);
+  // What the mode chooser's button does.
+  virtual void ShowFromChooser() { PrepareShow(); }
 
-  // The size calculator's recomputations, run on this window's controls.
-  void cbpsiChange();
-  void ecwChange();
-  void etilewdChange();
+  // Every figure of the window is computed again here, from the controls as
+  // they stand, in this order:
+  //   Shape  the chosen mask's pattern list and pictures, the chosen
+  //          pattern into the project;
+  //   Size   page or wall size, PPI, fit, orientation, pages: the mosaic
+  //          size, the page figures and the page preview;
+  //   Cells  cell or tile size: the cell figures, the aspect and the cell
+  //          count of the chosen pattern.
+  // A change starts at its own step. Size always runs Cells after it; the
+  // size figures do not depend on the shape, so Shape goes on with Cells.
+  void Recompute(TRecompute from);
+
+  // The size calculator's handlers, by the names of the design.
+  void cbpsiChange() { Recompute(TRecompute::Size); }
+  void ecwChange() { Recompute(TRecompute::Cells); }
+  void etilewdChange() { Recompute(TRecompute::Cells); }
   // "Apply settings": every choice of the window into its project object.
   // False when a size field held no number (the message was shown).
   bool btupdateall();
@@ -79,88 +90,10 @@ class TModeWindow : public QWidget {
   // The choices of the window's option controls.
   virtual TModeOptions GatherOptions() = 0;
 
-  // Controls, named as the window's design names them.
-  QTabWidget* Tabs = nullptr;
-  // Main image.
-  QLabel* lbmainfilename = nullptr;
-  QLabel* lbmainsize = nullptr;
-  QLabel* lbaspect1 = nullptr;
-  QCheckBox* cbmonomain = nullptr;
-  QLabel* Image1 = nullptr;
-  QRadioButton *btslrgb = nullptr, *btslr = nullptr, *btslg = nullptr, *btslb = nullptr;
-  TClickPicture* f2img1 = nullptr;
-  QPushButton* btloadmain = nullptr;
-  // Photos.
-  QLabel* lballphoto = nullptr;
-  QTabWidget* PhotoTabs = nullptr;
-  QListWidget* liblist = nullptr;
-  QLabel* lblibitemcountTotal = nullptr;
-  QLabel* lblibitemcount1 = nullptr;
-  QTableWidget* Photolist = nullptr;
-  QPushButton *btaddfiles = nullptr, *btaddfolder = nullptr, *btdelselected = nullptr,
-              *btclearall = nullptr, *btsavelist = nullptr, *btloadlist = nullptr;
-  QLabel* lbmyphotoct = nullptr;
-  QListWidget* myphotolist = nullptr;
-  QLabel* limgname = nullptr;
-  QLabel* limgsize = nullptr;
-  QLabel* limgaspect = nullptr;
-  QCheckBox* cbmonocells = nullptr;
-  QLabel* cellpicov = nullptr;
-  QCheckBox* cbmorecolor = nullptr;
-  QLabel* cellpiclevel = nullptr;
-  QLabel *cinfo1 = nullptr, *cinfo4 = nullptr, *cinfo16 = nullptr, *cinfo64 = nullptr;
-  // Size.
-  QComboBox* cbpsi = nullptr;
-  QLineEdit* epwi = nullptr;
-  QLineEdit* ephi = nullptr;
-  QComboBox* cbinchmm = nullptr;
-  QComboBox* cbppi = nullptr;
-  QComboBox* cbmainuse = nullptr;
-  QRadioButton* rblandscape = nullptr;
-  QRadioButton* RadioButton2 = nullptr;
-  QLabel* lbmosaicsize = nullptr;
-  QLabel* imgPGPV = nullptr;
-  // Repeat and difference limits (Intermediate and Tile).
-  QSpinBox* seCellRadius = nullptr;
-  QCheckBox* cblimitrepeat = nullptr;
-  QSpinBox *ecellrepeattimeMax = nullptr, *ecellrepeattimeMin = nullptr;
-  QSpinBox *eshapediff = nullptr, *EcolordiffAvg = nullptr, *EcolordiffSingle = nullptr;
-  // Pages (Intermediate; hidden in Tile).
-  QRadioButton* rbsinglepage = nullptr;
-  QRadioButton* RadioButton3 = nullptr;
-  QSpinBox* epgwdpx = nullptr;
-  QSpinBox* epghtpx = nullptr;
-  QLabel *lbmosaicsize2 = nullptr, *pgwdinch = nullptr, *pghtinch = nullptr, *pgwdcm = nullptr,
-         *pghtcm = nullptr, *lbpagesize = nullptr, *lbpagecount = nullptr;
-  // Cells.
-  QSpinBox* ecw = nullptr;
-  QSpinBox* ech = nullptr;
-  QLabel *lbcwi = nullptr, *lbchi = nullptr, *lbcwm = nullptr, *lbchm = nullptr;
-  QLineEdit* etilewd = nullptr;
-  QLineEdit* etileht = nullptr;
-  QComboBox* cbtileinch = nullptr;
-  QLabel *lbtwp = nullptr, *lbthp = nullptr;
-  QLabel* lbcaspect = nullptr;
-  QLabel* lbmaskct = nullptr;
-  QComboBox* cbmask = nullptr;
-  QLabel* imgMov = nullptr;
-  QLabel* lbpatcount = nullptr;
-  QComboBox* cbpattern = nullptr;
-  QLabel* imgPov = nullptr;
-  QLabel* lbcellcount = nullptr;
-  // Options shared by the option tabs.
-  QCheckBox* cbcropcell = nullptr;
-  QCheckBox* cbmonocell = nullptr;
-  QLabel* imgcolor = nullptr;
-  QSpinBox* ebs = nullptr;
-  QSlider* tbrandom = nullptr;
-  QLabel* lbrl = nullptr;
-  // Output.
-  QPlainTextEdit* Memo1 = nullptr;
-  QLineEdit* Eprjdir = nullptr;
-  QPushButton* Button2 = nullptr;
-  QCheckBox* cbsafe = nullptr;
-  QPushButton* sboutput = nullptr;
+  TPhotoLists& Photos() { return *photos_; }
+  TSizeBinding& Size() { return *size_; }
+  TPatternTab& Pattern() { return *pattern_; }
+  void ReportError(const std::exception& e);
 
  protected:
   // The tabs, each added to Tabs when built.
@@ -184,58 +117,27 @@ class TModeWindow : public QWidget {
   // A spin edit with a range.
   QSpinBox* MakeSpin(QWidget* parent, const char* name, int lo, int hi, int value);
 
-  TColor BorderColor() const { return borderColor_; }
-  TZorbelApp& App() { return app_; }
+  TColor BorderColor() const;
+  void FinishBuilding();
+  // A plain label with a fixed caption, for the option tabs.
+  static QLabel* Caption(const char* text) { return new QLabel(QString::fromLatin1(text)); }
 
  private:
   void LoadMainImageClick();
   void ShowMainImage();
   void DrawColorLevel();
-  void liblistClick(QListWidgetItem* item);
-  void PhotolistClick();
-  void myphotolistClick();
-  void ShowInfo(const std::string& file, bool show);
-  void AddFilesClick();
-  void AddFolderClick();
-  void DeleteSelectedClick();
-  void ClearAllClick();
-  void SaveListClick();
-  void LoadListClick();
-  void OwnPhotosChanged();
-  void Recount();
-  void cbmaskChange();
-  void cbpatternChange();
-  void imgcolorClick();
-  void Button2Click();
-  void CreateNow();
-  void ShowSizeOutputs();
-  bool ReadSizeControls();
-  TCellShapeChoice ShapeChoice() const;
-  std::vector<std::string> CheckedLibraries() const;
-  std::vector<std::string> OwnPhotos() const;
-  void ReportError(const std::exception& e);
-  void RefreshLibraries();
 
-  TZorbelApp& app_;
+  TZorbelShared& app_;
   TMosaicMode mode_;
   TzbProject07 project_;
-  TSizeControls size_;
   TBitmap32 mainImage_;   // the chosen main image, as loaded
   TBitmap32 mainShown_;   // the picture shown in f2img1
   std::string lastMainDialogFile_;
-  TMaskCatalogue catalogue_;
-  std::vector<std::string> liblisthide_;
-  int libraryVersion_ = 0;  // TZorbelApp::LibraryListVersion when listed
-  Tlibcfg currentLib_;
-  std::int64_t selectedPhotoCount_ = 0;
-  TColor borderColor_ = 0xFFFFFF;
-  bool createPending_ = false;
-  bool built_ = false;  // handlers wait until every control exists
-
- protected:
-  void FinishBuilding();
-  // A plain label with a fixed caption, for the option tabs.
-  static QLabel* Caption(const char* text) { return new QLabel(QString::fromLatin1(text)); }
+  std::unique_ptr<TPhotoLists> photos_;
+  std::unique_ptr<TSizeBinding> size_;
+  std::unique_ptr<TPatternTab> pattern_;
+  std::unique_ptr<TCreateStep> create_;
+  bool built_ = false;
 };
 
 }  // namespace zb

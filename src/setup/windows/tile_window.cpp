@@ -6,7 +6,7 @@
 
 namespace zb {
 
-Tftilemode::Tftilemode(TZorbelApp& app, QWidget* parent)
+Tftilemode::Tftilemode(TZorbelShared& app, QWidget* parent)
     : TModeWindow(app, TMosaicMode::Tile, parent) {
   setObjectName(QStringLiteral("ftilemode"));
   setWindowTitle(QStringLiteral("Tile Mosaic Construction ------- Control Panel"));

@@ -9,7 +9,7 @@ namespace zb {
 class Tftilemode final : public TModeWindow {
   Q_OBJECT
  public:
-  explicit Tftilemode(TZorbelApp& app, QWidget* parent = nullptr);
+  explicit Tftilemode(TZorbelShared& app, QWidget* parent = nullptr);
 
   TModeOptions GatherOptions() override;
 

@@ -1,4 +1,4 @@
-#include "gui/startup.h"
+#include "app/startup.h"
 
 #include <chrono>
 
@@ -40,10 +40,20 @@ void CreateWindows(TZorbelApp& app) {
   app.Inter = new Tfinter(app, owner);
   app.PointEditor = new Tfpedit(app, owner);
   app.TileImgPicker = new Tftileimgpicker(app, owner);
-  app.TileImgPicker->OnStatus = [&app](const TStatusTexts& t) { app.MainWindow->ShowStatusTexts(t); };
-  app.TileImgPicker->OnCanvasChanged = [&app] { app.MainWindow->RefreshView(); };
   app.About = new Tfabout(owner);
   app.TileMode = new Tftilemode(app, owner);
+
+  // Who hears what. The main view follows the canvas; the overview follows
+  // the main view; the picker's changes show in the view and its status bar.
+  TForm1* main = app.MainWindow;
+  QObject::connect(&app, &TZorbelShared::CanvasSized, main, &TForm1::ResetScrollBars);
+  QObject::connect(&app, &TZorbelShared::CanvasChanged, main, &TForm1::CanvasRedrawn);
+  Tfoverview* overview = app.Overview;
+  QObject::connect(&app, &TZorbelShared::ViewShown, overview, [overview](bool canvasChanged) {
+    if (overview->isVisible()) overview->UpdateOverview(canvasChanged);
+  });
+  app.TileImgPicker->OnStatus = [main](const TStatusTexts& t) { main->ShowStatusTexts(t); };
+  app.TileImgPicker->OnCanvasChanged = [main] { main->RefreshView(); };
 }
 
 TZorbelProgram::TZorbelProgram(const std::filesystem::path& programDir, ZorbelDialogs& dialogs) {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "gui/zorbel_app.h"
+#include "app/zorbel_app.h"
 
 namespace zb {
 
@@ -20,7 +20,8 @@ class ZorbelDialogs;
 void RunStartupRoutine(TZorbelApp& app, const std::filesystem::path& programDir);
 
 // Creates the secondary windows, hidden, owned by the main window, in the
-// order the program builds them. app.MainWindow must exist.
+// order the program builds them, and connects what each window announces to
+// the windows that listen. app.MainWindow must exist.
 void CreateWindows(TZorbelApp& app);
 
 // The running program: the application object and its windows.

@@ -1,0 +1,54 @@
+#include "app/zorbel_app.h"
+
+#include "curves/point_editor.h"
+#include "gui/gui_support.h"
+#include "setup/windows/beginner_window.h"
+#include "setup/windows/intermediate_window.h"
+#include "setup/windows/mode_chooser.h"
+#include "setup/windows/tile_window.h"
+#include "viewer/about_window.h"
+#include "viewer/cell_picker.h"
+#include "viewer/main_window.h"
+#include "viewer/overview_window.h"
+
+namespace zb {
+
+void TZorbelApp::ShowModeChooser() {
+  if (SelectNew) ShowAndRaise(*SelectNew);
+}
+
+void TZorbelApp::ShowModeWindow(TMosaicMode mode) {
+  switch (mode) {
+    case TMosaicMode::Beginner:
+      if (Beginner) Beginner->ShowFromChooser();
+      break;
+    case TMosaicMode::Intermediate:
+      if (Inter) Inter->ShowFromChooser();
+      break;
+    case TMosaicMode::Tile:
+      if (TileMode) TileMode->ShowFromChooser();
+      break;
+  }
+}
+
+void TZorbelApp::OpenPointEditor(TCurveKind kind, TzbProject07* target) {
+  if (PointEditor) PointEditor->OpenPointEditor(kind, target);
+}
+
+void TZorbelApp::ShowOverview() {
+  if (!Overview) return;
+  ShowAndRaise(*Overview);
+  Overview->UpdateOverview();
+}
+
+void TZorbelApp::OpenCellPicker(int x, int y, const std::function<void(QWidget&)>& place) {
+  if (TileImgPicker && TileImgPicker->OpenCellPicker(x, y) && place) place(*TileImgPicker);
+}
+
+void TZorbelApp::ShowAbout() {
+  if (About) ShowAndRaise(*About);
+}
+
+TRect TZorbelApp::VisibleMosaicRect() const { return MainWindow ? MainWindow->View.VisibleRect : TRect{}; }
+
+}  // namespace zb

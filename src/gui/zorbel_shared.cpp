@@ -1,0 +1,1 @@
+#include "gui/zorbel_shared.h"

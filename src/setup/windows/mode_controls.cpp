@@ -1,0 +1,1 @@
+#include "setup/windows/mode_controls.h"
