@@ -36,6 +36,7 @@ void CreateWindows(TZorbelApp& app) {
   app.SelectNew = new Tfselectnew(app, owner);
   app.Beginner = new Tfbeginner(app, owner);
   app.Overview = new Tfoverview(app, owner);
+  app.Overview->OnNavigate = [&app](int x, int y) { app.MainWindow->ShowCanvasPoint(x, y); };
   app.Inter = new Tfinter(app, owner);
   app.PointEditor = new Tfpedit(app, owner);
   app.TileImgPicker = new Tftileimgpicker(app, owner);
@@ -46,7 +47,7 @@ void CreateWindows(TZorbelApp& app) {
   // the main view; the picker's changes show in the view and its status bar.
   TForm1* main = app.MainWindow;
   QObject::connect(&app, &TZorbelShared::CanvasSized, main, &TForm1::ResetScrollBars);
-  QObject::connect(&app, &TZorbelShared::CanvasChanged, main, [main] { main->RefreshView(); });
+  QObject::connect(&app, &TZorbelShared::CanvasChanged, main, &TForm1::CanvasRedrawn);
   Tfoverview* overview = app.Overview;
   QObject::connect(&app, &TZorbelShared::ViewShown, overview, [overview](bool canvasChanged) {
     if (overview->isVisible()) overview->UpdateOverview(canvasChanged);

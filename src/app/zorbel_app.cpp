@@ -41,8 +41,8 @@ void TZorbelApp::ShowOverview() {
   Overview->UpdateOverview();
 }
 
-void TZorbelApp::OpenCellPicker(int x, int y) {
-  if (TileImgPicker) TileImgPicker->OpenCellPicker(x, y);
+void TZorbelApp::OpenCellPicker(int x, int y, const std::function<void(QWidget&)>& place) {
+  if (TileImgPicker && TileImgPicker->OpenCellPicker(x, y) && place) place(*TileImgPicker);
 }
 
 void TZorbelApp::ShowAbout() {

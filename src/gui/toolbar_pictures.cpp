@@ -157,6 +157,35 @@ QIcon ToolbarPicture(TToolbarPicture which) {
       }
       p.drawText(QRectF(3, 3, 26, 26), Qt::AlignCenter, QStringLiteral("?"));
       break;
+    case TToolbarPicture::ZoomIn:
+    case TToolbarPicture::ZoomOut:
+      Magnifier(p, QPointF(13, 13), 9);
+      p.setPen(QPen(kBlue, 3, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(8, 13), QPointF(18, 13));
+      if (which == TToolbarPicture::ZoomIn) p.drawLine(QPointF(13, 8), QPointF(13, 18));
+      break;
+    case TToolbarPicture::ZoomFit:
+      Cells(p, 8, 8, 4);
+      p.setPen(QPen(kInk, 2.5, Qt::SolidLine, Qt::RoundCap));
+      for (const QPointF& c : {QPointF(3, 3), QPointF(29, 3), QPointF(3, 29), QPointF(29, 29)}) {
+        const double dx = c.x() < 16 ? 6 : -6, dy = c.y() < 16 ? 6 : -6;
+        p.drawLine(c, QPointF(c.x() + dx, c.y()));
+        p.drawLine(c, QPointF(c.x(), c.y() + dy));
+      }
+      break;
+    case TToolbarPicture::Zoom100:
+      p.setPen(QPen(kInk, 1.5));
+      p.setBrush(kPaper);
+      p.drawRect(QRectF(3, 6, 26, 20));
+      p.setPen(kBlue);
+      {
+        QFont font = p.font();
+        font.setPixelSize(13);
+        font.setBold(true);
+        p.setFont(font);
+      }
+      p.drawText(QRectF(3, 6, 26, 20), Qt::AlignCenter, QStringLiteral("1:1"));
+      break;
   }
   p.end();
   return QIcon(pixmap);

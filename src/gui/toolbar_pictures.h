@@ -8,7 +8,8 @@
 namespace zb {
 
 enum class TToolbarPicture {
-  New, Load, Save, SaveBitmap, Overview, ShowFiles, CellInfo, ChangeCell, PickCell, ToolBox, Help
+  New, Load, Save, SaveBitmap, Overview, ShowFiles, CellInfo, ChangeCell, PickCell, ToolBox, Help,
+  ZoomIn, ZoomOut, ZoomFit, Zoom100
 };
 
 // A 32 x 32 picture for a tool-bar button.

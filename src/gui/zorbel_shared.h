@@ -21,6 +21,9 @@
 #include "render/render_job.h"
 #include "setup/core/mode_settings.h"
 #include "viewer/core/cell_tools.h"
+#include "viewer/core/view_pyramid.h"
+
+class QWidget;
 
 namespace zb {
 
@@ -39,6 +42,9 @@ class TZorbelShared : public QObject {
   TRenderEngine Engine;              // Engine.Project is the main project object
   // The cell tools of the view with the cell edits not saved yet.
   TCellTools CellTools{Engine};
+  // The reduced copies of Engine.MosaicCanvas that the zoomed view and the
+  // overview draw from.
+  TViewPyramid ViewPyramid;
 
   // The point editor's program-wide point sets, filled from default.ehc and
   // default.amc at start.
@@ -85,8 +91,9 @@ class TZorbelShared : public QObject {
   virtual void OpenPointEditor(TCurveKind, TzbProject07*) {}
   // Shows the overview window and draws it anew.
   virtual void ShowOverview() {}
-  // "Pick Cell" at a point of the mosaic.
-  virtual void OpenCellPicker(int, int) {}
+  // "Pick Cell" at a point of the mosaic; once the picker is open, `place`
+  // (when given) moves it, such as beside the cell on the screen.
+  virtual void OpenCellPicker(int, int, const std::function<void(QWidget&)>& = {}) {}
   virtual void ShowAbout() {}
   // The part of the mosaic the main view shows (empty without a main window).
   virtual TRect VisibleMosaicRect() const { return TRect{}; }

@@ -21,13 +21,15 @@ fs::path AbsoluteFromEnv(const char* name) {
 
 }  // namespace
 
-fs::path UserDataDir() {
-  const fs::path xdg = AbsoluteFromEnv("XDG_DATA_HOME");
+fs::path UserFolder(const char* variable, const fs::path& homeFallback) {
+  const fs::path xdg = AbsoluteFromEnv(variable);
   if (!xdg.empty()) return xdg / "zorbel";
   const fs::path home = AbsoluteFromEnv("HOME");
-  if (!home.empty()) return home / ".local" / "share" / "zorbel";
+  if (!home.empty()) return home / homeFallback / "zorbel";
   return {};
 }
+
+fs::path UserDataDir() { return UserFolder("XDG_DATA_HOME", fs::path(".local") / "share"); }
 
 fs::path UserLibraryRoot() {
   const fs::path data = UserDataDir();

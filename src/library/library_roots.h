@@ -9,6 +9,11 @@
 
 namespace zb {
 
+// The suite's folder "zorbel" in one of the user's base folders: $variable
+// when that holds an absolute path, else $HOME/homeFallback; empty when
+// neither gives an absolute path.
+std::filesystem::path UserFolder(const char* variable, const std::filesystem::path& homeFallback);
+
 // The user's data folder of the suite: $XDG_DATA_HOME/zorbel when that
 // variable holds an absolute path, else $HOME/.local/share/zorbel. Empty when
 // neither variable gives an absolute path.

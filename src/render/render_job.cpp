@@ -347,6 +347,43 @@ void RunStages(TRenderEngine& engine, TRenderEvents& events) {
   events.ShowOverview();
 }
 
+// Thrown out of the job's steps when a stop was asked for.
+struct TJobStopped {};
+
+// The job's events with the stop request looked at after every progress
+// report and pause between items.
+class TStoppableEvents : public TRenderEvents {
+ public:
+  TStoppableEvents(TRenderEngine& engine, TRenderEvents& events) : engine_(engine), events_(events) {}
+  void Progress(int percent) override {
+    events_.Progress(percent);
+    CheckStop();
+  }
+  void Yield() override {
+    events_.Yield();
+    CheckStop();
+  }
+  void Log(const std::string& line) override { events_.Log(line); }
+  void ShowJobLabel(bool visible) override { events_.ShowJobLabel(visible); }
+  bool JobLabelVisible() const override { return events_.JobLabelVisible(); }
+  void SetJobLabel(const std::string& text) override { events_.SetJobLabel(text); }
+  void JobStarted() override { events_.JobStarted(); }
+  void ShowHideButton(bool visible) override { events_.ShowHideButton(visible); }
+  void CanvasSized(int width, int height) override { events_.CanvasSized(width, height); }
+  void RefreshView(const TBitmap32& canvas) override { events_.RefreshView(canvas); }
+  void JobFinished(const std::string& message) override { events_.JobFinished(message); }
+  void OpenProjectFolder(const fs::path& folder) override { events_.OpenProjectFolder(folder); }
+  void ShowOverview() override { events_.ShowOverview(); }
+  void Pause(int milliseconds) override { events_.Pause(milliseconds); }
+
+ private:
+  void CheckStop() const {
+    if (engine_.StopRequested) throw TJobStopped{};
+  }
+  TRenderEngine& engine_;
+  TRenderEvents& events_;
+};
+
 }  // namespace
 
 void PrepareMaskShapes(TRenderEngine& engine) {
@@ -398,6 +435,7 @@ void BuildAndRenderLayout(TRenderEngine& engine, TRenderEvents& events) {
 bool RunRenderJob(TRenderEngine& engine, TRenderEvents& events) {
   if (engine.Running) return false;
   engine.Running = true;
+  engine.StopRequested = false;
   ++engine.LayoutGeneration;
   struct Done {  // also frees the kept pictures of a job that stopped before drawing
     TRenderEngine& engine;
@@ -411,8 +449,12 @@ bool RunRenderJob(TRenderEngine& engine, TRenderEvents& events) {
   events.ShowHideButton(false);
   events.Progress(0);
   try {
-    RunStages(engine, events);
+    TStoppableEvents stoppable(engine, events);
+    RunStages(engine, stoppable);
     return true;
+  } catch (const TJobStopped&) {
+    events.Log("Render stopped");
+    events.ShowHideButton(true);
   } catch (const std::exception& e) {
     events.Log(std::string("Error: ") + e.what());
   } catch (...) {

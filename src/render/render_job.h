@@ -71,6 +71,9 @@ struct TRenderEngine {
   // another project starts (or the engine ends): while a program shows a
   // project, no other writes it.
   std::shared_ptr<TProjectLock> ProjectLock;
+  // Set to end the running job at its next pause between items; cleared
+  // when a job starts.
+  bool StopRequested = false;
   // Raised at the start of every job: the layers and their cells are rebuilt,
   // so a cell address taken before is no longer valid.
   std::uint64_t LayoutGeneration = 0;
@@ -79,6 +82,10 @@ struct TRenderEngine {
 // Runs one job on engine.Project by its stage. Returns false when a step
 // failed: the job then stops at that step after logging "Error: " + the
 // message. A job asked for while one runs is refused (returns false).
+// A job whose StopRequested is set ends at its next progress report or
+// pause between items: it logs "Render stopped", shows "Hide" and returns
+// false; the files written so far are whole and the stage on disk is the
+// one of the last step that completed.
 bool RunRenderJob(TRenderEngine& engine, TRenderEvents& events);
 
 // The start of every job: the main image loaded and prepared, the canvas

@@ -4,6 +4,14 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScreen>
+#include <QToolTip>
+#include <QUrl>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -14,6 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "gui/gui_support.h"
 #include "gui/toolbar_pictures.h"
@@ -65,8 +74,12 @@ TForm1::TForm1(TZorbelShared& app, QWidget* parent) : QMainWindow(parent), app_(
   connect(interfacetimer, &QTimer::timeout, this, &TForm1::interfacetimerTimer);
   interfacetimer->start();
 
-  resize(870, 640);
-  CentreOnScreen(*this);
+  setAcceptDrops(true);
+  SettingsFile = UserSettingsFile();
+  Recent = TRecentProjects::Load(SettingsFile);
+  FillRecentMenu();
+  RestoreWindowPlace();
+  UpdateEditCommands();
 }
 
 TForm1::~TForm1() = default;
@@ -103,6 +116,19 @@ void TForm1::BuildToolBar() {
   Separator(Panel1, 554);
   sbtool = ToolButton("sbtool", "ToolBox", 563, int(P::ToolBox));
   sbhelp = ToolButton("sbhelp", "Help Info", 620, int(P::Help));
+  Separator(Panel1, 682);
+  // The zoom buttons, narrower: the four fit the window's first width.
+  sbzoomin = ToolButton("sbzoomin", "In", 691, int(P::ZoomIn));
+  sbzoomout = ToolButton("sbzoomout", "Out", 735, int(P::ZoomOut));
+  sbzoomfit = ToolButton("sbzoomfit", "Fit", 779, int(P::ZoomFit));
+  sbzoom100 = ToolButton("sbzoom100", "100 %", 823, int(P::Zoom100));
+  const char* tips[] = {"Zoom In (Ctrl + plus)", "Zoom Out (Ctrl + minus)", "Fit to Window (Ctrl + 0)",
+                        "Actual Size (Ctrl + 1)"};
+  int i = 0;
+  for (QToolButton* b : {sbzoomin, sbzoomout, sbzoomfit, sbzoom100}) {
+    b->setFixedWidth(44);
+    b->setToolTip(QString::fromLatin1(tips[i++]));
+  }
 
   ToolGroup = new QButtonGroup(this);
   ToolGroup->setExclusive(true);
@@ -121,6 +147,10 @@ void TForm1::BuildToolBar() {
   connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
   connect(sbtool, &QToolButton::clicked, this, &TForm1::sbtoolClick);
   connect(sbhelp, &QToolButton::clicked, this, &TForm1::sbhelpClick);
+  connect(sbzoomin, &QToolButton::clicked, this, &TForm1::ZoomIn);
+  connect(sbzoomout, &QToolButton::clicked, this, &TForm1::ZoomOut);
+  connect(sbzoomfit, &QToolButton::clicked, this, &TForm1::FitToWindow);
+  connect(sbzoom100, &QToolButton::clicked, this, &TForm1::ActualSize);
 }
 
 void TForm1::BuildWorkArea() {
@@ -144,11 +174,7 @@ void TForm1::BuildWorkArea() {
   MMVScroll->setOrientation(Qt::Vertical);
   MMHScroll = MakeNamed<QScrollBar>(panelback, "MMHScroll");
   MMHScroll->setOrientation(Qt::Horizontal);
-  for (QScrollBar* bar : {MMHScroll, MMVScroll}) {
-    bar->setRange(0, 0);
-    bar->setSingleStep(1);
-    bar->setPageStep(0);
-  }
+  for (QScrollBar* bar : {MMHScroll, MMVScroll}) bar->setRange(0, 0);
   grid->addWidget(Workpanel, 0, 0);
   grid->addWidget(MMVScroll, 0, 1);
   grid->addWidget(MMHScroll, 1, 0);
@@ -158,52 +184,78 @@ void TForm1::BuildWorkArea() {
   dd1->OnMouseDown = [this](Qt::MouseButton b, int x, int y) { dd1MouseDown(b, x, y); };
   dd1->OnMouseMove = [this](int x, int y) { dd1MouseMove(x, y); };
   dd1->OnMouseUp = [this](Qt::MouseButton b, int x, int y) { dd1MouseUp(b, x, y); };
+  dd1->OnWheel = [this](QPoint d, Qt::KeyboardModifiers m, int x, int y) { dd1Wheel(d, m, x, y); };
   dd1->OnResized = [this] { FormResize(); };
 }
 
 void TForm1::BuildMenus() {
   QMenuBar* bar = menuBar();
   bar->setObjectName(QStringLiteral("MainMenu1"));
-  auto item = [this](QMenu* menu, const char* name, const char* text, void (TForm1::*slot)()) {
+  // Every caption carries a mnemonic ("&" before its letter); the commands
+  // used most have shortcuts too.
+  auto item = [this](QMenu* menu, const char* name, const char* text, void (TForm1::*slot)(),
+                     QList<QKeySequence> keys = {}) {
     QAction* a = menu->addAction(QString::fromLatin1(text));
     a->setObjectName(QString::fromLatin1(name));
+    a->setShortcuts(keys);
     connect(a, &QAction::triggered, this, slot);
     return a;
   };
-  MosaicProjects1 = bar->addMenu(QStringLiteral("Mosaic Projects    "));
-  MosaicProjects1->setObjectName(QStringLiteral("MosaicProjects1"));
-  NewProject1 = item(MosaicProjects1, "NewProject1", "New Project", &TForm1::NewProject1Click);
-  OpenProject1 = item(MosaicProjects1, "OpenProject1", "Open Project", &TForm1::OpenProject1Click);
-  SaveProject1 = item(MosaicProjects1, "SaveProject1", "Save Project", &TForm1::SaveProject1Click);
+  auto menu = [bar](const char* name, const char* title) {
+    QMenu* m = bar->addMenu(QString::fromLatin1(title));
+    m->setObjectName(QString::fromLatin1(name));
+    return m;
+  };
+  using K = QKeySequence;
+  MosaicProjects1 = menu("MosaicProjects1", "&Mosaic Projects    ");
+  NewProject1 = item(MosaicProjects1, "NewProject1", "&New Project", &TForm1::NewProject1Click, {K::New});
+  OpenProject1 = item(MosaicProjects1, "OpenProject1", "&Open Project", &TForm1::OpenProject1Click, {K::Open});
+  RecentProjects1 = MosaicProjects1->addMenu(QStringLiteral("&Recent Projects"));
+  RecentProjects1->setObjectName(QStringLiteral("RecentProjects1"));
+  SaveProject1 = item(MosaicProjects1, "SaveProject1", "&Save Project", &TForm1::SaveProject1Click, {K::Save});
   MosaicProjects1->addSeparator();
-  SavePictureAs1 = item(MosaicProjects1, "SavePictureAs1", "Save Picture As", &TForm1::SavePictureAs1Click);
-  ExportWebMosaic1 = item(MosaicProjects1, "ExportWebMosaic1", "Export Web Mosaic", &TForm1::ExportWebMosaic1Click);
-  ExportWebMosaic1->setText(QStringLiteral("Export Web Mosaic\u2026"));  // with the ellipsis
+  SavePictureAs1 = item(MosaicProjects1, "SavePictureAs1", "Save &Picture As", &TForm1::SavePictureAs1Click,
+                        {K(Qt::CTRL | Qt::SHIFT | Qt::Key_S)});
+  ExportWebMosaic1 =
+      item(MosaicProjects1, "ExportWebMosaic1", "Export &Web Mosaic", &TForm1::ExportWebMosaic1Click);
+  ExportWebMosaic1->setText(QStringLiteral("Export &Web Mosaic\u2026"));  // with the ellipsis
   MosaicProjects1->addSeparator();
-  Exit1 = item(MosaicProjects1, "Exit1", "Exit", &TForm1::Exit1Click);
+  Exit1 = item(MosaicProjects1, "Exit1", "E&xit", &TForm1::Exit1Click, {K(Qt::CTRL | Qt::Key_Q)});
 
-  Tools1 = bar->addMenu(QStringLiteral("Tools      "));
-  Tools1->setObjectName(QStringLiteral("Tools1"));
-  Overview1 = item(Tools1, "Overview1", "Overview", &TForm1::Overview1Click);
-  CellPicker1 = item(Tools1, "CellPicker1", "Cell Picker", &TForm1::CellPicker1Click);
-  ChangeCellFastMode1 = item(Tools1, "ChangeCellFastMode1", "Change Cell - Fast Mode", &TForm1::ChangeCellFastMode1Click);
-  ChangeCellNormalMode1 =
-      item(Tools1, "ChangeCellNormalMode1", "Change Cell - Normal Mode", &TForm1::ChangeCellNormalMode1Click);
-  MakePhotoLibrary1 = item(Tools1, "MakePhotoLibrary1", "Make Photo Library", &TForm1::ShowMakeLibrary);
+  Edit1 = menu("Edit1", "&Edit");
+  Undo1 = item(Edit1, "Undo1", "&Undo", &TForm1::UndoCellChange, {K::Undo});
+  Redo1 = item(Edit1, "Redo1", "&Redo", &TForm1::RedoCellChange,
+               {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), K(Qt::CTRL | Qt::Key_Y)});
+  connect(Edit1, &QMenu::aboutToShow, this, &TForm1::UpdateEditCommands);
+
+  View1 = menu("View1", "&View");
+  ZoomIn1 = item(View1, "ZoomIn1", "Zoom &In", &TForm1::ZoomIn,
+                 {K(Qt::CTRL | Qt::Key_Plus), K(Qt::CTRL | Qt::Key_Equal)});
+  ZoomOut1 = item(View1, "ZoomOut1", "Zoom &Out", &TForm1::ZoomOut, {K(Qt::CTRL | Qt::Key_Minus)});
+  FitToWindow1 = item(View1, "FitToWindow1", "&Fit to Window", &TForm1::FitToWindow, {K(Qt::CTRL | Qt::Key_0)});
+  ActualSize1 = item(View1, "ActualSize1", "&Actual Size (100 %)", &TForm1::ActualSize, {K(Qt::CTRL | Qt::Key_1)});
+
+  Tools1 = menu("Tools1", "&Tools      ");
+  Overview1 = item(Tools1, "Overview1", "O&verview", &TForm1::Overview1Click, {K(Qt::Key_F5)});
+  CellPicker1 = item(Tools1, "CellPicker1", "&Cell Picker", &TForm1::CellPicker1Click, {K(Qt::Key_F2)});
+  ChangeCellFastMode1 = item(Tools1, "ChangeCellFastMode1", "Change Cell - &Fast Mode",
+                             &TForm1::ChangeCellFastMode1Click, {K(Qt::Key_F3)});
+  ChangeCellNormalMode1 = item(Tools1, "ChangeCellNormalMode1", "Change Cell - &Normal Mode",
+                               &TForm1::ChangeCellNormalMode1Click, {K(Qt::Key_F4)});
+  MakePhotoLibrary1 = item(Tools1, "MakePhotoLibrary1", "&Make Photo Library", &TForm1::ShowMakeLibrary);
   Tools1->addSeparator();
-  ImagePreprocessTools1 =
-      item(Tools1, "ImagePreprocessTools1", "Image Preprocess Tools", &TForm1::ImagePreprocessTools1Click);
+  ImagePreprocessTools1 = item(Tools1, "ImagePreprocessTools1", "&Image Preprocess Tools",
+                               &TForm1::ImagePreprocessTools1Click, {K(Qt::CTRL | Qt::Key_T)});
 
-  Help1 = bar->addMenu(QStringLiteral("Help"));
-  Help1->setObjectName(QStringLiteral("Help1"));
-  ZorbelHelp1 = item(Help1, "ZorbelHelp1", "Zorbel Help", &TForm1::ZorbelHelp1Click);
-  QNImageToolsHelp1 = item(Help1, "QNImageToolsHelp1", "QN Image Tools Help", &TForm1::QNImageToolsHelp1Click);
+  Help1 = menu("Help1", "&Help");
+  ZorbelHelp1 = item(Help1, "ZorbelHelp1", "Zorbel &Help", &TForm1::ZorbelHelp1Click, {K(Qt::Key_F1)});
+  QNImageToolsHelp1 = item(Help1, "QNImageToolsHelp1", "&QN Image Tools Help", &TForm1::QNImageToolsHelp1Click);
   Help1->addSeparator();
-  ZorbelHomePage1 = item(Help1, "ZorbelHomePage1", "Zorbel Home Page", &TForm1::ZorbelHomePage1Click);
+  ZorbelHomePage1 = item(Help1, "ZorbelHomePage1", "Zorbel Home &Page", &TForm1::ZorbelHomePage1Click);
   ZorbelSupportForum1 =
-      item(Help1, "ZorbelSupportForum1", "Zorbel Support Forum", &TForm1::ZorbelSupportForum1Click);
+      item(Help1, "ZorbelSupportForum1", "Zorbel &Support Forum", &TForm1::ZorbelSupportForum1Click);
   Help1->addSeparator();
-  About1 = item(Help1, "About1", "About", &TForm1::About1Click);
+  About1 = item(Help1, "About1", "&About", &TForm1::About1Click);
 }
 
 void TForm1::BuildStatusBar() {
@@ -228,6 +280,11 @@ void TForm1::BuildStatusBar() {
     StatusPanels[i] = label;
   }
   STbar->addWidget(panels, 1);
+  lbzoom = new QLabel(STbar);
+  lbzoom->setObjectName(QStringLiteral("lbzoom"));
+  lbzoom->setMinimumWidth(60);
+  lbzoom->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  STbar->addPermanentWidget(lbzoom);
   setStatusBar(STbar);
 }
 
@@ -257,31 +314,149 @@ QString TForm1::StatusText(int panel) const {
 // ---- the view
 
 void TForm1::RefreshView(bool canvasChanged) {
+  for (const TRect& area : app_.CellTools.TakeChangedAreas()) app_.ViewPyramid.Invalidate(area);
   const TBitmap32& canvas = app_.Engine.MosaicCanvas;
   if (std::int64_t(canvas.Width()) * canvas.Height() <= 0) return;
-  TRect visible = VisibleCanvasRect(View, PanelSize(), CanvasSize());
-  // An origin left beyond a canvas that became smaller shows nothing.
-  visible.Left = std::clamp(visible.Left, 0, canvas.Width());
-  visible.Top = std::clamp(visible.Top, 0, canvas.Height());
-  visible.Right = std::max(visible.Right, visible.Left);
-  visible.Bottom = std::max(visible.Bottom, visible.Top);
-  ViewBuffer = ToScreenImage(canvas, visible);
-  View.VisibleRect = visible;
+  // Only the visible part, from the reduced copy that suits the zoom; an
+  // origin left beyond a canvas that became smaller shows nothing.
+  DrawView(canvas, app_.ViewPyramid, View, PanelSize(), viewPicture_);
+  ViewBuffer = viewPicture_.Empty()
+                   ? QImage()
+                   : QImage(reinterpret_cast<const uchar*>(viewPicture_.Bits()), viewPicture_.Width(),
+                            viewPicture_.Height(), viewPicture_.Width() * 4, QImage::Format_RGB32);
+  View.VisibleRect = VisibleCanvasRect(View, PanelSize(), CanvasSize());
   dd1->Fill(Qt::black);
   dd1->DrawImage(0, 0, ViewBuffer);
   dd1->Flip();
+  lbzoom->setText(QString::number(View.Zoom * 100, 'f', View.Zoom < 0.1 ? 1 : 0) + QStringLiteral(" %"));
+  UpdateEditCommands();  // a change made elsewhere (the picker) can be undone at once
   emit app_.ViewShown(canvasChanged);
+}
+
+void TForm1::CanvasRedrawn() {
+  app_.ViewPyramid.Invalidate();
+  RefreshView();
 }
 
 void TForm1::ClampViewOrigin() { zb::ClampViewOrigin(View, PanelSize(), CanvasSize()); }
 
-void TForm1::ResetScrollBars(int canvasWidth, int canvasHeight) {
+void TForm1::ResetScrollBars(int, int) {
+  View.Zoom = 1.0;
   View.ViewOriginX = View.ViewOriginY = 0;
-  for (auto [bar, max] : {std::pair{MMHScroll, canvasWidth}, std::pair{MMVScroll, canvasHeight}}) {
+  app_.ViewPyramid.Invalidate();
+  UpdateScrollBars();
+  const std::filesystem::path zb8 = std::filesystem::path(app_.Engine.Project.Projectpath) / "project.ZB8";
+  std::error_code ec;
+  if (!app_.Engine.Project.Projectpath.empty() && fs::is_regular_file(zb8, ec)) RememberProject(zb8);
+}
+
+void TForm1::UpdateScrollBars() {
+  const TSize panel = PanelSize();
+  const TSize range = ScrollRange(View, panel, CanvasSize());
+  const TScrollSteps h = ScrollSteps(panel.Width), v = ScrollSteps(panel.Height);
+  for (auto [bar, max, steps, value] : {std::tuple{MMHScroll, range.Width, h, View.ViewOriginX},
+                                        std::tuple{MMVScroll, range.Height, v, View.ViewOriginY}}) {
     const QSignalBlocker block(bar);
-    bar->setRange(0, std::max(max, 0));
-    bar->setValue(0);
+    bar->setRange(0, max);
+    bar->setSingleStep(steps.Single);
+    bar->setPageStep(steps.Page);
+    bar->setValue(value);
   }
+}
+
+// ---- zoom
+
+void TForm1::SetZoom(double zoom, std::optional<QPoint> anchor) {
+  const TSize panel = PanelSize();
+  const QPoint at = anchor.value_or(QPoint(panel.Width / 2, panel.Height / 2));
+  ZoomView(View, zoom, at.x(), at.y(), panel, CanvasSize());
+  UpdateScrollBars();
+  RefreshView(false);
+}
+
+void TForm1::ZoomIn() { SetZoom(zb::ZoomIn(View.Zoom)); }
+
+void TForm1::ZoomOut() {
+  const TSize panel = PanelSize(), canvas = CanvasSize();
+  SetZoom(zb::ZoomOut(View.Zoom, LowestZoom(FitZoom(panel.Width, panel.Height, canvas.Width, canvas.Height))));
+}
+
+void TForm1::FitToWindow() {
+  FitView(View, PanelSize(), CanvasSize());
+  UpdateScrollBars();
+  RefreshView(false);
+}
+
+void TForm1::ActualSize() { SetZoom(1.0); }
+
+void TForm1::ShowCanvasPoint(int x, int y) {
+  CentreView(View, x, y, PanelSize(), CanvasSize());
+  UpdateScrollBars();
+  RefreshView(false);
+}
+
+// ---- undo and redo
+
+void TForm1::UndoCellChange() {
+  Guarded([this] {
+    if (app_.CellTools.Undo()) RefreshView();
+  });
+  UpdateEditCommands();
+}
+
+void TForm1::RedoCellChange() {
+  Guarded([this] {
+    if (app_.CellTools.Redo()) RefreshView();
+  });
+  UpdateEditCommands();
+}
+
+void TForm1::UpdateEditCommands() {
+  Undo1->setEnabled(app_.CellTools.CanUndo());
+  Redo1->setEnabled(app_.CellTools.CanRedo());
+}
+
+// ---- recent projects
+
+void TForm1::RememberProject(const fs::path& zb8) {
+  Recent.Add(zb8);
+  try {
+    Recent.Save(SettingsFile);
+  } catch (const std::exception&) {
+    // A settings folder that cannot be written only costs the list.
+  }
+  FillRecentMenu();
+}
+
+void TForm1::FillRecentMenu() {
+  RecentProjects1->clear();
+  const auto& files = Recent.Files();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    QAction* a = RecentProjects1->addAction(QStringLiteral("&%1  %2").arg(i + 1).arg(FromPath(files[i].parent_path())));
+    a->setObjectName(QStringLiteral("RecentProject%1").arg(i + 1));
+    connect(a, &QAction::triggered, this, [this, i] { OpenRecentProject(int(i)); });
+  }
+  RecentProjects1->setEnabled(!files.empty());
+}
+
+void TForm1::OpenRecentProject(int i) {
+  if (i < 0 || std::size_t(i) >= Recent.Files().size()) return;
+  const fs::path file = Recent.Files()[std::size_t(i)];
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) {
+    Recent.Remove(file);
+    try {
+      Recent.Save(SettingsFile);
+    } catch (const std::exception&) {
+    }
+    FillRecentMenu();
+    app_.Dialogs->ShowMessage(this, QStringLiteral("The project %1 is no longer there; it was taken off the list.")
+                                        .arg(FromPath(file.parent_path())),
+                              QStringLiteral("Recent Projects"));
+    return;
+  }
+  OpenProject(file, true);
+  RefreshView(false);
 }
 
 void TForm1::interfacetimerTimer() {
@@ -306,22 +481,44 @@ void TForm1::MMVScrollChange() {
 
 void TForm1::FormResize() {
   if (View.Closing) return;
-  MMVScrollChange();
+  // Both directions: a wider view may pass the canvas's right end too.
+  ClampViewOrigin();
+  UpdateScrollBars();
+  RefreshView(false);
 }
 
 void TForm1::dd1MouseDown(Qt::MouseButton, int x, int y) { PressView(View, x, y); }
 
 void TForm1::dd1MouseMove(int x, int y) { HoverCell(x, y); }
 
+void TForm1::dd1Wheel(QPoint angleDelta, Qt::KeyboardModifiers modifiers, int x, int y) {
+  // Whole notches of 120; smaller turns (touchpads) add up.
+  wheelRest_ += angleDelta;
+  const bool across = wheelRest_.y() == 0;  // a sideways wheel or tilt
+  const int notches = (across ? wheelRest_.x() : wheelRest_.y()) / 120;
+  if (notches == 0) return;
+  wheelRest_ = QPoint();
+  if (modifiers & Qt::ControlModifier) {
+    const TSize panel = PanelSize(), canvas = CanvasSize();
+    const double lowest = LowestZoom(FitZoom(panel.Width, panel.Height, canvas.Width, canvas.Height));
+    double zoom = View.Zoom;
+    for (int i = 0; i < std::abs(notches); ++i) zoom = notches > 0 ? zb::ZoomIn(zoom) : zb::ZoomOut(zoom, lowest);
+    SetZoom(zoom, QPoint(x, y));
+    return;
+  }
+  QScrollBar* bar = (modifiers & Qt::ShiftModifier) || across ? MMHScroll : MMVScroll;
+  for (int i = 0; i < std::abs(notches); ++i)
+    bar->triggerAction(notches > 0 ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd);
+}
+
 void TForm1::dd1MouseUp(Qt::MouseButton button, int x, int y) {
   if (button == Qt::RightButton) {
     PanView(View, x, y, PanelSize(), CanvasSize());
-    MMHScroll->setValue(View.ViewOriginX);
-    MMVScroll->setValue(View.ViewOriginY);
+    UpdateScrollBars();
     RefreshView(false);
     return;
   }
-  RefreshView();
+  RefreshView(false);
   // The layers and the canvas belong to a running job until it ends.
   if (!app_.Engine.Running) {
     switch (View.ToolMode) {
@@ -339,26 +536,71 @@ void TForm1::dd1MouseUp(Qt::MouseButton button, int x, int y) {
     }
   }
   RefreshView();
+  UpdateEditCommands();
 }
 
 // ---- the cell tools: surface points become mosaic points
 
-void TForm1::HoverCell(int x, int y) { app_.CellTools.HoverCell(View.ViewOriginX + x, View.ViewOriginY + y); }
+std::optional<TCanvasPoint> TForm1::CanvasPointUnder(int x, int y) const {
+  const TRect content = VisibleContentRect(View, PanelSize(), CanvasSize());
+  if (x < 0 || y < 0 || x >= content.Width() || y >= content.Height()) return std::nullopt;
+  return CanvasPointAt(View, x, y);
+}
+
+void TForm1::PlaceBesideCell(QWidget& window, int x, int y) {
+  const auto p = CanvasPointUnder(x, y);
+  if (!p) return;
+  const auto ref = app_.CellTools.FindCellAt(p->X, p->Y);
+  if (!ref) return;
+  const TRect r = SurfaceRect(View, app_.Engine.Project.Layer(ref->Layer).Cells[std::size_t(ref->Index)].Rect);
+  const QPoint topLeft = dd1->mapToGlobal(QPoint(r.Left, r.Top));
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const QSize size = window.frameGeometry().size().expandedTo(window.size());
+  const TPlace place = PlaceBeside(TRect{topLeft.x(), topLeft.y(), topLeft.x() + r.Width(), topLeft.y() + r.Height()},
+                                   TSize{size.width(), size.height()},
+                                   TRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+  window.move(place.X, place.Y);
+}
+
+void TForm1::HoverCell(int x, int y) {
+  const auto p = CanvasPointUnder(x, y);
+  app_.CellTools.HoverCell(p ? p->X : -1, p ? p->Y : -1);
+}
 
 void TForm1::ShowCellInfo(int x, int y) {
+  const auto p = CanvasPointUnder(x, y);
+  if (!p) return;
   Guarded([&] {
-    if (const auto t = app_.CellTools.ShowCellInfo(View.ViewOriginX + x, View.ViewOriginY + y)) ShowStatusTexts(*t);
+    const auto t = app_.CellTools.ShowCellInfo(p->X, p->Y);
+    if (!t) return;
+    ShowStatusTexts(*t);
+    // The texts also beside the cell, where the eye is.
+    if (View.ToolMode == TToolMode::CellInfo) {
+      QStringList lines;
+      for (const auto& panel : t->Panels)
+        if (panel) lines << QString::fromLocal8Bit(*panel);
+      const auto ref = app_.CellTools.FindCellAt(p->X, p->Y);
+      const TRect r = ref ? SurfaceRect(View, app_.Engine.Project.Layer(ref->Layer).Cells[std::size_t(ref->Index)].Rect)
+                          : TRect{x, y, x + 1, y + 1};
+      QToolTip::showText(dd1->mapToGlobal(QPoint(r.Right + 8, r.Top)), lines.join(QLatin1Char('\n')), dd1);
+    }
   });
 }
 
 void TForm1::ChangeCellFast(int x, int y) {
+  const auto p = CanvasPointUnder(x, y);
+  if (!p) return;
   Guarded([&] {
-    if (app_.CellTools.ChangeCellFast(View.ViewOriginX + x, View.ViewOriginY + y)) RefreshView();
+    if (app_.CellTools.ChangeCellFast(p->X, p->Y)) RefreshView();
   });
 }
 
 void TForm1::OpenCellPicker(int x, int y) {
-  app_.OpenCellPicker(View.ViewOriginX + x, View.ViewOriginY + y);
+  const auto p = CanvasPointUnder(x, y);
+  if (!p) return;
+  app_.OpenCellPicker(p->X, p->Y, [this, x, y](QWidget& picker) { PlaceBesideCell(picker, x, y); });
 }
 
 void TForm1::ShowStatusTexts(const TStatusTexts& texts) {
@@ -429,6 +671,7 @@ bool TForm1::OpenProjectNow(const fs::path& file, bool checkVersion) {
   const TOpenProjectResult r = OpenProjectFile(app_.Engine, file, checkVersion);
   if (r.Ok()) {
     for (int p = 0; p < 4; ++p) SetStatusText(p, QString());  // nothing of the last project stays
+    RememberProject(file);
     app_.RequestRender();
     return true;
   }
@@ -505,10 +748,87 @@ void TForm1::showEvent(QShowEvent* e) {
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
+  if (app_.Engine.Running) {
+    // The job runs inside this window's event processing: it is stopped,
+    // and the window closes once it has ended.
+    e->ignore();
+    if (quitAfterJob_ ||
+        !app_.Dialogs->AskYesNo(this, QStringLiteral("A mosaic is being rendered. Stop the render and quit?"),
+                                QStringLiteral("Confirm")))
+      return;
+    quitAfterJob_ = true;
+    app_.Engine.StopRequested = true;
+    app_.WhenIdle([this] { close(); });
+    return;
+  }
   AskToSaveCellEdits();
+  SaveWindowPlace();
   View.Closing = true;
   interfacetimer->stop();
   QMainWindow::closeEvent(e);
+}
+
+void TForm1::RestoreWindowPlace() {
+  const TWindowPlace place = LoadWindowPlace(SettingsFile, "MainWindow");
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect();
+  const QRect saved(place.Left, place.Top, place.Width, place.Height);
+  if (!place.Known || (screen && !area.intersects(saved))) {
+    resize(870, 640);
+    CentreOnScreen(*this);
+    return;
+  }
+  resize(saved.size());
+  move(saved.topLeft());
+  if (place.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TForm1::SaveWindowPlace() {
+  const QRect g = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+  try {
+    zb::SaveWindowPlace(SettingsFile, "MainWindow",
+                        TWindowPlace{true, frameGeometry().left(), frameGeometry().top(), g.width(), g.height(),
+                                     isMaximized()});
+  } catch (const std::exception&) {
+    // Not remembered: the next start uses the first size.
+  }
+}
+
+void TForm1::keyPressEvent(QKeyEvent* e) {
+  using A = QAbstractSlider::SliderAction;
+  QScrollBar* bar = nullptr;
+  A action = A::SliderNoAction;
+  switch (e->key()) {
+    case Qt::Key_Left: bar = MMHScroll; action = A::SliderSingleStepSub; break;
+    case Qt::Key_Right: bar = MMHScroll; action = A::SliderSingleStepAdd; break;
+    case Qt::Key_Up: bar = MMVScroll; action = A::SliderSingleStepSub; break;
+    case Qt::Key_Down: bar = MMVScroll; action = A::SliderSingleStepAdd; break;
+    case Qt::Key_PageUp: bar = e->modifiers() & Qt::ShiftModifier ? MMHScroll : MMVScroll; action = A::SliderPageStepSub; break;
+    case Qt::Key_PageDown: bar = e->modifiers() & Qt::ShiftModifier ? MMHScroll : MMVScroll; action = A::SliderPageStepAdd; break;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+      for (QScrollBar* b : {MMHScroll, MMVScroll})
+        b->triggerAction(e->key() == Qt::Key_Home ? A::SliderToMinimum : A::SliderToMaximum);
+      return;
+    default:
+      QMainWindow::keyPressEvent(e);
+      return;
+  }
+  bar->triggerAction(action);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* e) {
+  const QList<QUrl> urls = e->mimeData()->urls();
+  if (urls.size() == 1 && urls[0].isLocalFile()) e->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* e) {
+  const QList<QUrl> urls = e->mimeData()->urls();
+  if (urls.size() != 1 || !urls[0].isLocalFile()) return;
+  e->acceptProposedAction();
+  const fs::path file = ProjectFileFromArgument(ToPath(urls[0].toLocalFile()));
+  OpenProject(file, true);
+  RefreshView(false);
 }
 
 }  // namespace zb

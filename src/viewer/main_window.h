@@ -1,18 +1,22 @@
 // The main window of zorbel: tool bar, menus, status bar and the mosaic view
 // with its two scroll bars. It opens, saves and renders projects through the
-// program-wide objects of the application, shows the mosaic canvas one screen
-// pixel per canvas pixel, pans with the right mouse button and hands other
-// clicks to the cell tool chosen in the tool bar.
+// program-wide objects of the application, shows the mosaic canvas at a zoom
+// (one screen pixel per canvas pixel at start), scrolls with the bars, the
+// wheel and the keys, pans with the right mouse button and hands other clicks
+// to the cell tool chosen in the tool bar. It remembers the recent projects
+// and its own size and place in the user's settings.
 #pragma once
 
 #include <QImage>
 #include <QMainWindow>
 #include <QTimer>
 #include <filesystem>
+#include <optional>
 
 #include "gui/export_commands.h"
 #include "gui/zorbel_shared.h"
 #include "viewer/core/program_config.h"
+#include "viewer/core/user_settings.h"
 #include "viewer/core/view_state.h"
 
 class QAction;
@@ -52,6 +56,10 @@ class TForm1 : public QMainWindow {
   QToolButton* btcgtile;      // "Pick Cell"
   QToolButton* sbtool;        // "ToolBox"
   QToolButton* sbhelp;        // "Help Info"
+  QToolButton* sbzoomin;      // "In": zoom in
+  QToolButton* sbzoomout;     // "Out": zoom out
+  QToolButton* sbzoomfit;     // "Fit"
+  QToolButton* sbzoom100;     // "100 %"
   QButtonGroup* ToolGroup;
 
   // Work area.
@@ -64,15 +72,25 @@ class TForm1 : public QMainWindow {
   // Status bar and its four panels.
   QStatusBar* STbar;
   QLabel* StatusPanels[4];
+  QLabel* lbzoom;  // the zoom, right of the panels
 
   // Menus.
   QMenu* MosaicProjects1;
   QAction* NewProject1;
   QAction* OpenProject1;
+  QMenu* RecentProjects1;  // the recent projects, newest first
   QAction* SaveProject1;
   QAction* SavePictureAs1;
   QAction* ExportWebMosaic1;  // "Export Web Mosaic…"
   QAction* Exit1;
+  QMenu* Edit1;
+  QAction* Undo1;
+  QAction* Redo1;
+  QMenu* View1;
+  QAction* ZoomIn1;
+  QAction* ZoomOut1;
+  QAction* FitToWindow1;
+  QAction* ActualSize1;
   QMenu* Tools1;
   QAction* Overview1;
   QAction* CellPicker1;
@@ -95,12 +113,46 @@ class TForm1 : public QMainWindow {
 
   // Redraws the view from the mosaic canvas; updates a visible overview.
   // Scrolling, panning and resizing pass `canvasChanged` false: only the
-  // view moved, so the overview keeps its scaled picture.
+  // view moved, so the overview keeps its scaled picture. The canvas areas
+  // the cell tools drew again reach the reduced copies here.
   void RefreshView(bool canvasChanged = true);
+  // The whole canvas was drawn anew (by a job): the reduced copies follow.
+  void CanvasRedrawn();
   // Keeps the view origin inside the canvas (both rules).
   void ClampViewOrigin();
-  // A job sized the canvas: both scroll bars range over it at position 0.
+  // A job sized the canvas: the view starts at 100 % at its top-left corner
+  // and the scroll bars range over it. The project is remembered among the
+  // recent ones.
   void ResetScrollBars(int canvasWidth, int canvasHeight);
+  // The scroll bars' ranges (the zoomed canvas beyond the view), steps (a
+  // tenth and nine tenths of the view) and positions (the origin).
+  void UpdateScrollBars();
+
+  // Zoom: a new zoom about a surface point (the middle of the view when
+  // none is given), and the four commands.
+  void SetZoom(double zoom, std::optional<QPoint> anchor = std::nullopt);
+  void ZoomIn();
+  void ZoomOut();
+  void FitToWindow();
+  void ActualSize();
+  // Puts canvas point (x, y) at the middle of the view (a click in the
+  // overview).
+  void ShowCanvasPoint(int x, int y);
+
+  // Undo and redo of cell changes.
+  void UndoCellChange();
+  void RedoCellChange();
+  // Enables Undo and Redo as the history allows.
+  void UpdateEditCommands();
+
+  // The recent projects: kept in `SettingsFile`, shown in RecentProjects1.
+  TRecentProjects Recent;
+  std::filesystem::path SettingsFile;
+  void RememberProject(const std::filesystem::path& zb8);
+  // Opens entry i; a project that is no longer there is taken off the list
+  // with a message.
+  void OpenRecentProject(int i);
+  void FillRecentMenu();
 
   // Status bar panel 0..3.
   void SetStatusText(int panel, const QString& text);
@@ -160,6 +212,8 @@ class TForm1 : public QMainWindow {
   void SaveProject1Click() { SaveProjectNow(); }
   void SavePictureAs1Click() { SavePicture(); }
   void ExportWebMosaic1Click() { ExportWebMosaicCommand(this, app_); }
+  // Closing while a job runs asks whether to stop it; the window then
+  // closes as soon as the job has stopped.
   void Exit1Click() { close(); }
   void Overview1Click() { ShowOverview(); }
   void CellPicker1Click() { SelectTool(TToolMode::CellInfo); }
@@ -177,6 +231,9 @@ class TForm1 : public QMainWindow {
   void dd1MouseDown(Qt::MouseButton button, int x, int y);
   void dd1MouseMove(int x, int y);
   void dd1MouseUp(Qt::MouseButton button, int x, int y);
+  // The wheel: vertical scrolling, horizontal with Shift, zoom about the
+  // mouse with Ctrl; one step per notch.
+  void dd1Wheel(QPoint angleDelta, Qt::KeyboardModifiers modifiers, int x, int y);
   void MMHScrollChange();
   void MMVScrollChange();
   void FormResize();
@@ -188,6 +245,12 @@ class TForm1 : public QMainWindow {
  protected:
   void showEvent(QShowEvent*) override;
   void closeEvent(QCloseEvent*) override;
+  // Arrow keys scroll by a tenth of the view, page keys by nine tenths,
+  // Home and End go to the start and the end.
+  void keyPressEvent(QKeyEvent*) override;
+  // A project.ZB8 or a project folder dropped on the window is opened.
+  void dragEnterEvent(QDragEnterEvent*) override;
+  void dropEvent(QDropEvent*) override;
 
  private:
   void BuildToolBar();
@@ -198,6 +261,13 @@ class TForm1 : public QMainWindow {
   bool OpenProjectNow(const std::filesystem::path& file, bool checkVersion);
   TSize PanelSize() const;
   TSize CanvasSize() const;
+  // The canvas point under a surface point, when the view shows canvas there.
+  std::optional<TCanvasPoint> CanvasPointUnder(int x, int y) const;
+  // Moves a window that belongs to the cell under surface point (x, y)
+  // beside that cell.
+  void PlaceBesideCell(QWidget& window, int x, int y);
+  void RestoreWindowPlace();
+  void SaveWindowPlace();
   // Runs `command`, showing the text of a failure as an "Error" message.
   template <typename F>
   void Guarded(F&& command);
@@ -205,7 +275,10 @@ class TForm1 : public QMainWindow {
   TZorbelShared& app_;
   TInstallSettings settings_;
   bool shownOnce_ = false;
+  bool quitAfterJob_ = false;
   TfMakeLibrary* makeLibrary_ = nullptr;
+  TBitmap32 viewPicture_;  // what ViewBuffer shows
+  QPoint wheelRest_;       // wheel turns short of a notch
 };
 
 }  // namespace zb

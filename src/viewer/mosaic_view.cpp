@@ -2,12 +2,14 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 namespace zb {
 
 TMosaicView::TMosaicView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);  // the keys that scroll the view
   back_ = QImage(1, 1, QImage::Format_RGB32);
   back_.fill(Qt::white);
   front_ = back_;
@@ -56,6 +58,16 @@ void TMosaicView::mouseMoveEvent(QMouseEvent* e) {
 
 void TMosaicView::mouseReleaseEvent(QMouseEvent* e) {
   if (OnMouseUp) OnMouseUp(e->button(), e->position().toPoint().x(), e->position().toPoint().y());
+}
+
+void TMosaicView::wheelEvent(QWheelEvent* e) {
+  if (!OnWheel) {
+    e->ignore();
+    return;
+  }
+  const QPoint at = e->position().toPoint();
+  OnWheel(e->angleDelta(), e->modifiers(), at.x(), at.y());
+  e->accept();
 }
 
 }  // namespace zb

@@ -33,6 +33,9 @@ class TMosaicView : public QWidget {
   std::function<void(Qt::MouseButton, int, int)> OnMouseDown;
   std::function<void(int, int)> OnMouseMove;
   std::function<void(Qt::MouseButton, int, int)> OnMouseUp;
+  // The wheel: its turn (in eighths of a degree), the keys held and the
+  // mouse position.
+  std::function<void(QPoint, Qt::KeyboardModifiers, int, int)> OnWheel;
   std::function<void()> OnResized;
 
  protected:
@@ -41,6 +44,7 @@ class TMosaicView : public QWidget {
   void mousePressEvent(QMouseEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
+  void wheelEvent(QWheelEvent*) override;
 
  private:
   QImage back_;

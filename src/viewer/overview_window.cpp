@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include "gui/gui_support.h"
 #include "gui/zorbel_dialogs.h"
 #include "imaging/resample.h"
+#include "viewer/core/view_pyramid.h"
 #include "viewer/core/view_state.h"
 
 namespace zb {
@@ -35,6 +37,9 @@ Tfoverview::Tfoverview(TZorbelShared& app, QWidget* parent)
   column->addWidget(Panel1);
   column->addWidget(Image1, 1);
 
+  Image1->installEventFilter(this);
+  Image1->setCursor(Qt::CrossCursor);
+
   connect(cbindicator, &QCheckBox::clicked, this, &Tfoverview::cbindicatorClick);
   connect(Button1, &QPushButton::clicked, this, &Tfoverview::Button1Click);
   resize(315, 323);
@@ -46,11 +51,14 @@ void Tfoverview::UpdateOverview(bool canvasChanged) {
   const TRect visible = app_.VisibleMosaicRect();
   const TOverviewGeometry g = OverviewGeometry(TSize{canvas.Width(), canvas.Height()}, visible,
                                                Image1->width(), Image1->height());
+  geometry_ = g;
   if (g.HasPicture) {
     const QSize canvasSize(canvas.Width(), canvas.Height());
     if (canvasChanged || scaled_.isNull() || scaledCanvas_ != canvasSize || scaledArea_ != Image1->size()) {
+      // From the reduced copy of the view, so a large mosaic costs little.
+      for (const TRect& area : app_.CellTools.TakeChangedAreas()) app_.ViewPyramid.Invalidate(area);
       TBitmap32 scaled;
-      FitIntoRect(canvas, scaled, TRect{0, 0, Image1->width(), Image1->height()});
+      DrawOverviewPicture(canvas, app_.ViewPyramid, g.Picture, scaled);
       scaled_ = ToScreenImage(scaled);
       scaledCanvas_ = canvasSize;
       scaledArea_ = Image1->size();
@@ -83,6 +91,25 @@ void Tfoverview::showEvent(QShowEvent* e) {
 void Tfoverview::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   if (isVisible()) UpdateOverview();
+}
+
+void Tfoverview::Image1MouseAt(int x, int y) {
+  const TBitmap32& canvas = app_.Engine.MosaicCanvas;
+  if (!geometry_.HasPicture || !OnNavigate) return;
+  const TCanvasPoint p = OverviewCanvasPoint(geometry_, TSize{canvas.Width(), canvas.Height()}, x, y);
+  OnNavigate(p.X, p.Y);
+}
+
+bool Tfoverview::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Image1 && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
+    const auto* m = static_cast<QMouseEvent*>(event);
+    if (m->buttons() & Qt::LeftButton) {
+      const QPoint at = m->position().toPoint();
+      Image1MouseAt(at.x(), at.y());
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace zb

@@ -1,12 +1,15 @@
 // The overview window: the whole mosaic canvas scaled down to fit, with a
-// frame (the indicator) around the part the main window's view shows.
+// frame (the indicator) around the part the main window's view shows. A
+// click or a drag in the picture moves the view there.
 #pragma once
 
 #include <QColor>
 #include <QImage>
 #include <QWidget>
+#include <functional>
 
 #include "gui/zorbel_shared.h"
+#include "viewer/core/view_state.h"
 
 class QCheckBox;
 class QLabel;
@@ -38,10 +41,17 @@ class Tfoverview : public QWidget {
 
   void Button1Click();
   void cbindicatorClick();
+  // A press or a drag with the left button at point (x, y) of Image1: the
+  // view is asked to show that canvas point in its middle.
+  void Image1MouseAt(int x, int y);
+
+  // Set by the main window: shows canvas point (x, y) in the middle of the view.
+  std::function<void(int, int)> OnNavigate;
 
  protected:
   void showEvent(QShowEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   TZorbelShared& app_;
@@ -49,6 +59,7 @@ class Tfoverview : public QWidget {
   QImage scaled_;       // the canvas scaled into the image area, without the frame
   QSize scaledCanvas_;  // the canvas size and the area size it was made for
   QSize scaledArea_;
+  TOverviewGeometry geometry_;  // of the last update
 };
 
 }  // namespace zb

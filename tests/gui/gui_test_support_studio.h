@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "imaging/bitmap32.h"
+
 namespace zb::test {
 
 class TestStudio {
@@ -28,6 +30,9 @@ class TestStudio {
  private:
   QTemporaryDir dir_;
 };
+
+// A canvas whose every pixel tells its place: red x % 256, green y % 256.
+TBitmap32 GradientCanvas(int width, int height);
 
 // Saves a picture of `window` as NAME.png into $ZB_GRAB_DIR when it is set.
 void GrabIfAsked(QWidget& window, const char* name);

@@ -36,14 +36,6 @@ using zb::test::Control;
 
 namespace {
 
-// A canvas whose every pixel tells its place.
-TBitmap32 Gradient(int w, int h) {
-  TBitmap32 b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b.SetPixel(x, y, Color32(x % 256, y % 256, (x / 256 + y / 256) * 40 % 256));
-  return b;
-}
-
 void SetVersion(const fs::path& zb8, int version) {
   IniFile ini(zb8.parent_path() / "project.ini");
   ini.WriteInteger("renderpara", "ver", version);
@@ -146,24 +138,35 @@ class TestMainWindow : public QObject {
       for (QAction* a : m->actions()) t << (a->isSeparator() ? QStringLiteral("-") : a->text());
       return t;
     };
-    QCOMPARE(w->MosaicProjects1->title(), QStringLiteral("Mosaic Projects    "));
-    QCOMPARE(texts(w->MosaicProjects1), (QStringList{"New Project", "Open Project", "Save Project", "-",
-                                                      "Save Picture As", "Export Web Mosaic\u2026", "-",
-                                                      "Exit"}));
-    QCOMPARE(w->Tools1->title(), QStringLiteral("Tools      "));
-    QCOMPARE(texts(w->Tools1), (QStringList{"Overview", "Cell Picker", "Change Cell - Fast Mode",
-                                             "Change Cell - Normal Mode", "Make Photo Library", "-",
-                                             "Image Preprocess Tools"}));
-    QCOMPARE(w->Help1->title(), QStringLiteral("Help"));
-    QCOMPARE(texts(w->Help1), (QStringList{"Zorbel Help", "QN Image Tools Help", "-", "Zorbel Home Page",
-                                            "Zorbel Support Forum", "-", "About"}));
+    // The captions as designed, each with its mnemonic (the "&" is not shown).
+    const auto plain = [](QStringList t) {
+      for (QString& s : t) s.remove(QLatin1Char('&'));
+      return t;
+    };
+    QCOMPARE(w->MosaicProjects1->title(), QStringLiteral("&Mosaic Projects    "));
+    QCOMPARE(plain(texts(w->MosaicProjects1)), (QStringList{"New Project", "Open Project", "Recent Projects",
+                                                             "Save Project", "-", "Save Picture As",
+                                                             "Export Web Mosaic\u2026", "-", "Exit"}));
+    QCOMPARE(w->Edit1->title(), QStringLiteral("&Edit"));
+    QCOMPARE(plain(texts(w->Edit1)), (QStringList{"Undo", "Redo"}));
+    QCOMPARE(w->View1->title(), QStringLiteral("&View"));
+    QCOMPARE(plain(texts(w->View1)),
+             (QStringList{"Zoom In", "Zoom Out", "Fit to Window", "Actual Size (100 %)"}));
+    QCOMPARE(w->Tools1->title(), QStringLiteral("&Tools      "));
+    QCOMPARE(plain(texts(w->Tools1)), (QStringList{"Overview", "Cell Picker", "Change Cell - Fast Mode",
+                                                    "Change Cell - Normal Mode", "Make Photo Library", "-",
+                                                    "Image Preprocess Tools"}));
+    QCOMPARE(w->Help1->title(), QStringLiteral("&Help"));
+    QCOMPARE(plain(texts(w->Help1)), (QStringList{"Zorbel Help", "QN Image Tools Help", "-", "Zorbel Home Page",
+                                                   "Zorbel Support Forum", "-", "About"}));
 
     QCOMPARE(w->StatusPanels[0]->width(), 200);
     QCOMPARE(w->StatusPanels[1]->width(), 200);
     QCOMPARE(w->StatusPanels[2]->width(), 150);
     QVERIFY(w->StatusPanels[3]->width() >= 50);
-    QCOMPARE(w->MMHScroll->pageStep(), 0);
-    QCOMPARE(w->MMVScroll->singleStep(), 1);
+    // Steps of a tenth and nine tenths of the view.
+    QCOMPARE(w->MMHScroll->pageStep(), w->Workpanel->width() * 9 / 10);
+    QCOMPARE(w->MMVScroll->singleStep(), w->Workpanel->height() / 10);
     QCOMPARE(w->dd1->size(), w->Workpanel->size());
     QCOMPARE(w->interfacetimer->interval(), 100);
     QVERIFY(w->interfacetimer->isActive());
@@ -172,16 +175,17 @@ class TestMainWindow : public QObject {
 
   void viewScrollsAndPans() {
     Start(studio->ProgramDir());
-    App().Engine.MosaicCanvas = Gradient(2000, 1500);
+    App().Engine.MosaicCanvas = zb::test::GradientCanvas(2000, 1500);
     w->ResetScrollBars(2000, 1500);
     w->RefreshView();
     const int W = w->Workpanel->width(), H = w->Workpanel->height();
     QCOMPARE(w->ViewBuffer.size(), QSize(W, H));
     QCOMPARE(w->View.VisibleRect, (TRect{0, 0, W, H}));
-    QCOMPARE(w->MMHScroll->maximum(), 2000);
-    QCOMPARE(w->MMVScroll->maximum(), 1500);
+    // The bars range over the positions that show something new.
+    QCOMPARE(w->MMHScroll->maximum(), 2000 - W);
+    QCOMPARE(w->MMVScroll->maximum(), 1500 - H);
 
-    // The horizontal bar at its maximum shows the same as at CW - W.
+    // The horizontal bar at its maximum shows the canvas's end.
     w->MMHScroll->setValue(2000);
     QCOMPARE(w->View.ViewOriginX, 2000 - W);
     QCOMPARE(QColor(w->ViewBuffer.pixel(W - 1, 0)).red(), (2000 - 1) % 256);
@@ -213,18 +217,24 @@ class TestMainWindow : public QObject {
     QTest::mouseRelease(w->dd1, Qt::MiddleButton, {}, QPoint(200, 200));
     QCOMPARE(w->View.ViewOriginX, 40);
 
-    // A resize re-reads the vertical origin and clamps it.
+    // A resize clamps the origin in both directions.
     w->MMVScroll->setValue(1500);
+    w->MMHScroll->setValue(2000);
     QCOMPARE(w->View.ViewOriginY, 1500 - H);
-    w->resize(870, 840);
+    w->resize(1070, 840);
     QTRY_COMPARE(w->Workpanel->height(), H + 200);
     QCOMPARE(w->View.ViewOriginY, 1500 - H - 200);
+    QCOMPARE(w->View.ViewOriginX, 2000 - W - 200);
+    QCOMPARE(w->ViewBuffer.size(), QSize(W + 200, H + 200));
   }
 
   void smallCanvasStaysAtTheOriginWithWhiteAround() {
     Start(studio->ProgramDir());
-    App().Engine.MosaicCanvas = Gradient(300, 200);
+    App().Engine.MosaicCanvas = zb::test::GradientCanvas(300, 200);
     w->ResetScrollBars(300, 200);
+    w->RefreshView();
+    // Nothing to scroll: the bars have no room.
+    QCOMPARE(w->MMHScroll->maximum(), 0);
     w->MMHScroll->setValue(300);
     w->MMVScroll->setValue(200);
     QCOMPARE(w->View.ViewOriginX, 0);

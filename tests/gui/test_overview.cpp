@@ -105,10 +105,10 @@ class TestOverview : public QObject {
     QCOMPARE(At(left, 0), QColor(Qt::black));
     QCOMPARE(At(left - 1, 0), QColor(200, 200, 200));
 
-    // A change of the canvas (a job or a cell tool) reaches the overview
-    // through the view's refresh.
+    // A change of the whole canvas (a job's refresh) reaches the overview
+    // through the view.
     App().Engine.MosaicCanvas.Clear(Color32(10, 20, 30));
-    w.RefreshView();
+    w.CanvasRedrawn();
     QCOMPARE(At(left - 1, 0), QColor(10, 20, 30));
     w.MMHScroll->setValue(0);
     QCOMPARE(At(0, 0), QColor(Qt::black));

@@ -46,6 +46,10 @@ Tfrendermonitor::Tfrendermonitor(TZorbelShared& app, QWidget* parent)
   btclose = MakeNamed<QPushButton>(this, "btclose", 161, 288, 75, 25);
   btclose->setText(QStringLiteral("Hide"));
   connect(btclose, &QPushButton::clicked, this, &Tfrendermonitor::btcloseClick);
+  btstop = MakeNamed<QPushButton>(this, "btstop", 161, 288, 75, 25);
+  btstop->setText(QStringLiteral("Stop"));
+  btstop->hide();
+  connect(btstop, &QPushButton::clicked, this, &Tfrendermonitor::btstopClick);
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -76,12 +80,19 @@ void Tfrendermonitor::Timer1Timer() {
   emit app_.JobEnded(lastOk_);
   // A failed step leaves its "Error: " line in the log; the user can close
   // the monitor again.
+  btstop->hide();
   if (!lastOk_) btclose->show();
   app_.RunAfterJob();
   if (app_.RenderRequested) Timer1->start();
 }
 
 void Tfrendermonitor::btcloseClick() { hide(); }
+
+void Tfrendermonitor::btstopClick() {
+  if (!app_.Engine.Running) return;
+  app_.Engine.StopRequested = true;
+  btstop->setEnabled(false);  // until the job has seen it
+}
 
 void Tfrendermonitor::JobStarted() {
   ShowAndRaise(*this);
@@ -95,7 +106,11 @@ void Tfrendermonitor::JobStarted() {
   emit app_.JobStarted();
 }
 
-void Tfrendermonitor::ShowHideButton(bool visible) { btclose->setVisible(visible); }
+void Tfrendermonitor::ShowHideButton(bool visible) {
+  btclose->setVisible(visible);
+  btstop->setVisible(!visible);
+  btstop->setEnabled(true);
+}
 
 void Tfrendermonitor::Progress(int percent) { pbar->setValue(std::clamp(percent, 0, 100)); }
 
@@ -129,12 +144,16 @@ void Tfrendermonitor::CanvasSized(int width, int height) { emit app_.CanvasSized
 
 void Tfrendermonitor::RefreshView(const TBitmap32&) { emit app_.CanvasChanged(); }
 
+// A stop asked for after the last pause (the program is quitting) leaves
+// out the message and the folder.
 void Tfrendermonitor::JobFinished(const std::string& message) {
+  if (app_.Engine.StopRequested) return;
   // Over the window that owns the monitor (the main window).
   app_.Dialogs->ShowMessage(parentWidget(), QString::fromLocal8Bit(message), QStringLiteral("Done"));
 }
 
 void Tfrendermonitor::OpenProjectFolder(const std::filesystem::path& folder) {
+  if (app_.Engine.StopRequested) return;
   app_.Dialogs->ShowFolder(parentWidget(), FromPath(folder));
 }
 

@@ -2,7 +2,8 @@
 // Timer1; the tick runs the render job on the user-interface thread, with
 // the job's log, progress and index label shown here and pending events
 // processed between cells. A request made while a job runs waits and
-// starts when that job has ended.
+// starts when that job has ended. During a job "Stop" stands where "Hide"
+// stands after it: it ends the job at its next pause between items.
 #pragma once
 
 #include <QDialog>
@@ -37,6 +38,7 @@ class Tfrendermonitor : public QDialog, public TRenderEvents {
   QPlainTextEdit* memostat;
   QLabel* Label3;
   QPushButton* btclose;  // "Hide"
+  QPushButton* btstop;   // "Stop", shown during a job
   QTimer* Timer1;
 
   // The pause before the final message of a job; tests shorten it.
@@ -46,6 +48,8 @@ class Tfrendermonitor : public QDialog, public TRenderEvents {
   void RequestRender();
   void Timer1Timer();
   void btcloseClick();
+  // Asks the running job to stop.
+  void btstopClick();
   // The result of the last job (false after a failing step).
   bool LastJobSucceeded() const { return lastOk_; }
 

@@ -141,6 +141,7 @@ bool TCellTools::ChangeCellFast(int px, int py) {
   const auto ref = FindCellAt(px, py);
   if (!ref) return false;
   TLayerCell& cell = CellOf(engine_, *ref);
+  history_.Begin(cell.Rect);
   const TLayerCell kept = cell;
   const int old = cell.PhotoIndex;
   const bool counted = PhotoKnown(engine_, old);
@@ -155,6 +156,7 @@ bool TCellTools::ChangeCellFast(int px, int py) {
     const int chosen = cell.PhotoIndex;
     if (!PhotoGone(engine_, chosen)) {
       RedrawArea(cell.Rect);
+      history_.Commit();
       return true;
     }
     // Gone since the index was made: it is never offered again.
@@ -164,6 +166,7 @@ bool TCellTools::ChangeCellFast(int px, int py) {
   // No candidate: the cell keeps the photo it shows.
   cell = kept;
   if (counted) engine_.LibInfo.UseCount(old) = oldUses;
+  history_.Abandon();
   return false;
 }
 
@@ -192,8 +195,33 @@ void TCellTools::RedrawArea(const TRect& area) {
     TBitmap32 part;
     DrawArea(a, TRect{0, 0, p.MosaicWidth, p.MosaicHeight}, part);
     canvas.Draw(a.Left, a.Top, part);
+    changed_.push_back(a);
   }
   MarkDirty(area);
+}
+
+std::optional<TRect> TCellTools::Undo() {
+  const std::optional<TRect> area = history_.Undo();
+  if (area) {
+    MarkDirty(*area);
+    changed_.push_back(*area);
+  }
+  return area;
+}
+
+std::optional<TRect> TCellTools::Redo() {
+  const std::optional<TRect> area = history_.Redo();
+  if (area) {
+    MarkDirty(*area);
+    changed_.push_back(*area);
+  }
+  return area;
+}
+
+std::vector<TRect> TCellTools::TakeChangedAreas() {
+  std::vector<TRect> areas;
+  areas.swap(changed_);
+  return areas;
 }
 
 void TCellTools::MarkDirty(const TRect& area) {
@@ -205,7 +233,7 @@ void TCellTools::MarkDirty(const TRect& area) {
 }
 
 bool TCellTools::HasUnsavedEdits() const {
-  return !dirty_.empty() && dirtyGeneration_ == engine_.LayoutGeneration;
+  return !dirty_.empty() && dirtyGeneration_ == engine_.LayoutGeneration && !history_.AtSavedState();
 }
 
 std::vector<std::pair<int, int>> TCellTools::TouchedPages() const {
@@ -268,6 +296,7 @@ void TCellTools::SaveProject() {
   // The reports describe the saved layout, as a render of it writes them.
   WriteRenderReports(p, engine_.LibInfo, engine_.RenderCellImgList, p.Projectpath);
   dirty_.clear();
+  history_.MarkSaved();
 }
 
 // ---------------------------------------------------------------------------
@@ -368,6 +397,7 @@ std::optional<TStatusTexts> TCellPicker::ApplyCandidate(int c) {
   const TzbProject07& p = e.Project;
   TLayerCell& cell = CellOf(e, TCellRef{PickerLayer, PickerCell});
 
+  tools_->History().Begin(cell.Rect);
   // The use moves from the photo leaving the cell to the one coming in.
   if (cell.Placed && PhotoKnown(e, cell.PhotoIndex) && e.LibInfo.UseCount(cell.PhotoIndex) > 0)
     --e.LibInfo.UseCount(cell.PhotoIndex);
@@ -391,6 +421,7 @@ std::optional<TStatusTexts> TCellPicker::ApplyCandidate(int c) {
   cell.Placed = 1;
   ++e.LibInfo.UseCount(photo);
   tools_->RedrawArea(cell.Rect);
+  tools_->History().Commit();
 
   TStatusTexts t;
   t.Panels[2] = FinalDifferenceText(cell);

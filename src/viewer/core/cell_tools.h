@@ -16,6 +16,7 @@
 #include "model/project.h"
 #include "render/matcher.h"
 #include "render/render_job.h"
+#include "viewer/core/cell_history.h"
 
 namespace zb {
 
@@ -43,7 +44,7 @@ std::string TotalCountText(int count);
 
 class TCellTools {
  public:
-  explicit TCellTools(TRenderEngine& engine) : engine_(engine) {}
+  explicit TCellTools(TRenderEngine& engine) : engine_(engine), history_(engine) {}
 
   TRenderEngine& Engine() { return engine_; }
   std::optional<TCellRef> FindCellAt(int px, int py) const {
@@ -69,7 +70,21 @@ class TCellTools {
   // layer. The area is remembered for the next save.
   void RedrawArea(const TRect& area);
 
-  // Edits made since the last save of this layout.
+  // Undo and redo of the changes ("Change " and the picker's choices): the
+  // cell records, use counts and canvas pixels come back exactly. They
+  // return the canvas area drawn again.
+  TCellHistory& History() { return history_; }
+  bool CanUndo() const { return history_.CanUndo(); }
+  bool CanRedo() const { return history_.CanRedo(); }
+  std::optional<TRect> Undo();
+  std::optional<TRect> Redo();
+
+  // The canvas areas drawn again since the last call (for the view's
+  // reduced copies).
+  std::vector<TRect> TakeChangedAreas();
+
+  // Edits made since the last save of this layout, unless they have all
+  // been undone back to it.
   bool HasUnsavedEdits() const;
   // The page files the unsaved edits touch, by page column and row.
   std::vector<std::pair<int, int>> TouchedPages() const;
@@ -90,6 +105,8 @@ class TCellTools {
   TRenderEngine& engine_;
   std::vector<TRect> dirty_;  // mosaic areas changed since the last save
   std::uint64_t dirtyGeneration_ = 0;
+  TCellHistory history_;
+  std::vector<TRect> changed_;  // areas drawn again, for TakeChangedAreas
 };
 
 // The photo picker of one cell: the ranked candidates, the four slots shown
