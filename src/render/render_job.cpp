@@ -248,7 +248,8 @@ void CheckPhotosToPlace(const TRenderEngine& engine) {
     if (info.Usable(i)) return;
   throw std::runtime_error("No photo to place: none of the " +
                            std::to_string(engine.RenderCellImgList.size()) +
-                           " photos of the list can be used");
+                           " photos of the list can be used (missing or damaged, see the "
+                           "\"Skipped photo\" lines): put them back or choose other photos");
 }
 
 // Settings no project can have, a mask or pattern the catalogue does not

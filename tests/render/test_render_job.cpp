@@ -255,7 +255,8 @@ TEST(RenderJob, NoPhotosEndsWithAnError) {
   const fs::path badFolder = studio.Create(bad).parent_path();
   Events badEvents;
   EXPECT_FALSE(RunRenderJob(bad, badEvents));
-  EXPECT_EQ(badEvents.lines.back(), "Error: No photo to place: none of the 1 photos of the list can be used");
+  EXPECT_EQ(badEvents.lines.back(), "Error: No photo to place: none of the 1 photos of the list can be used (missing or "
+            "damaged, see the \"Skipped photo\" lines): put them back or choose other photos");
   TzbProject07 reread;
   std::vector<std::string> list;
   ASSERT_TRUE(LoadProjectFiles(reread, badFolder / "project.ZB8", list));
@@ -449,7 +450,11 @@ const TCommitPoint kCommitPoints[] = {
 TEST(RenderJob, InterruptedAtEveryCommitPoint) {
   Studio studio;
   constexpr std::uint32_t kSeed = 4242;
+  // Without the signature cache: a resumed drawing then decodes its photos
+  // as the first one did, instead of taking the cache's compressed small
+  // pictures, so the mosaics can be compared byte for byte.
   const auto render = [&](TRenderEngine& engine, Events& events) {
+    engine.IndexOptions.UseCache = false;
     TRandom random(kSeed);
     engine.Random = &random;
     const bool ok = RunRenderJob(engine, events);
@@ -530,6 +535,7 @@ TEST(RenderJob, StageWithoutItsFilesIsFinished) {
   const auto open = [&](Events& events) {
     TRenderEngine engine;
     engine.Catalogue = TMaskCatalogue(studio.dir / "masks");
+    engine.IndexOptions.UseCache = false;  // photos decoded as the first render did
     EXPECT_TRUE(LoadProjectFiles(engine.Project, zb8, engine.RenderCellImgList));
     EXPECT_TRUE(RunRenderJob(engine, events)) << events.lines.back();
     return engine.Project.ProjectStage;
