@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <system_error>
 
@@ -35,34 +36,14 @@ int ParseQuality(const std::string& text) {
   return value;
 }
 
-// The progress of an export on standard error: one line overwritten in
-// place on a terminal, a line every 10 % elsewhere.
+// An export's percentage as one stage of the command line's progress.
 class TExportProgress final : public TProgress {
  public:
-  TExportProgress(std::ostream& out, std::string what, bool terminal)
-      : out_(out), what_(std::move(what)), terminal_(terminal) {}
-  void Progress(int percent) override {
-    if (terminal_) {
-      if (percent == shown_) return;
-      out_ << '\r' << what_ << ": " << percent << " %" << std::flush;
-    } else {
-      if (percent / 10 == shown_ / 10 && shown_ >= 0) return;
-      out_ << what_ << ": " << percent << " %\n" << std::flush;
-    }
-    shown_ = percent;
-    open_ = true;
-  }
-  void End() {
-    if (terminal_ && open_) out_ << '\n' << std::flush;
-    open_ = false;
-  }
+  TExportProgress(TStageProgress& stages, const std::string& what) : stages_(stages) { stages_.Stage(what, 100); }
+  void Progress(int percent) override { stages_.Step(std::clamp(percent, 0, 100)); }
 
  private:
-  std::ostream& out_;
-  std::string what_;
-  bool terminal_;
-  int shown_ = -1;
-  bool open_ = false;
+  TStageProgress& stages_;
 };
 
 }  // namespace
@@ -97,6 +78,10 @@ TExportCommand ParseExportCommand(const std::vector<std::string>& args) {
       if (c.Web) Usage("--web is given twice");
       c.Web = true;
       c.Output = value;
+    } else if (arg == "--progress" && !inlineValue) {
+      c.Show = TProgressShow::Always;
+    } else if (arg == "--quiet" && !inlineValue) {
+      c.Show = TProgressShow::Never;
     } else if (arg == "--quality") {
       takeValue();
       const int q = ParseQuality(value);
@@ -137,10 +122,11 @@ TExportCommand ParseExportCommand(const std::vector<std::string>& args) {
 
 std::string ExportUsageText() {
   return R"(  zorbel-cli export PROJECT OUT.png|OUT.jpg|OUT.tif [--quality N] [--tiff-compression deflate|jpeg]
+                   [--progress | --quiet]
                                            the drawn mosaic as one picture, with its print
                                            resolution (JPEG quality default 92; TIFF tiled,
                                            deflate unless --tiff-compression jpeg)
-  zorbel-cli export PROJECT --web DIR [--quality N]
+  zorbel-cli export PROJECT --web DIR [--quality N] [--progress | --quiet]
                                            the drawn mosaic as a zoomable web page in the
                                            folder DIR (new, empty or an earlier web mosaic):
                                            open DIR/index.html in a browser
@@ -170,14 +156,15 @@ void RunExportCommand(const TExportCommand& command, const fs::path& programDir,
             command.Project + ")");
 
   const bool terminal = (&progress == &std::cerr) && isatty(2);
+  TStageProgress stages(progress, terminal, command.Show);
   try {
     const TMosaicPicture picture = TMosaicPicture::FromPages(project);
     TExportSettings settings = command.Settings;
     if (project.Ppi > 0) settings.Ppi = project.Ppi;
     if (!command.Web) {
-      TExportProgress shown(progress, "Writing " + command.Output, terminal);
+      TExportProgress shown(stages, "Writing " + command.Output);
       ExportPicture(picture, fs::absolute(command.Output, ec), command.Format, settings, shown);
-      shown.End();
+      stages.Finish();
       out << fs::absolute(command.Output, ec).string() << '\n' << std::flush;
       return;
     }
@@ -192,14 +179,14 @@ void RunExportCommand(const TExportCommand& command, const fs::path& programDir,
     }
     LoadLayers(project, TMaskCatalogue(programDir / "masks"), mainImage, NoProgress());
     const TCellTable table = BuildCellTable(project, photos);
-    TExportProgress shown(progress, "Writing the web mosaic " + command.Output, terminal);
+    TExportProgress shown(stages, "Writing the web mosaic " + command.Output);
     ExportWebMosaic(picture, table, command.Output, viewer, settings, shown);
-    shown.End();
+    stages.Finish();
     out << (fs::absolute(command.Output, ec) / "index.html").lexically_normal().string() << '\n' << std::flush;
   } catch (const TCliError&) {
     throw;
   } catch (const std::exception& e) {
-    if (terminal) progress << '\n';
+    stages.Finish();
     Failure(e.what());
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_progress.h"
 #include "export/mosaic_export.h"
 
 namespace zb::cli {
@@ -18,6 +19,7 @@ struct TExportCommand {
   bool Web = false;
   TPictureFormat Format = TPictureFormat::Png;
   TExportSettings Settings;
+  TProgressShow Show = TProgressShow::Auto;  // --progress, --quiet
 };
 
 // Parses the arguments after "export": PROJECT OUT.(png|jpg|jpeg|tif|tiff)

@@ -136,12 +136,13 @@ TEST(CliExport, ARenderedProjectOfFourPagesExportsAsOnePictureAndAWebMosaic) {
   ASSERT_TRUE(fs::is_regular_file(project / "output_x1y1.bmp"));
 
   const fs::path png = dir.path() / "mosaic.png";
-  const TRun picture = RunCli(dir, {"export", project.string(), png.string()});
+  const TRun picture = RunCli(dir, {"export", project.string(), png.string(), "--progress"});
   ASSERT_EQ(picture.Exit, 0) << picture.Err;
   EXPECT_EQ(picture.Out, png.string() + "\n");
-  EXPECT_NE(picture.Err.find("100 %"), std::string::npos) << picture.Err;
+  EXPECT_NE(picture.Err.find("100 / 100"), std::string::npos) << picture.Err;
   const TRun tif = RunCli(dir, {"export", project.string(), (dir.path() / "mosaic.tif").string()});
   ASSERT_EQ(tif.Exit, 0) << tif.Err;
+  EXPECT_EQ(tif.Err, "") << "no progress in a log unless asked for";
 
   // Every pixel of the pictures is the pixel of its page file; what the
   // pages hold beyond the mosaic is cut off.
