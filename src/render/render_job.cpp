@@ -364,6 +364,8 @@ class TStoppableEvents : public TRenderEvents {
     events_.Yield();
     CheckStop();
   }
+  void Stage(const std::string& name, std::int64_t steps) override { events_.Stage(name, steps); }
+  void Step(std::int64_t done) override { events_.Step(done); }
   void Log(const std::string& line) override { events_.Log(line); }
   void ShowJobLabel(bool visible) override { events_.ShowJobLabel(visible); }
   bool JobLabelVisible() const override { return events_.JobLabelVisible(); }
