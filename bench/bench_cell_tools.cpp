@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cell tools on a large mosaic: 50 000 cells in two layers (20 x 20
 // pixels, the second layer half a cell off) on a 4000 x 2500 canvas, and a
 // photo list of 5 000 entries over 60 detailed 1600 x 1200 photos. Measures

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Export of a drawn mosaic from its page files: the time of each export and
 // the peak memory of the process.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Colour index build over 1000 detailed 1600 x 1200 JPEG photos: photos per
 // second with and without reduced-scale decoding, on one and on two threads,
 // without the signature cache, against libjpeg decoding the same files at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // JPEG loading speed: how much LoadImageFile32 adds on top of libjpeg
 // decoding into a plain RGB buffer, at full size and at 1/8.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Photographs for the benchmarks: texture, noise, edges and gradients, so
 // they decode like real photos (flat pictures decode unrealistically fast).
 #pragma once

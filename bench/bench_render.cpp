@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End-to-end render on a folder of photographs: the time of each stage of
 // the render job, the peak memory of the process, and, in the same run, the
 // time to decode every photo once at full size on one thread, which the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Resampling speed: the halftone reduction of a camera-sized picture next to
 // the cost of merely reading it (one pass summing all its bytes), and the
 // filtered Draw of a large picture into a mosaic cell.

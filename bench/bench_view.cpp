@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The zoomed mosaic view on a 30 000 x 20 000 canvas (2.4 GB): building the
 // reduced copies, a repaint (the view's picture made from the canvas or a
 // reduced copy) at each zoom step and at the fit, in the default window's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cell shapes shipped with the programs: the shapes themselves, the
 // description of masks and patterns read from data/masks.txt, and the
 // writer of the masks folder (patterndefine.ini, one mask picture per

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures of the demo libraries and the demo main image, painted from
 // a picture number alone, so every build makes the same files.
 #pragma once

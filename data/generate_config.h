@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration that ships beside the programs, made at build time:
 // the catalogue of cell shapes with its pictures, the curve files, the demo
 // photo and tile libraries, a demo main image and the empty folders the

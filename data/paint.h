@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small painting helpers for the generated pictures: colours in floating
 // point, edge coverage from signed distances, and a seeded random source
 // whose sequence is the same on every platform.

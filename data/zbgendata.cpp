@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zbgendata: writes the configuration that ships beside the programs.
 //
 //   zbgendata <program folder> <data source folder> [photos per library]

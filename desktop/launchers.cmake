@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The launchers of the toolkit folder ("ToolBox" opens it): one desktop entry
 # per batch tool, naming the tool by its full path so it starts from any
 # program folder. Used at configure time for the build folder and at install

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zbicons: draws the icons of the suite into a hicolor icon theme folder.
 //
 //   zbicons <hicolor folder>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // BMP decoder on arbitrary bytes.
 #include <cstdint>
 #include <span>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Curve files (.ehc, .amc): read, turned into a table, written back.
 #include <cstdint>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // JPEG decoder on arbitrary bytes, at full and reduced scale and into both
 // bitmap kinds.
 #include <cstdint>

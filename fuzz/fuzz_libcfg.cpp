@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libcfg.cfg: read as a library's configuration, listed, counted and used
 // to resolve the entries of a small list.
 #include <cstdint>

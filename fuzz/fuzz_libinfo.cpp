@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LibInfo.cls and LibInfo_R.cls: the input (split at its first byte's
 // share) replaces the colour index of a tiny drawn project, which is then
 // reopened; a multi-page view of it is drawn again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // filelist.lst and photo lists: a library with the input as its list is
 // read and turned into a cell image list; the input is also read as a
 // photo list and as a project's imglist.lst.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // patterndefine.ini: the mask catalogue over the input; every pattern it
 // names is loaded, counted on a small canvas and laid out as layers.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture-file loaders: type detection by content, the loaders by
 // content and by extension, and a save of what was loaded.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // project.ini: the input replaces the paths file of a tiny project, which is
 // then version-checked, opened, saved again and rendered.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // project.LYS: the input replaces the layout of a tiny project at stage 1,
 // which is then opened and drawn from that layout.
 #include <cstdint>

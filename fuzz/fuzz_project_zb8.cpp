@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // project.ZB8: the input replaces the settings of a tiny rendered project,
 // which is then opened and rendered as the programs do.
 #include <cstdint>

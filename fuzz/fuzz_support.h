@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared parts of the fuzz targets: a scratch folder for inputs that must be
 // files, and a tiny project (four photos, a main image, a two-layer pattern)
 // rendered once, whose files the project targets overwrite with fuzz input

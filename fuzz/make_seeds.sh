@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the seed corpora of the fuzz targets from files the programs write:
 # the demo project that `zorbel-cli demo` renders with the shipped
 # configuration, and the tiny project each project target renders itself.

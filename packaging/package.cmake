@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `cpack -G DEB` in the build folder makes zorbel_<version>-1_<arch>.deb (the
 # version is project(VERSION) of the top-level CMakeLists.txt): the
 # programs and their configuration in /usr/lib/zorbel, links in /usr/bin,

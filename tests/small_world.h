@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the small test worlds of the render, viewer and window tests share:
 // photos saved alternately as BMP and JPEG, a main image of sea, grass and
 // sun, a catalogue of one mask with a two-layer pattern (square cells with

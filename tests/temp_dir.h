@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fresh folder below the system's temporary folder, removed afterwards.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zbmanual: writes the user manual zb8help.pdf from docs/manual/zb8help.md,
 // with pictures made here: the demo mosaic rendered from the shipped
 // configuration and zorbel's windows as they look on screen (drawn on the

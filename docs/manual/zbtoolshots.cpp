@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zbtoolshots: pictures of the batch tools' windows for the manual, each with
 // a few demo photos loaded and one shown, drawn on the platform given by
 // QT_QPA_PLATFORM (the build uses offscreen). A program of its own because

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zorbel: the photo-mosaic designer. `zorbel [PROJECT]` starts it; PROJECT
 // (a project folder or its project.ZB8) is opened at start as "Load" does.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start of zorbel: the start-up routine (random seed, program folder,
 // the shared objects, the curve defaults and the catalogue of cell shapes),
 // then the main window, then the other windows, hidden, in their fixed

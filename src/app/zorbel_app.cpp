@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/zorbel_app.h"
 
 #include "curves/point_editor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object of zorbel: the program-wide objects every window
 // is handed (TZorbelShared) together with the windows themselves, which it
 // alone knows. It answers the windows' requests (show the mode chooser, a

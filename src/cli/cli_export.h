@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "zorbel-cli export": the drawn mosaic of a project as one picture (PNG,
 // JPEG, TIFF) or as a zoomable web mosaic.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line of zorbel-cli: its commands, the options of "create"
 // (one for every setting of the three mode windows) and the checks that
 // need nothing but the command line itself. Names that need the program's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What zorbel-cli does with a parsed command: builds a mode window's
 // working project from the options (the window's defaults, then its "Apply
 // settings" with the same calculator), creates the project on disk, renders

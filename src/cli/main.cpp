@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zorbel-cli: creates and renders mosaic projects from the command line.
 #include <unistd.h>
 

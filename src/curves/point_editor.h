@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The point editor (Tfpedit): drags the five control points of the enhance
 // or the alpha curve, shows the curve and its preview bars, saves and loads
 // curve files and applies the points to the Intermediate window's project.

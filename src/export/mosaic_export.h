@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Export of a drawn mosaic as one picture file (PNG, JPEG, TIFF) through
 // libvips. The mosaic is read row by row from where it lies, the canvas in
 // memory or the page files of the project folder, so a mosaic of many pages

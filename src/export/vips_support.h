@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the export files share in their use of libvips: start-up, the mosaic
 // as a vips image whose pixels are made on demand, and running a vips save
 // on a worker thread while the calling thread reports its progress.

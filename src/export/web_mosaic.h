@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The zoomable web mosaic: a folder that shows the mosaic in a browser,
 // from the folder itself (file://) or from any static web server, with no
 // request leaving the folder:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-file reading and writing for the files the core keeps (settings,
 // layouts, indexes, lists, pictures). Failures raise std::runtime_error
 // naming the file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ini files: [section] and key=value lines. Section and key names compare
 // case-insensitively; every read names a default for a missing or unreadable
 // value. Writing a value keeps every other section, key, comment and their

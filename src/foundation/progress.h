@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a long core operation reports while it runs. Every call happens on
 // the thread that started the operation, after each item; a window updates
 // its progress bar and processes pending events, the command line prints.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's commands that write the mosaic out: "Save Picture As"
 // and "Save .bmp" (BMP as before, or PNG, JPEG, TIFF by the chosen filter or
 // extension) and "Export Web Mosaic…". The work is the core's export; here

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small pieces zorbel's windows share: path and picture conversions, and
 // placing named controls.
 #pragma once

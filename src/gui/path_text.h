@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paths and the texts of windows: files are std::filesystem paths in the
 // file system's encoding, texts are QStrings. Header-only, so zorbel's
 // windows and the batch tools share one definition.

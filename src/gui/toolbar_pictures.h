@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zorbel's own pictures, drawn in code: the tool-bar buttons of the main
 // window and the two pictures of the About window.
 #pragma once

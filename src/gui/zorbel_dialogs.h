@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every message box, file, folder and colour dialog of zorbel, and every call
 // that hands something to the desktop (a folder, a document, a web address),
 // goes through ZorbelDialogs, so that tests can answer them without a person.

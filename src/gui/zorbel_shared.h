@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every window of zorbel is handed: the program-wide objects (the
 // render engine with the main project, colour index, main image, mosaic
 // canvas and catalogue of masks; the cell tools; the program-wide curve point

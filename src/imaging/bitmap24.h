@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 24-bit bitmaps (B, G, R per pixel), the picture type of the batch tools.
 #pragma once
 

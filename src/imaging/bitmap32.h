@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 32-bit bitmaps: pixels 0xAARRGGBB (blue in the lowest byte, alpha in the
 // highest), drawing of one bitmap into a rectangle of another, opaque or
 // alpha-blended, with a choice of stretch filters.

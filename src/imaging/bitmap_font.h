@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small built-in bitmap font for the pictures the core draws itself
 // (chart captions and the like): printable ASCII in 5 x 9 cells (7 rows from
 // the top to the baseline, 2 rows for descenders), one blank column between

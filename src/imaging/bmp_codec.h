@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows / OS/2 bitmap files.
 //
 // The reader takes 1, 4, 8, 16, 24 and 32 bits per pixel, uncompressed,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing one bitmap into a rectangle of another: plain copies and
 // nearest-pixel stretches go pixel by pixel, the smoothing filters through a
 // separable two-pass resampler with fixed-point weight tables.

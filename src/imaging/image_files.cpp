@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // All file access of the picture layer; the codecs themselves work on bytes
 // in memory.
 #include "image_files.h"

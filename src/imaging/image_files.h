@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing picture files: the type test by content, the loaders
 // into 32- and 24-bit bitmaps, and the 32-bit BMP writer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // JPEG reading and writing through libjpeg.
 //
 // The decoders turn every colour model libjpeg knows (YCbCr, RGB, greyscale,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The image unit shared by all programs in one include: picture files,
 // bitmaps, resizes and fits, and the pixel operations.
 #pragma once

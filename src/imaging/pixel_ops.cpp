@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-bitmap pixel operations. Each one makes dst a copy of src (keeping
 // src's drawing settings) and then changes dst in place, which makes
 // src == dst work without extra care.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pixel operations: grey, channel offsets, mirroring, mask shaping, level
 // charts. Each takes a source and a destination that may be the same
 // object; when they differ the destination becomes a changed copy.

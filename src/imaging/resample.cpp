@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The halftone stretch: exact area averaging for reductions, linear blending
 // between pixel centres for enlargements, decided per axis. All arithmetic
 // is in whole numbers: the weights of one destination pixel add up to a

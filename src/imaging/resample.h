@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Size changes: the area-averaging (halftone) stretch used for every plain
 // resize, fits into a box and centre crops.
 #pragma once

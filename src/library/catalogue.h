@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Photo libraries below PhotoLibs, their libcfg.cfg and filelist.lst, the
 // user's own photos (folder scans, photo list files), the selection counts
 // and the project's cell image list (imglist.lst).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colour index of a project's cell photos: one record per line of the
 // cell image list with the photo's signature and its use count, kept with
 // the project in LibInfo.cls and LibInfo_R.cls.

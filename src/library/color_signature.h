@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colour description of a picture scaled to 64 x 64: its colour-cube
 // index, the whole average and the 2 x 2, 4 x 4 and 8 x 8 block averages.
 #pragma once

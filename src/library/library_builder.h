@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Makes a photo library from folders of the user's photos: a library folder
 // with libcfg.cfg and filelist.lst naming every BMP and JPEG picture found,
 // by full path, so the photos stay where they are.

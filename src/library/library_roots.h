@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where photo libraries are found: the PhotoLibs folder beside the program
 // (read-only once installed) and the user's own PhotoLibs folder in their
 // data folder. Both are listed with the same rules, the shipped ones first.

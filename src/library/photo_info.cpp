@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "photo_info.h"
 
 #include "imaging/image_files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the mode windows show when a photo of a library or of the user's own
 // list is clicked: its preview, size and aspect texts, and on request its
 // colour-level chart and the four block pictures of its signature.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Colour signatures of pictures and of regions of the main image, the
 // luminance profile of a mask, and the block pictures of a signature.
 #pragma once

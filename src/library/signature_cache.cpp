@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "signature_cache.h"
 
 #include <sqlite3.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The signature cache: photo signatures and small pictures kept between
 // projects in an SQLite file in the user's cache folder, keyed by the
 // photo's absolute path, size, modification and change times. A second

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Curve files (.ehc for the enhance curve, .amc for the main-image alpha
 // curve): exactly 40 bytes, five points, x then y of each as little-endian
 // int32, no header.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Layers of a mosaic and their cell records. A cell record is stored in
 // project.LYS byte for byte, so its field offsets are a file format.
 #pragma once

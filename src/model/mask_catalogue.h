@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalogue of cell shapes, masks/patterndefine.ini: masks, their
 // patterns, and the layers of each pattern with pitch, offset and mask picture.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The project model in one include: the project object, its layers and
 // cell records, cell shapes and ini files.
 #pragma once

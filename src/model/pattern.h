@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cell shapes: a pattern stacks up to six layers, each laying its own grid of
 // cells over the canvas with its own pitch, offset and optional mask picture.
 #pragma once

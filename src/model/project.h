@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The project object: where a mosaic's files live, the canvas and cell sizes,
 // the cell shape, the matching and repeat rules, the cell effects, the two
 // response curves and the seven layers whose cells make up the mosaic.

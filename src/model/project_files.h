@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The project directory and its files: project.ini (paths and format
 // version), project.ZB8 (every setting, 328 bytes at fixed offsets),
 // project.LYS (the cell records of the seven layers) and imglist.lst (the

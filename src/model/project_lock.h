@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One program at a time writes a project: the lock of a project folder, an
 // advisory lock (flock) on the file "project.lock" in it. The lock is
 // released when its last holder in this process lets go, and by the system

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hot loop of the candidate scan (vector code where the processor has
 // AVX2, the same loop in plain code elsewhere): the weighted block differences of many
 // photos against one cell, four orientations at once in vector registers,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing the mosaic: each placed cell's photo cropped to the cell, shifted
 // in colour toward the cell, mirrored, blended with its part of the main
 // image, shaped by the layer's mask and drawn into its rectangle; pages of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The render engine in one include: the job, matching, the render
 // procedures, the drawing of cells and pages, and the reports.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the placed cells are: a grid of buckets over the cell centres, so
 // that the photos shown within a repeat radius of a cell are found by
 // looking at the cells near it instead of at every cell of the mosaic.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two render procedures that give every cell of the enabled layers a
 // photo: CycleLib puts each photo into its best free cell a minimum number of
 // times, CycleTile fills the remaining cells in random order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The render engine's random generator: a 32-bit linear congruential
 // generator. Random(n) advances the seed and returns the high 32 bits of
 // seed x n, a value in 0 .. n - 1 (0 for n = 0).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The render job: turns a project into a finished mosaic, or reopens a
 // finished one, according to how far the project has got. It knows no
 // window: what it shows goes through TRenderEvents.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reports a finished render leaves in the project folder: where each
 // cell's photo went (PositionTable.txt), how often each photo was used
 // (FileUsageCounter.txt), the final cell errors sorted from the worst

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About window of zorbel: product name, release date, two pictures and
 // "Ok". Shown modeless.
 #pragma once

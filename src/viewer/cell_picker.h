@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cell photo picker: the photos that fit the cell a "Pick Cell" click
 // chose, best first and four at a time, each as it would look in the cell;
 // a click on one puts it into the cell. The window stays open with its list

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window of zorbel: tool bar, menus, status bar and the mosaic view
 // with its two scroll bars. It opens, saves and renders projects through the
 // program-wide objects of the application, shows the mosaic canvas at a zoom

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Make Photo Library" (Tools menu): turns folders of the user's photos into
 // a photo library in their own PhotoLibs folder. The work is the core's
 // BuildPhotoLibrary; the window gathers the name and folders, shows the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing surface of the mosaic view (`dd1`): a child window with a back
 // buffer of its own size. The main window fills the buffer, draws the view
 // buffer and the cell outlines into it and flips it to the screen; mouse

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overview window: the whole mosaic canvas scaled down to fit, with a
 // frame (the indicator) around the part the main window's view shows. A
 // click or a drag in the picture moves the view there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "zorbel-cli export": its command line, and the built program exporting a
 // rendered project of several pages as one picture and as a web mosaic.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line of zorbel-cli: what good command lines set and how bad
 // ones are refused.
 #include <gtest/gtest.h>

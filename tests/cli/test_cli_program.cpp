@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built zorbel-cli program, run as a user runs it: create a project
 // from a few generated photos, render it, reopen it; and the one-line
 // refusals with their exit statuses.

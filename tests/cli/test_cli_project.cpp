@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The working project zorbel-cli builds from its options: the mode
 // windows' defaults, each option's effect, the refusals, and the project
 // written to disk. The configuration beside the "program" is generated

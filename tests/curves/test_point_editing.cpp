@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The point editor's arithmetic: settling the points, finding and dragging
 // them, and the preview bars.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration written beside the programs, generated in-process into a
 // scratch folder and read back through the same core readers the programs use.
 

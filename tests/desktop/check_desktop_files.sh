@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The menu entries and the toolkit launchers pass desktop-file-validate, and
 # the project file type gives project.ZB8 and x.zb8 the same type. Skipped
 # (77) when desktop-file-validate is not installed.

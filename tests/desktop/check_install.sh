@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installed tree: `cmake --install` into a fresh prefix (with a blank in
 # its name) gives the program folder lib/zorbel with the configuration, the
 # commands in bin as links into it, the desktop files in share; the linked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manual written by the build: a PDF that poppler reads, with the number
 // of pages the generator laid out, every page rendered with text on it, the
 // mosaic in colour on the first page, each chapter starting a page, a table of

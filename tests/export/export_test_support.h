@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the export tests share: a mosaic-like test picture, pictures read
 // back through libvips as R, G, B bytes, and their comparison.
 #pragma once

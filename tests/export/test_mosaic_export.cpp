@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mosaic written as PNG, JPEG and TIFF and read back, its resolution and
 // colour profile, the page files put together into one picture, and the
 // choice of format from the save dialog's answer.

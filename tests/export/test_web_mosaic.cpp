@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The web mosaic: the cell table, the folder it is written into, its files,
 // and the page itself in headless Chromium.
 #include <gtest/gtest.h>

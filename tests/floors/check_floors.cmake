@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the floors of src/: every file includes only its own folder's floor
 # and the floors below it, and a window folder includes no other subsystem's
 # window folder (windows hear of each other through the application object).

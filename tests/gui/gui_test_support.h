@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for driving zorbel's windows in tests: every dialog answered from a
 // queue, every message and desktop call recorded.
 #pragma once

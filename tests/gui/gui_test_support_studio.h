@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small world for zorbel's window tests: a program folder with a
 // catalogue of one mask and a two-layer pattern, photos, a main image and
 // projects made in it; the user's documents folder is moved into it too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small zorbel for the mode window tests: the shipped configuration
 // generated into a temporary program folder (plus a few libraries that only
 // declare their photo counts), the program-wide objects, the scripted

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cell photo picker on the offscreen platform, over a small rendered
 // project.
 #include <QPixmap>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three cell tools driven through clicks on the main window's view of a
 // small rendered project: Cell Info, a fast change, the picker; then the
 // edits saved on the close question and seen again after reopening.

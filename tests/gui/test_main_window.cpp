@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window of zorbel: start-up, layout, the view with its scroll
 // bars, pan and outlines, every command, and a project loaded end to end.
 #include <QAction>

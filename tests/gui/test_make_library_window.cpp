@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Make Photo Library": from the Tools menu, a library of the user's photos
 // is made in their data folder, replaced only after a Yes, and refused with
 // a message for a bad name or no folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mode chooser and the three mode windows driven through their
 // controls: the size calculator's worked examples, the photo selection and
 // its counts, the options and the brief, the refusals of Create, and one

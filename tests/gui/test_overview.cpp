@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overview window: the worked example, the indicator switch and colour,
 // an empty canvas and a resize.
 #include <QCheckBox>

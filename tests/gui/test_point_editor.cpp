@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The point editor through its pictures and buttons: drawn when shown,
 // dragging a point past its neighbour, "Default", "Save", "Load" and
 // "Apply".

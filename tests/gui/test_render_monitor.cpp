@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The render monitor: its controls, a real job run from Timer1 on a small
 // project, a request made during a job, and a failing step.
 #include <QLabel>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's view of real mosaics through its controls: clicks find
 // their cell at every zoom and scroll position, the wheel, the keys and the
 // scroll bars scroll by a tenth and nine tenths of the view, the zoom

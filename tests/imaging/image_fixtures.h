@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for the picture-file tests: a scratch folder, raw file access, a
 // small BMP writer able to produce every header and pixel variant, and a
 // JPEG writer talking to libjpeg directly (so the decoder is checked against

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of random pixels (alpha too) for tests that compare two ways of
 // computing the same thing.
 #pragma once

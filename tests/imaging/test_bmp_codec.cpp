@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // BMP reading: every pixel format, header version and row order, RLE
 // streams, and damaged or hostile files.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TBitmap32::Draw: copies, clipping, blending and the stretch filters, the
 // resampler checked against a plain floating-point one written out below.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file layer: type detection by content, which loader runs, loading by
 // extension, and the BMP writer's files.
 #include <gtest/gtest.h>

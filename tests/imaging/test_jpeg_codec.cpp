@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // JPEG reading (every colour model, reduced scales, damaged data) and the
 // JPEG writer.
 #include <gtest/gtest.h>

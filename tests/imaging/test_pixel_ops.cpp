@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Grey, channel offsets, mirroring, mask shaping and level charts.
 #include <gtest/gtest.h>
 

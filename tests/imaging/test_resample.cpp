@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Halftone stretch against a plain floating-point coverage average, and the
 // size helpers: fit, crop, resize.
 #include <gtest/gtest.h>

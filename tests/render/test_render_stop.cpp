@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A render stopped at a pause between items, in every stage and step: the
 // job ends with "Render stopped", the stage on disk is the one of the last
 // step that completed, every file is whole, and a second job then runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every file the core writes survives an interrupted save: a kill or a full
 // disk in the middle of writing leaves the old file as it was.
 #include <gtest/gtest.h>

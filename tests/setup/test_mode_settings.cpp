@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings each mode puts into a project, the texts of the mode windows
 // and the checks before a project is created.
 #include <gtest/gtest.h>

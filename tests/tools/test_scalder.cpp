@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // scalder driven through its window: folder scan, fitted JPEGs, refusals,
 // output folder, preview, About and Exit.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sortling driven through its window: aspect classes, class folders,
 // renaming, copies that never overwrite, "Clear All", refusals, preview,
 // About and Exit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for driving the batch tool windows in tests: dialogs answered from
 // queues, picture fixtures written by code, and a look into written JPEGs.
 #pragma once

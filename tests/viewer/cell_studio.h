@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small rendered mosaic for the cell tools: 36 photos, a main image and a
 // two-layer pattern whose second layer (round cells, half a cell off) lies
 // over the first, rendered into a project below a temporary folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the point editor does with the five control points of a curve: the
 // order and range a redraw brings them into, which point lies under the
 // mouse, dragging, and the preview bars of the resulting curve. The window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Render Progress Monitor: a request sets RenderRequested and enables
 // Timer1; the tick runs the render job on the user-interface thread, with
 // the job's log, progress and index label shown here and pending events

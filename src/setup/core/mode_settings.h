@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What each of the three ways of making a mosaic (Beginner, Intermediate,
 // Tile mosaic plan) puts into a new project: the option values a mode
 // window starts with, the Beginner window's enhance and alpha presets, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mosaic size calculator shared by the mode windows and the command-line
 // front end: it turns print choices (paper or custom wall size, pixels per
 // inch, orientation, how the main image fills the page, output pages, cell

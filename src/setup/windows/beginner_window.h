@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Beginner mode window (Tfbeginner): a few choices, then "Create Photo
 // Mosaic".
 #pragma once

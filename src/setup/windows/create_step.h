@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output tab of a mode window and the step it ends with: the project
 // brief, the project folder and "Create", which applies the settings,
 // checks them, writes the project into a new folder through the core, hands

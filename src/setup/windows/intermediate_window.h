@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Intermediate mode window (Tfinter): the Beginner's road with the
 // render parameters exposed, multipage output and the curves edited in the
 // point editor.

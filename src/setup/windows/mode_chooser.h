@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mode chooser (Tfselectnew): the small window a new mosaic starts
 // from. Three picture buttons open the Beginner, Intermediate and Tile
 // mosaic plan windows; a text box describes the mode under the mouse.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controls of a mode window, named as the window's design names them.
 // Each part of the window (setup/windows/photo_lists, size_binding,
 // pattern_tab, create_step and the window itself) makes its own controls

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the three mode windows (Beginner, Intermediate, Tile mosaic plan)
 // share. The window is made of parts, each in its own file pair:
 //   the window itself  the main image tab, showing, the one recomputation

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cell shape and pattern of a mode window (the lists of the mask
 // catalogue with their overview pictures) and the option rows its option
 // tabs share: border colour and size, randomize level, repeat limits and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The photo tab of a mode window: the photo libraries (ticked to take part,
 // clicked to list their photos), the user's own photos (files, folders,
 // photo list files) and the information panel of the photo clicked last;

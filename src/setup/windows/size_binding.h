@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The size calculator bound to a mode window's controls: the size tab
 // (paper or wall size, custom size, PPI, fit, orientation, page preview),
 // the page group, the cell or tile size fields and the counters. It reads

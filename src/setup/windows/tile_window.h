@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Tile mosaic plan window (Tftilemode): a mosaic of real tiles, sized
 // in physical units, whose tiles keep their own colours.
 #pragma once

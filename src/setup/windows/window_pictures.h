@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures and paths between the core and the mode windows, and the small
 // builders their tabs are made of.
 #pragma once

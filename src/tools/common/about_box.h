@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About window of the batch tools: product line, version, the tool's
 // name and what it is for, an icon and an OK button. Shown modeless.
 #pragma once

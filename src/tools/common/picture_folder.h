@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture list of the batch tools: the pictures of one folder, picked by
 // the extension of their names.
 #pragma once

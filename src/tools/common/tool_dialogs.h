@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every dialog the batch tools open goes through ToolDialogs, so that tests
 // can answer them without a person.
 #pragma once

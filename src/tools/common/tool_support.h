@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small pieces the windows of both batch tools share: path conversions, the
 // preview, error reports, pauses and the run guard that disables buttons.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Placing the controls of the tool windows at fixed positions.
 #pragma once
 

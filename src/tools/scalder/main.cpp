@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // scalder: scales every picture of a folder to fit a size and writes JPEGs.
 #include <QApplication>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parts of scalder that need no window: the target size and the names
 // of the JPEG files it writes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window of scalder: a list of pictures from chosen folders, each
 // fitted into a target size and written as a JPEG into an output folder.
 #pragma once

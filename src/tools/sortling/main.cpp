@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sortling: sorts the pictures of a folder into folders by aspect ratio.
 #include <QApplication>
 #include <cstdio>

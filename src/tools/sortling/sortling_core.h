@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parts of sortling that need no window: aspect classes, class folders,
 // target names, the debug file and copies that never overwrite.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window of sortling: a list of pictures from chosen folders,
 // copied unchanged into class folders by their aspect ratio, optionally
 // renamed to their line number.

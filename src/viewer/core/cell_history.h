@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Undo and redo of the cell tools' changes. Each step keeps, before and
 // after the change, every cell record whose rectangle meets the redrawn
 // canvas area (the changed cell and the neighbours whose drawing set their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cell tools of the mosaic view: which cell lies under a point, what the
 // status bar tells about it, a fast change of its photo, the photo picker's
 // ranked candidates with their previews, and the edits kept until the

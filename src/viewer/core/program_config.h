@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What zorbel reads from its program folder at start: the curve defaults of
 // config/enhance, the catalogue of cell shapes in masks/, and the
 // installation settings of zorbel.ini (the two web addresses of the Help

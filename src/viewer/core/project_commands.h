@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The project commands of the main window that need no window: opening a
 // project file into the program's engine (with or without the version
 // check of "Load"), finding the project file of a command-line argument,

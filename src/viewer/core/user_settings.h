@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What zorbel remembers for its user from one run to the next: the projects
 // opened or created last and the main window's size and place. They live in
 // settings.ini in the user's configuration folder for zorbel

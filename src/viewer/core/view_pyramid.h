@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reduced copies the zoomed view draws from, so that a redraw at any
 // zoom reads about as many pixels as it shows. Level k (k >= 1) is the
 // canvas halved k times: pixel (i, j) is the mean of pixels 2i..2i+1,

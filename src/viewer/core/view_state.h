@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the mosaic view shows and how the mouse, the keys and the scroll bars
 // move it: the zoom, the view origin kept inside the zoomed canvas, the
 // visible part of the canvas, a right-button pan applied at release, the

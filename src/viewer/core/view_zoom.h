@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The zoom of the mosaic view, one axis at a time. At zoom z the view shows
 // the mosaic as a "content" picture z times its size; content pixel c shows
 // the mosaic pixel under its centre, floor((c + 1/2) / z). Clicks, outlines,
