@@ -173,4 +173,202 @@ int ScanBlocksPair(const TPhotoLanes& a, const std::array<int, 3>& shiftA, const
          (ScanPlain(b, shiftB, cell, orientations, bound, outB) ? 2 : 0);
 }
 
+// ---------------------------------------------------------------------------
+// Floors of the differences
+
+TBrief BriefOf(const std::int32_t (&blocks)[64][3], const std::array<std::int32_t, 3>& average) {
+  TBrief b{};
+  for (std::size_t ch = 0; ch < 3; ++ch) {
+    std::int64_t sum = 0, squares = 0, lr = 0, tb = 0, diag = 0;
+    std::int32_t lo = 255, hi = 0;
+    for (int r = 0; r < 8; ++r)
+      for (int c = 0; c < 8; ++c) {
+        const std::int32_t v = blocks[8 * r + c][ch];
+        const int h = c < 4 ? 1 : -1, w = r < 4 ? 1 : -1;
+        sum += v;
+        squares += std::int64_t(v) * v;
+        lr += h * v;
+        tb += w * v;
+        diag += h * w * v;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+    // 64 times the squared length of the rest, in whole numbers: exact.
+    const std::int64_t rest64 = 64 * squares - sum * sum - lr * lr - tb * tb - diag * diag;
+    b.Average[ch] = average[ch];
+    b.Lo[ch] = lo;
+    b.Hi[ch] = hi;
+    b.Sum[ch] = float(sum);
+    b.Mean[ch] = float(double(sum) / 64.0);
+    b.Rest[ch] = float(std::sqrt(double(std::max<std::int64_t>(rest64, 0)) / 64.0));
+    b.Coarse[ch] = {float(double(lr) / 8.0), float(double(tb) / 8.0), float(double(diag) / 8.0)};
+  }
+  return b;
+}
+
+void AddBrief(TPhotoBriefs& briefs, const TBrief& b) {
+  const int at = briefs.Count++;
+  if (at >= briefs.Padded) {
+    briefs.Padded = (at + 8) / 8 * 8;
+    for (std::size_t ch = 0; ch < 3; ++ch) {
+      const std::size_t n = std::size_t(briefs.Padded);
+      briefs.Average[ch].resize(n, 0);
+      briefs.Lo[ch].resize(n, 0);
+      briefs.Hi[ch].resize(n, 0);
+      briefs.Sum[ch].resize(n, 0);
+      briefs.Mean[ch].resize(n, 0);
+      briefs.Rest[ch].resize(n, 0);
+      for (auto& c : briefs.Coarse[ch]) c.resize(n, 0);
+    }
+  }
+  const std::size_t i = std::size_t(at);
+  for (std::size_t ch = 0; ch < 3; ++ch) {
+    briefs.Average[ch][i] = b.Average[ch];
+    briefs.Lo[ch][i] = b.Lo[ch];
+    briefs.Hi[ch][i] = b.Hi[ch];
+    briefs.Sum[ch][i] = b.Sum[ch];
+    briefs.Mean[ch][i] = b.Mean[ch];
+    briefs.Rest[ch][i] = b.Rest[ch];
+    for (std::size_t k = 0; k < 3; ++k) briefs.Coarse[ch][k][i] = b.Coarse[ch][k];
+  }
+}
+
+namespace {
+
+// The signs a flip gives the three patterns: none, H, V, HV.
+constexpr float kPatternSign[4][3] = {{1, 1, 1}, {-1, 1, -1}, {1, -1, -1}, {-1, -1, 1}};
+
+// Where no block is cut, a channel's squared errors are exactly
+// 64 (flat difference)^2 + the squared differences of the three patterns +
+// the squared length of the rests' difference, which is at least the squared
+// difference of the rests' lengths; a flip changes only the signs of the
+// patterns. Where blocks are cut, the 64 errors add up to at least
+// (sum of errors)^2 / 64 whatever their order, and the cut sum lies between
+// the uncut sum and the sum with every cut block at its limit.
+void FloorsPlain(const TPhotoBriefs& a, const TBrief& cell, const std::array<std::int32_t, 511>& shiftOf,
+                 int orientations, float* floors, std::uint8_t* cut) {
+  for (int p = 0; p < a.Count; ++p) {
+    const std::size_t i = std::size_t(p);
+    float total[4] = {0, 0, 0, 0};
+    bool anyCut = false;
+    for (std::size_t ch = 0; ch < 3; ++ch) {
+      const std::int32_t s = shiftOf[std::size_t(a.Average[ch][i] - cell.Average[ch] + 255)];
+      const bool whole = a.Lo[ch][i] - s >= 0 && a.Hi[ch][i] - s <= 255;
+      anyCut |= !whole;
+      const float plain = a.Sum[ch][i] - 64.0f * float(s);
+      const float low = plain - 64.0f * float(std::max(0, a.Hi[ch][i] - s - 255));
+      const float high = plain + 64.0f * float(std::max(0, s - a.Lo[ch][i]));
+      const float gap = std::max({0.0f, low - cell.Sum[ch], cell.Sum[ch] - high});
+      const float bySum = gap * gap / 64.0f;
+      const float flat = a.Mean[ch][i] - float(s) - cell.Mean[ch];
+      const float rest = a.Rest[ch][i] - cell.Rest[ch];
+      const float base = 64.0f * flat * flat + rest * rest;
+      for (int o = 0; o < 4; ++o) {
+        if (!(orientations & (1 << o))) continue;
+        float pattern = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+          const float e = kPatternSign[o][k] * a.Coarse[ch][k][i] - cell.Coarse[ch][k];
+          pattern += e * e;
+        }
+        total[o] += whole ? base + pattern : bySum;
+      }
+    }
+    float least = 0;
+    bool first = true;
+    for (int o = 0; o < 4; ++o)
+      if (orientations & (1 << o)) {
+        least = first ? total[o] : std::min(least, total[o]);
+        first = false;
+      }
+    floors[p] = least;
+    cut[p] = anyCut ? 1 : 0;
+  }
+}
+
+#ifdef ZB_SCAN_X86
+__attribute__((target("avx2,fma"))) void FloorsAvx2(const TPhotoBriefs& a, const TBrief& cell,
+                                                     const std::array<std::int32_t, 511>& shiftOf,
+                                                     int orientations, float* floors, std::uint8_t* cut) {
+  const __m256 zero = _mm256_setzero_ps(), k64 = _mm256_set1_ps(64.0f), k1_64 = _mm256_set1_ps(1.0f / 64.0f);
+  const __m256i izero = _mm256_setzero_si256(), i255 = _mm256_set1_epi32(255);
+  for (int p0 = 0; p0 < a.Count; p0 += 8) {
+    __m256 total[4] = {zero, zero, zero, zero};
+    __m256i anyCut = izero;
+    for (std::size_t ch = 0; ch < 3; ++ch) {
+      const __m256i index =
+          _mm256_add_epi32(_mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.Average[ch].data() + p0)), _mm256_set1_epi32(cell.Average[ch])), i255);
+      const __m256i s = _mm256_i32gather_epi32(shiftOf.data(), index, 4);
+      const __m256i below = _mm256_sub_epi32(s, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.Lo[ch].data() + p0)));           // > 0: cut at 0
+      const __m256i above = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.Hi[ch].data() + p0)), s), i255);  // > 0: cut at 255
+      const __m256i cutHere = _mm256_or_si256(_mm256_cmpgt_epi32(below, izero), _mm256_cmpgt_epi32(above, izero));
+      anyCut = _mm256_or_si256(anyCut, cutHere);
+      const __m256 sf = _mm256_cvtepi32_ps(s);
+      const __m256 plain = _mm256_fnmadd_ps(k64, sf, _mm256_loadu_ps(a.Sum[ch].data() + p0));
+      const __m256 low = _mm256_fnmadd_ps(k64, _mm256_cvtepi32_ps(_mm256_max_epi32(above, izero)), plain);
+      const __m256 high = _mm256_fmadd_ps(k64, _mm256_cvtepi32_ps(_mm256_max_epi32(below, izero)), plain);
+      const __m256 cellSum = _mm256_set1_ps(cell.Sum[ch]);
+      const __m256 gap = _mm256_max_ps(zero, _mm256_max_ps(_mm256_sub_ps(low, cellSum), _mm256_sub_ps(cellSum, high)));
+      const __m256 bySum = _mm256_mul_ps(_mm256_mul_ps(gap, gap), k1_64);
+      const __m256 flat = _mm256_sub_ps(_mm256_sub_ps(_mm256_loadu_ps(a.Mean[ch].data() + p0), sf), _mm256_set1_ps(cell.Mean[ch]));
+      const __m256 rest = _mm256_sub_ps(_mm256_loadu_ps(a.Rest[ch].data() + p0), _mm256_set1_ps(cell.Rest[ch]));
+      const __m256 base = _mm256_fmadd_ps(_mm256_mul_ps(k64, flat), flat, _mm256_mul_ps(rest, rest));
+      const __m256 mask = _mm256_castsi256_ps(cutHere);
+      __m256 coarse[3];
+      for (std::size_t k = 0; k < 3; ++k) coarse[k] = _mm256_loadu_ps(a.Coarse[ch][k].data() + p0);
+      for (int o = 0; o < 4; ++o) {
+        if (!(orientations & (1 << o))) continue;
+        __m256 pattern = base;
+        for (std::size_t k = 0; k < 3; ++k) {
+          const __m256 e = _mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(kPatternSign[o][k]), coarse[k]),
+                                         _mm256_set1_ps(cell.Coarse[ch][k]));
+          pattern = _mm256_fmadd_ps(e, e, pattern);
+        }
+        total[o] = _mm256_add_ps(total[o], _mm256_blendv_ps(pattern, bySum, mask));
+      }
+    }
+    __m256 least = _mm256_set1_ps(3.0e38f);
+    for (int o = 0; o < 4; ++o)
+      if (orientations & (1 << o)) least = _mm256_min_ps(least, total[o]);
+    alignas(32) float out[8];
+    _mm256_store_ps(out, least);
+    const int cutBits = _mm256_movemask_ps(_mm256_castsi256_ps(anyCut));
+    for (int j = 0; j < 8 && p0 + j < a.Count; ++j) {
+      floors[p0 + j] = out[j];
+      cut[p0 + j] = std::uint8_t((cutBits >> j) & 1);
+    }
+  }
+}
+#endif
+
+}  // namespace
+
+void DifferenceFloors(const TPhotoBriefs& photos, const TBrief& cell,
+                      const std::array<std::int32_t, 511>& shiftOf, int orientations, float* floors,
+                      std::uint8_t* cut) {
+#ifdef ZB_SCAN_X86
+  if (HasAvx2()) return FloorsAvx2(photos, cell, shiftOf, orientations, floors, cut);
+#endif
+  FloorsPlain(photos, cell, shiftOf, orientations, floors, cut);
+}
+
+void GatherGroup(const std::int16_t* const photos[4], TPhotoLanes& group) {
+  std::int16_t* out = &group.v[0][0][0];
+#ifdef ZB_SCAN_X86
+  for (int k = 0; k < 192; k += 8) {
+    const auto load = [&](int j) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(photos[j] + k)); };
+    const __m128i a = load(0), b = load(1), c = load(2), d = load(3);
+    const __m128i abLo = _mm_unpacklo_epi16(a, b), abHi = _mm_unpackhi_epi16(a, b);
+    const __m128i cdLo = _mm_unpacklo_epi16(c, d), cdHi = _mm_unpackhi_epi16(c, d);
+    __m128i* to = reinterpret_cast<__m128i*>(out + 4 * k);
+    _mm_storeu_si128(to + 0, _mm_unpacklo_epi32(abLo, cdLo));
+    _mm_storeu_si128(to + 1, _mm_unpackhi_epi32(abLo, cdLo));
+    _mm_storeu_si128(to + 2, _mm_unpacklo_epi32(abHi, cdHi));
+    _mm_storeu_si128(to + 3, _mm_unpackhi_epi32(abHi, cdHi));
+  }
+#else
+  for (int k = 0; k < 192; ++k)
+    for (int j = 0; j < 4; ++j) out[4 * k + j] = photos[j][k];
+#endif
+}
+
 }  // namespace zb

@@ -49,4 +49,44 @@ int ScanBlocksPair(const TPhotoLanes& a, const std::array<int, 3>& shiftA, const
 int ScanGroup(const TPhotoLanes& group, const std::int32_t shift[3][4], const TCellLanes& cell,
               int lanes, std::int32_t bound, std::int32_t out[4]);
 
+// The photos' blocks in brief, a channel at a time over all photos, for the
+// floors of many photos' differences from one cell in vector registers. Per
+// channel (B, G, R; a grey photo's luminance in each): the average a shift is
+// taken from, the least and greatest block, the block sum, and the blocks
+// split along an orthonormal basis: the flat part (the mean), three coarse
+// patterns (left half against right, top against bottom, the diagonal
+// quarters against the others, each +-1/8 on every block) and the length of
+// all that is left. Arrays hold `Padded` entries, a multiple of 8.
+struct TPhotoBriefs {
+  int Count = 0, Padded = 0;
+  std::array<std::vector<std::int32_t>, 3> Average, Lo, Hi;
+  std::array<std::vector<float>, 3> Sum, Mean, Rest;
+  std::array<std::array<std::vector<float>, 3>, 3> Coarse;  // [channel][pattern]
+};
+
+// One signature in brief, the same figures.
+struct TBrief {
+  std::array<std::int32_t, 3> Average, Lo, Hi;
+  std::array<float, 3> Sum, Mean, Rest;
+  std::array<std::array<float, 3>, 3> Coarse;
+};
+
+// The brief of 64 blocks of 3 channels, given in block order.
+TBrief BriefOf(const std::int32_t (&blocks)[64][3], const std::array<std::int32_t, 3>& average);
+void AddBrief(TPhotoBriefs& briefs, const TBrief& brief);
+
+// Floors of the (unweighted) differences of every photo, shifted by
+// shiftOf[photo average - cell average + 255] in each channel, from the
+// cell, over the wanted orientations (bits as for ScanBlocks); cut[p] is 1
+// where the shift takes a block of the photo below 0 or above 255, where the
+// floor is only that of the channel's sum. Rounding can put a floor above the
+// difference by a part in a million: compare with a margin.
+void DifferenceFloors(const TPhotoBriefs& photos, const TBrief& cell,
+                      const std::array<std::int32_t, 511>& shiftOf, int orientations, float* floors,
+                      std::uint8_t* cut);
+
+// Four photos' blocks (192 values each, block by block, B G R) laid side by
+// side as the lanes of a group for ScanGroup.
+void GatherGroup(const std::int16_t* const photos[4], TPhotoLanes& group);
+
 }  // namespace zb

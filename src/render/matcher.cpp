@@ -19,6 +19,14 @@ struct TBlocks {
   std::int32_t avgY;
 };
 
+// A photo with the quick floor of its difference from a cell; `cut` when
+// the shift takes one of its blocks below 0 or above 255.
+struct TFloorEntry {
+  float floor;
+  int photo;
+  bool cut;
+};
+
 namespace {
 
 TBlocks Unpack(const ColorSignature& s) {
@@ -123,6 +131,51 @@ MatchResult Flip(const TBlocks& photo, const TBlocks& cell, int percent, bool mo
   return ChooseOrientation(d, allowH, allowV);
 }
 
+// A higher floor than DifferenceFloors gives for a photo whose shift cuts
+// blocks at 0 or 255 (the same where it cuts none): the errors are the uncut
+// ones moved by at most the length the cut takes off, found from the
+// photo's sorted blocks; the floor of the uncut ones is taken as where
+// nothing is cut.
+double CutDifferenceFloor(const TBrief& photo, const TSortedBlocks& sorted, const std::array<int, 3>& shift,
+                          const TBrief& cell, int orientations) {
+  static constexpr double kSign[4][3] = {{1, 1, 1}, {-1, 1, -1}, {1, -1, -1}, {-1, -1, 1}};
+  double base[3], bySum[3], cut[3];
+  for (std::size_t ch = 0; ch < 3; ++ch) {
+    const int s = shift[ch];
+    const double flat = double(photo.Mean[ch]) - double(s) - double(cell.Mean[ch]);
+    const double rest = double(photo.Rest[ch]) - double(cell.Rest[ch]);
+    base[ch] = 64.0 * flat * flat + rest * rest;
+    const double plain = double(photo.Sum[ch]) - 64.0 * s;
+    const double low = plain - 64.0 * std::max(0, photo.Hi[ch] - s - 255);
+    const double high = plain + 64.0 * std::max(0, s - photo.Lo[ch]);
+    const double gap = std::max({0.0, low - double(cell.Sum[ch]), double(cell.Sum[ch]) - high});
+    bySum[ch] = gap * gap / 64.0;
+    std::int64_t taken = 0;  // the squared length the cut takes off
+    const auto& v = sorted[ch];
+    if (s > 0)
+      for (std::size_t q = 0; q < 64 && v[q] < s; ++q) taken += std::int64_t(s - v[q]) * (s - v[q]);
+    else
+      for (std::size_t q = 64; q-- > 0 && v[q] - s > 255;) taken += std::int64_t(v[q] - s - 255) * (v[q] - s - 255);
+    cut[ch] = std::sqrt(double(taken));
+  }
+  double least = -1;
+  for (std::size_t o = 0; o < 4; ++o) {
+    if (!(orientations & (1 << o))) continue;
+    double total = 0;
+    for (std::size_t ch = 0; ch < 3; ++ch) {
+      double uncut = base[ch];
+      for (std::size_t k = 0; k < 3; ++k) {
+        const double e = kSign[o][k] * double(photo.Coarse[ch][k]) - double(cell.Coarse[ch][k]);
+        uncut += e * e;
+      }
+      const double length = std::max(std::sqrt(uncut) - cut[ch], 0.0);
+      total += cut[ch] == 0 ? uncut : std::max(length * length, bySum[ch]);
+    }
+    if (least < 0 || total < least) least = total;
+  }
+  return std::max(least, 0.0);
+}
+
 }  // namespace
 
 int BestOfFour(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) {
@@ -190,6 +243,29 @@ const TPhotoLanes* TMatcher::PhotoLanes(bool mono) {
     lanesMono_ = mono;
   }
   return photoLanes_.data();
+}
+
+void TMatcher::PrepareBriefs(bool mono) {
+  const std::size_t n = std::size_t(std::max(info_.PhotoCount, 0));
+  if (briefList_.size() == n && briefsMono_ == mono && std::size_t(briefs_.Count) == n) return;
+  briefs_ = TPhotoBriefs{};
+  briefList_.resize(n);
+  sorted_.resize(n);
+  plain_.resize(n);
+  for (std::size_t p = 0; p < n; ++p) {
+    const TBlocks& b = PhotoBlocks(int(p));
+    std::int32_t blocks[64][3];
+    for (std::size_t q = 0; q < 64; ++q)
+      for (std::size_t ch = 0; ch < 3; ++ch) {
+        blocks[q][ch] = mono ? b.y[q] : b.bgr[q][ch];
+        plain_[p][3 * q + ch] = std::int16_t(blocks[q][ch]);
+        sorted_[p][ch][q] = std::uint8_t(std::clamp(blocks[q][ch], 0, 255));
+      }
+    for (auto& channel : sorted_[p]) std::sort(channel.begin(), channel.end());
+    briefList_[p] = BriefOf(blocks, mono ? std::array<std::int32_t, 3>{b.avgY, b.avgY, b.avgY} : b.avg);
+    AddBrief(briefs_, briefList_[p]);
+  }
+  briefsMono_ = mono;
 }
 
 const TPhotoLanes* TMatcher::PhotoGroups(bool mono) {
@@ -357,6 +433,67 @@ class TWorstSlot {
   std::array<std::int16_t, 2 * kLeaves> tree_{};
 };
 
+// The candidate list of a cell, made from the eligible photos without a
+// pass in the scan's order: the hundred photos with the least floors fill
+// it, and of the others only those whose floor is below the 100th best
+// difference found so far have their blocks summed (four at a time); every
+// photo left out has a greater difference. Without two equal differences
+// among the best, the scan would end with the same photos, best first. With
+// them, the order in the list depends on the slots the scan put them in:
+// returns false, and the scan is run instead.
+//   below(entry, bound): false when the photo's floors show that its
+//     difference reaches `bound`;
+//   exact(photos, count, bound, out): sums the photos' blocks; out[j].Diff
+//     is `bound` or more for a photo dropped on the way.
+template <class Below, class Exact>
+bool RankByFloors(std::vector<TFloorEntry>& floors, Below below, Exact exact, CandidateList& list,
+                  std::vector<MatchCandidate>& found) {
+  const std::size_t first = std::min(floors.size(), list.size());
+  if (first < floors.size())
+    std::nth_element(floors.begin(), floors.begin() + std::ptrdiff_t(first), floors.end(),
+                     [](const TFloorEntry& a, const TFloorEntry& b) { return a.floor < b.floor; });
+  found.clear();
+  std::array<std::int32_t, kCandidateSlots> best;  // a heap: the 100th best difference on top
+  std::size_t bestCount = 0;
+  const auto bound = [&] { return bestCount == best.size() ? best[0] + 1 : kNoDiff; };
+  int batch[4];
+  int inBatch = 0;
+  const auto flush = [&] {
+    const std::int32_t b = bound();
+    MatchCandidate out[4];
+    exact(batch, inBatch, b, out);
+    for (int j = 0; j < inBatch; ++j) {
+      const MatchCandidate& c = out[j];
+      if (c.Diff >= b) continue;
+      found.push_back(c);
+      if (bestCount < best.size()) {
+        best[bestCount++] = c.Diff;
+        std::push_heap(best.begin(), best.begin() + std::ptrdiff_t(bestCount));
+      } else if (c.Diff < best[0]) {
+        std::pop_heap(best.begin(), best.end());
+        best.back() = c.Diff;
+        std::push_heap(best.begin(), best.end());
+      }
+    }
+    inBatch = 0;
+  };
+  for (const TFloorEntry& e : floors) {
+    if (!below(e, bound())) continue;
+    batch[inBatch++] = e.photo;
+    if (inBatch == 4) flush();
+  }
+  if (inBatch > 0) flush();
+  const std::int32_t last = bestCount == best.size() ? best[0] : kNoDiff - 1;
+  std::erase_if(found, [&](const MatchCandidate& c) { return c.Diff > last; });
+  if (found.size() > list.size()) return false;
+  std::sort(found.begin(), found.end(),
+            [](const MatchCandidate& a, const MatchCandidate& b) { return a.Diff < b.Diff; });
+  for (std::size_t k = 1; k < found.size(); ++k)
+    if (found[k].Diff == found[k - 1].Diff) return false;
+  std::copy(found.begin(), found.end(), list.begin());
+  return true;
+}
+
 }  // namespace
 
 int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
@@ -374,10 +511,8 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
   const LuminanceProfile& weights = shapes_[std::size_t(std::clamp(layer, 1, 6) - 1)];
   TWorstSlot worstSlot(list);
   std::size_t worst = 0;  // the first slot with the greatest Diff
-  // Puts a photo with its orientation result into the list when it beats the
-  // worst slot.
-  const auto offer = [&](int p, const MatchResult& r) {
-    if (r.Diff >= list[worst].Diff) return;
+  // A candidate with the mean and the greatest of its colour differences.
+  const auto candidate = [&](int p, const MatchResult& r) {
     const TBlocks& photo = PhotoBlocks(p);
     int sum = 0, most = 0;
     for (std::size_t ch = 0; ch < 3; ++ch) {
@@ -385,8 +520,14 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
       sum += d;
       most = std::max(most, d);
     }
-    list[worst] = MatchCandidate{r.Diff, r.FlipV | (r.FlipH << 8), 0, p, std::clamp(sum / 3, 0, 255),
-                                 std::clamp(most, 0, 255)};
+    return MatchCandidate{r.Diff, r.FlipV | (r.FlipH << 8), 0, p, std::clamp(sum / 3, 0, 255),
+                          std::clamp(most, 0, 255)};
+  };
+  // Puts a photo with its orientation result into the list when it beats the
+  // worst slot.
+  const auto offer = [&](int p, const MatchResult& r) {
+    if (r.Diff >= list[worst].Diff) return;
+    list[worst] = candidate(p, r);
     if (Plain) {
       worst = 0;
       for (std::size_t s = 1; s < list.size(); ++s)
@@ -396,6 +537,7 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
       worst = worstSlot.Slot();
     }
   };
+  bool ranked = false;  // the list was made from the floors, in order
   if (Plain) {
     for (int k = 0; k < n; ++k) {
       const int p = int((start + std::uint32_t(k)) % std::uint32_t(n));
@@ -416,7 +558,86 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
     const auto shiftOf = [&](int p) {
       return CurveShift(AverageOffsets(PhotoBlocks(p), target, mono), project_.EnhanceCurve);
     };
-    if (orientations == kOrient0) {
+    // With every block weighted, the floors of the photos' differences pass
+    // over most photos without summing their blocks: the least weight times
+    // the floor of the unweighted difference bounds the weighted one, and the
+    // margin covers the rounding of both sums.
+    double leastWeight = cellLanes.weight[0];
+    for (std::size_t q = 1; q < 64; ++q) leastWeight = std::min(leastWeight, cellLanes.weight[q]);
+    if (leastWeight > 0) {
+      PrepareBriefs(mono);
+      const std::array<std::int32_t, 3> cellAverage = target.avg;
+      std::int32_t cellBlocks[64][3];
+      for (std::size_t q = 0; q < 64; ++q)
+        for (std::size_t ch = 0; ch < 3; ++ch) cellBlocks[q][ch] = target.bgr[q][ch];
+      const TBrief cell = BriefOf(cellBlocks, cellAverage);
+      // The shift of each channel by the photo's average minus the cell's.
+      std::array<std::int32_t, 511> shiftTable;
+      for (int d = -255; d <= 255; ++d) shiftTable[std::size_t(d + 255)] = CurveShift({d, 0, 0}, project_.EnhanceCurve)[0];
+      const auto shift = [&](int p) {
+        std::array<int, 3> s;
+        for (std::size_t ch = 0; ch < 3; ++ch)
+          s[ch] = shiftTable[std::size_t(briefs_.Average[ch][std::size_t(p)] - cellAverage[ch] + 255)];
+        return s;
+      };
+      quick_.resize(std::size_t(briefs_.Padded));
+      quickCut_.resize(std::size_t(briefs_.Padded));
+      DifferenceFloors(briefs_, cell, shiftTable, orientations, quick_.data(), quickCut_.data());
+      floors_.clear();
+      for (int p = 0; p < n; ++p)
+        if (allowed_[std::size_t(p)] && RepeatLimitOk(p))
+          floors_.push_back({quick_[std::size_t(p)], p, quickCut_[std::size_t(p)] != 0});
+      // The floors are of the unweighted differences and rounded in single
+      // precision: the least weight and a margin make them floors of the
+      // weighted sums.
+      const auto reaches = [&](double floor, std::int32_t bound) {
+        return (floor * (1.0 - 1e-5) - 4.0) * leastWeight >= double(bound);
+      };
+      const TPhotoLanes* lanes = orientations == kOrient0 ? nullptr : PhotoLanes(mono);
+      ranked = RankByFloors(
+          floors_,
+          [&](const TFloorEntry& e, std::int32_t bound) {
+            if (reaches(e.floor, bound)) return false;
+            const std::size_t p = std::size_t(e.photo);
+            return !e.cut ||
+                   !reaches(CutDifferenceFloor(briefList_[p], sorted_[p], shift(e.photo), cell, orientations), bound);
+          },
+          [&](const int* photos, int count, std::int32_t bound, MatchCandidate* out) {
+            std::int32_t d[4][4];
+            int alive = 0;
+            if (!lanes) {
+              const std::int16_t* from[4];
+              std::int32_t shifts[3][4] = {};
+              for (int j = 0; j < 4; ++j) {
+                const int p = photos[std::min(j, count - 1)];
+                from[j] = plain_[std::size_t(p)].data();
+                const std::array<int, 3> s = shift(p);
+                for (std::size_t ch = 0; ch < 3; ++ch) shifts[ch][j] = s[ch];
+              }
+              GatherGroup(from, gathered_);
+              std::int32_t diff[4];
+              alive = ScanGroup(gathered_, shifts, cellLanes, (1 << count) - 1, bound, diff);
+              for (int j = 0; j < count; ++j) d[j][0] = diff[j];
+            } else {
+              for (int j = 0; j < count; j += 2) {
+                if (j + 1 < count)
+                  alive |= ScanBlocksPair(lanes[photos[j]], shift(photos[j]), lanes[photos[j + 1]],
+                                          shift(photos[j + 1]), cellLanes, orientations, bound, d[j], d[j + 1])
+                           << j;
+                else
+                  alive |= ScanBlocks(lanes[photos[j]], shift(photos[j]), cellLanes, orientations, bound, d[j])
+                               ? 1 << j : 0;
+              }
+            }
+            for (int j = 0; j < count; ++j) {
+              out[j] = MatchCandidate{};
+              out[j].Diff = bound;
+              if (alive & (1 << j)) out[j] = candidate(photos[j], ChooseOrientation(d[j], allowH, allowV));
+            }
+          },
+          list, found_);
+    }
+    if (!ranked && orientations == kOrient0) {
       // Without flips, four photos go through the vector unit side by side:
       // the group of each photo is scanned when the scan first reaches it,
       // against the worst slot at that moment.
@@ -448,7 +669,7 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
         if (d >= 0) offer(p, MatchResult{d, 0, 0});
       }
     }
-    const TPhotoLanes* lanes = orientations == kOrient0 ? nullptr : PhotoLanes(mono);
+    const TPhotoLanes* lanes = ranked || orientations == kOrient0 ? nullptr : PhotoLanes(mono);
     int pending = -1;
     for (int k = 0; lanes && k <= n; ++k) {
       int p = -1;
@@ -476,8 +697,9 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
     }
   }
 
-  // Selection sort: the first smallest slot at or after each position.
-  for (std::size_t i = 0; i < list.size(); ++i) {
+  // Selection sort: the first smallest slot at or after each position. (A
+  // list ranked by floors is in order already.)
+  for (std::size_t i = 0; i < list.size() && !ranked; ++i) {
     std::size_t smallest = i;
     for (std::size_t j = i + 1; j < list.size(); ++j)
       if (list[j].Diff < list[smallest].Diff) smallest = j;

@@ -13,6 +13,7 @@
 #include "library/signature.h"
 #include "model/mask_catalogue.h"
 #include "model/project.h"
+#include "render/block_scan.h"
 #include "render/placed_cells.h"
 #include "render/random.h"
 
@@ -70,7 +71,9 @@ struct TCellRef {
 };
 
 struct TBlocks;
-struct TPhotoLanes;
+struct TFloorEntry;
+// A signature's blocks of each channel in ascending order.
+using TSortedBlocks = std::array<std::array<std::uint8_t, 64>, 3>;
 
 // The matching state of one render or cell tool: the project with its
 // layers, the colour index, the mask shapes and the generator.
@@ -144,6 +147,20 @@ class TMatcher {
   // scanned for the current cell (-1 for a dropped photo).
   const TPhotoLanes* PhotoGroups(bool mono);
   std::vector<TPhotoLanes> photoGroups_;
+  // Each photo's blocks in brief (for every photo side by side, and one by
+  // one), sorted, and in block order, for floors of its differences from the
+  // cells; and the scratch of the ranking by floors.
+  void PrepareBriefs(bool mono);
+  TPhotoBriefs briefs_;
+  std::vector<TBrief> briefList_;
+  std::vector<TSortedBlocks> sorted_;
+  std::vector<std::array<std::int16_t, 192>> plain_;
+  bool briefsMono_ = false;
+  std::vector<float> quick_;
+  std::vector<std::uint8_t> quickCut_;
+  TPhotoLanes gathered_;
+  std::vector<TFloorEntry> floors_;
+  std::vector<MatchCandidate> found_;
   bool groupsMono_ = false;
   std::vector<std::int32_t> groupDiff_;
   std::vector<std::uint32_t> groupStamp_;

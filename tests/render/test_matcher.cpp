@@ -98,6 +98,70 @@ TEST(Matcher, DifferencesEqualThePlainDefinition) {
   }
 }
 
+// The floors that let the candidate scan pass over photos never exceed the
+// difference they stand for (allowing the stated margin), over smooth and
+// noisy blocks, shifts that cut blocks at 0 and 255, grey photos and every
+// set of orientations; and they are close enough to be of use.
+TEST(Matcher, FloorsStayBelowTheDifferences) {
+  TRandom rnd(11);
+  TzbProject07 project;
+  project.EnhancePoints = {{{0, 0}, {64, 200}, {128, 255}, {192, 255}, {255, 255}}};  // strong shifts
+  project.BuildCurves();
+  LuminanceProfile ones;
+  ones.fill(1.0f);
+  const auto smooth = [&](int spread) {
+    ColorSignature s;
+    const int base[3] = {int(rnd.Random(256)), int(rnd.Random(256)), int(rnd.Random(256))};
+    for (int i = 1; i < kSignatureSize; ++i) {
+      int v[3];
+      for (int ch = 0; ch < 3; ++ch)
+        v[ch] = std::clamp(base[ch] + (i % 8) * spread / 8 - spread / 2 + int(rnd.Random(9)) - 4, 0, 255);
+      s[i] = PackColor((v[0] * 114 + v[1] * 587 + v[2] * 299) / 1000, v[2], v[1], v[0]);
+    }
+    return s;
+  };
+  double tightness = 0;
+  int counted = 0;
+  for (int round = 0; round < 4000; ++round) {
+    ColorSignature P = round % 2 ? RandomSignature(rnd) : smooth(int(rnd.Random(200)));
+    const ColorSignature C = round % 3 ? smooth(int(rnd.Random(120))) : RandomSignature(rnd);
+    const bool mono = round % 7 == 0, h = round % 4 >= 2, v = round % 4 % 2 == 1;
+    if (round % 5 == 0 && (h || v)) {
+      // The cell turned over: a flip fits it exactly.
+      P = C;
+      for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) P[22 + 8 * r + c] = C[22 + 8 * (v ? 7 - r : r) + (h ? 7 - c : c)];
+    }
+    const int orientations = 1 | (h ? 2 : 0) | (v ? 4 : 0) | (h && v ? 8 : 0);
+    std::int32_t photo[64][3], cell[64][3];
+    for (int q = 0; q < 64; ++q)
+      for (int ch = 0; ch < 3; ++ch) {
+        photo[q][ch] = mono ? PackedY(P[22 + q]) : Channel(P[22 + q], ch);
+        cell[q][ch] = Channel(C[22 + q], ch);
+      }
+    const auto avg = [&](const ColorSignature& s, bool grey) {
+      return grey ? std::array<std::int32_t, 3>{PackedY(s[1]), PackedY(s[1]), PackedY(s[1])}
+                  : std::array<std::int32_t, 3>{PackedB(s[1]), PackedG(s[1]), PackedR(s[1])};
+    };
+    TPhotoBriefs briefs;
+    AddBrief(briefs, BriefOf(photo, avg(P, mono)));
+    std::array<std::int32_t, 511> shiftOf;
+    for (int d = -255; d <= 255; ++d)
+      shiftOf[std::size_t(d + 255)] = d * project.EnhanceCurve[std::size_t(std::abs(d))] / 255;
+    float floor = 0;
+    std::uint8_t cut = 0;
+    DifferenceFloors(briefs, BriefOf(cell, avg(C, false)), shiftOf, orientations, &floor, &cut);
+    const std::int32_t diff = PlainWeighted(P, C, project.EnhanceCurve, ones, mono, h, v).Diff;
+    ASSERT_LE(double(floor) * (1.0 - 1e-5) - 4.0, double(diff)) << "round " << round;
+    if (!cut && diff > 1000) {
+      tightness += double(floor) / double(diff);
+      ++counted;
+    }
+  }
+  ASSERT_GT(counted, 500);
+  EXPECT_GT(tightness / counted, 0.3);
+}
+
 TEST(Matcher, OrientationChoice) {
   EXPECT_EQ(BestOfFour(5, 5, 5, 5), 1);
   EXPECT_EQ(BestOfFour(5, 4, 4, 4), 2);
