@@ -19,6 +19,7 @@
 
 #include "imaging/image_files.h"
 #include "imaging/jpeg_codec.h"
+#include "imaging/png_codec.h"
 #include "imaging/resample.h"
 #include "library/signature.h"
 #include "library/signature_cache.h"
@@ -38,7 +39,7 @@ struct PhotoResult {
   std::string warning;
   std::pair<std::int32_t, std::int32_t> size{0, 0};
   bool fromCache = false;
-  // The small picture for the signature cache (JPEG data) and its side; from
+  // The small picture for the signature cache (PNG data) and its side; from
   // the cache, the stored one.
   std::vector<std::uint8_t> picture;
   int pictureSide = 0;
@@ -105,16 +106,21 @@ void KeepPicture(const std::string& path, std::span<const std::uint8_t> bytes,
   }
 }
 
-// The small picture of a photo as the signature cache keeps it: JPEG data
-// of the picture reduced to `side` (`made`, when it has that side already).
-constexpr int kCachePictureQuality = 90;
+// The small picture of a photo as the signature cache keeps it: PNG data of
+// the picture reduced to `side` (`made`, when it has that side already).
+// Stored without loss, so that a mosaic drawn from the cache is the one
+// drawn from the photos.
 std::vector<std::uint8_t> CachePicture(const TBitmap32& picture, std::pair<std::int32_t, std::int32_t> size,
                                        int side, const TSmallPicture& made, int madeSide) {
   const TSmallPicture small =
       !made.Picture.Empty() && madeSide == side ? made : MakeSmallPicture(picture, size, side);
   if (small.Picture.Empty()) return {};
-  return EncodeJpeg(small.Picture, kCachePictureQuality);
+  return EncodePng(small.Picture);
 }
+
+// Most pixels a cached small picture may have (its short side is at most a
+// few hundred pixels; a panorama's long side a few thousand).
+constexpr std::uint64_t kCachedPictureMaxPixels = 16'000'000;
 
 // A small picture kept in the cache, reduced to the side the drawing asks
 // for; empty when the stored one is too small (and not the whole photo) or
@@ -123,7 +129,7 @@ TSmallPicture SmallFromCache(const PhotoResult& r, int side) {
   if (r.picture.empty()) return {};
   try {
     TBitmap32 stored;
-    DecodeJpeg(r.picture, stored, 1, "cached picture");
+    DecodePng(r.picture, stored, kCachedPictureMaxPixels, "cached picture");
     const int shortSide = std::min(stored.Width(), stored.Height());
     const bool whole = shortSide == std::min(r.size.first, r.size.second);
     if (shortSide < side && !whole) return {};

@@ -101,7 +101,7 @@ std::pair<std::int32_t, std::int32_t> PhotoPixelSize(const fs::path& file) {
 
 namespace {
 
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;  // 3: small pictures as PNG
 
 bool Damaged(int rc) { return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB; }
 
@@ -214,7 +214,7 @@ bool TSignatureCache::Open(bool fresh) {
                       " width INTEGER NOT NULL, height INTEGER NOT NULL, signature BLOB NOT NULL,"
                       " side INTEGER NOT NULL, picture BLOB NOT NULL, used INTEGER NOT NULL,"
                       " checksum INTEGER NOT NULL, PRIMARY KEY(path, method)) WITHOUT ROWID;"
-                      "PRAGMA user_version = 2;"
+                      "PRAGMA user_version = 3;"
                       "COMMIT;",
                       nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -52,7 +52,7 @@ std::pair<std::int32_t, std::int32_t> PhotoPixelSize(std::span<const std::uint8_
 struct TCachedSignature {
   ColorSignature Signature;
   std::int32_t Width = 0, Height = 0;  // as PhotoPixelSize gives them
-  // The photo's small picture (JPEG data) and its short side; 0 and empty
+  // The photo's small picture (PNG data) and its short side; 0 and empty
   // when none is kept.
   std::int32_t PictureSide = 0;
   std::vector<std::uint8_t> Picture;

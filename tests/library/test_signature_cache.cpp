@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -283,11 +285,8 @@ TEST(SignatureCache, SmallPicturesServeTheNextBuild) {
     ASSERT_EQ(p.Height(), q.Height());
     EXPECT_EQ(cached[std::size_t(i)].FullWidth, 300 + 40 * i);
     EXPECT_EQ(cached[std::size_t(i)].FullHeight, 280);
-    double diff = 0;  // stored as JPEG: close, not equal
-    for (int y = 0; y < p.Height(); ++y)
-      for (int x = 0; x < p.Width(); ++x)
-        diff += std::abs(int(GreenOf(p.Pixel(x, y))) - int(GreenOf(q.Pixel(x, y))));
-    EXPECT_LE(diff / (p.Width() * p.Height()), 12.0);
+    // Stored without loss: the very pixels the decode gave.
+    EXPECT_TRUE(std::equal(p.Bits(), p.Bits() + p.Width() * p.Height(), q.Bits()));
   }
   const auto smaller = build(24, l3);
   EXPECT_EQ(smaller.first.CachedPictures, 3);

@@ -451,11 +451,9 @@ const TCommitPoint kCommitPoints[] = {
 TEST(RenderJob, InterruptedAtEveryCommitPoint) {
   Studio studio;
   constexpr std::uint32_t kSeed = 4242;
-  // Without the signature cache: a resumed drawing then decodes its photos
-  // as the first one did, instead of taking the cache's compressed small
-  // pictures, so the mosaics can be compared byte for byte.
+  // With the signature cache: a resumed drawing takes the small pictures the
+  // interrupted one stored there, which are the ones it drew from.
   const auto render = [&](TRenderEngine& engine, Events& events) {
-    engine.IndexOptions.UseCache = false;
     TRandom random(kSeed);
     engine.Random = &random;
     const bool ok = RunRenderJob(engine, events);
@@ -536,7 +534,6 @@ TEST(RenderJob, StageWithoutItsFilesIsFinished) {
   const auto open = [&](Events& events) {
     TRenderEngine engine;
     engine.Catalogue = TMaskCatalogue(studio.dir / "masks");
-    engine.IndexOptions.UseCache = false;  // photos decoded as the first render did
     EXPECT_TRUE(LoadProjectFiles(engine.Project, zb8, engine.RenderCellImgList));
     EXPECT_TRUE(RunRenderJob(engine, events)) << events.lines.back();
     return engine.Project.ProjectStage;

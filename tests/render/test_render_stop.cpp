@@ -131,16 +131,13 @@ TEST(RenderStop, EachStageStopsWhereItIs) {
 TEST(RenderStop, AStoppedJobLeavesNoTrace) {
   TempDir dir;
   CellStudio studio(dir.path());
-  // Both without the signature cache: the job after the stop would take the
-  // small pictures the stopped one stored there, compressed, and its cells
-  // would differ from the plain job's by that rounding.
+  // The job after the stop takes the small pictures the stopped one stored
+  // in the signature cache: the very pictures the plain job draws from.
   TRenderEngine plain;
-  plain.IndexOptions.UseCache = false;
   TRandom r1(33);
   const fs::path plainFolder = studio.Render(plain, r1).parent_path();
 
   TRenderEngine engine;
-  engine.IndexOptions.UseCache = false;
   TRandom r2(33);
   engine.Catalogue = TMaskCatalogue(dir / "masks");
   engine.Random = &r2;
