@@ -97,7 +97,8 @@ double PeakMiB() {
 // the stage times. Returns the total time, or a negative value on failure.
 double RenderOnce(const Case& c, const fs::path& work, const std::string& label,
                   const fs::path& mainImage, const std::vector<std::string>& photos, int threads,
-                  std::size_t budget, bool again, double decode) {
+                  std::size_t budget, bool again, double decode, bool plainDrawing = false,
+                  std::vector<TLayerCell>* cells = nullptr) {
   TRenderEngine engine;
   TRandom random(1);
   engine.Random = &random;
@@ -105,7 +106,7 @@ double RenderOnce(const Case& c, const fs::path& work, const std::string& label,
   engine.IndexOptions.Threads = threads;
   engine.PictureBudget = budget;
   engine.KeepByDecodingAgain = again;
-  engine.ReducedDecode = !std::getenv("BENCH_PLAIN_DRAWING");
+  engine.ReducedDecode = !plainDrawing && !std::getenv("BENCH_PLAIN_DRAWING");
   TzbProject07 working;
   working.OrgMainimageFilename = working.MainimageFilename = mainImage.string();
   working.MainImageLoaded = 1;
@@ -128,10 +129,13 @@ double RenderOnce(const Case& c, const fs::path& work, const std::string& label,
     std::fprintf(stderr, "render failed\n");
     return -1;
   }
-  std::int64_t cells = 0;
-  for (const TZBLayer& l : engine.Project.Layers) cells += l.CellCount;
+  std::int64_t cellCount = 0;
+  for (const TZBLayer& l : engine.Project.Layers) {
+    cellCount += l.CellCount;
+    if (cells) cells->insert(cells->end(), l.Cells.begin(), l.Cells.end());
+  }
   std::printf("%s: %lld cells of %d x %d on %d x %d, %zu photos (%s shown)\n", label.c_str(),
-              static_cast<long long>(cells), c.cellWidth, c.cellHeight, c.width, c.height,
+              static_cast<long long>(cellCount), c.cellWidth, c.cellHeight, c.width, c.height,
               photos.size(), t.used.c_str());
   std::printf("  render job %7.2f s wall, %7.2f s cpu  (wall %.2f x decode)\n", total, cpu,
               total / decode);
@@ -215,7 +219,35 @@ int main(int argc, char** argv) {
               CpuSeconds() - dc0);
   std::fflush(stdout);
 
-  if (RenderOnce(*c, work, "first project", mainImage, photos, threads, budget, again, decode) < 0) return 1;
+  // BENCH_COMPARE_PLAIN=1: the first project drawn again from the whole
+  // photos at full size, the same layout; how far the working size moves the
+  // cells' error fields, on photographs.
+  std::vector<TLayerCell> working, plain;
+  const bool compare = std::getenv("BENCH_COMPARE_PLAIN") != nullptr;
+  if (RenderOnce(*c, work, "first project", mainImage, photos, threads, budget, again, decode, false,
+                 compare ? &working : nullptr) < 0)
+    return 1;
+  if (compare) {
+    if (RenderOnce(*c, work, "the same, drawn from the whole photos", mainImage, photos, threads, budget,
+                   again, decode, true, &plain) < 0 || plain.size() != working.size())
+      return 1;
+    const std::pair<const char*, std::int32_t TLayerCell::*> fields[] = {
+        {"AvgColorError", &TLayerCell::AvgColorError}, {"MaxColorError", &TLayerCell::MaxColorError},
+        {"MainAlpha", &TLayerCell::MainAlpha},         {"ErrorBefore", &TLayerCell::ErrorBefore},
+        {"ErrorAfter", &TLayerCell::ErrorAfter}};
+    std::printf("error fields, working size against the whole photo, %zu cells:\n", working.size());
+    for (const auto& [name, field] : fields) {
+      std::size_t within[3] = {0, 0, 0}, beyond = 0;
+      int most = 0;
+      for (std::size_t i = 0; i < working.size(); ++i) {
+        const int d = std::abs(working[i].*field - plain[i].*field);
+        most = std::max(most, d);
+        if (d <= 2) ++within[d]; else ++beyond;
+      }
+      std::printf("  %-14s equal %zu, 1 apart %zu, 2 apart %zu, more %zu (most %d)\n", name, within[0],
+                  within[1], within[2], beyond, most);
+    }
+  }
   if (c->second &&
       RenderOnce(*c, work, "second project, same photos", secondImage, photos, threads, budget,
                  again, decode) < 0)
