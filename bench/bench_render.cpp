@@ -152,9 +152,9 @@ double RenderOnce(const Case& c, const fs::path& work, const std::string& label,
   Stage("reports", t.Between("usedpic ", "Project Rendered"));
   std::printf("  peak memory so far: %.0f MiB\n", PeakMiB());
   std::fflush(stdout);
-  if (const char* keep = std::getenv("BENCH_KEEP_OUTPUT"); keep && label == "first project")
-    fs::copy_file(fs::path(engine.Project.Projectpath) / "output.bmp", keep,
-                  fs::copy_options::overwrite_existing);
+  if (const char* keep = std::getenv("BENCH_KEEP_OUTPUT"); keep && (label == "first project" || plainDrawing))
+    fs::copy_file(fs::path(engine.Project.Projectpath) / "output.bmp",
+                  std::string(keep) + (plainDrawing ? ".plain.bmp" : ""), fs::copy_options::overwrite_existing);
   return total;
 }
 
@@ -235,7 +235,12 @@ int main(int argc, char** argv) {
         {"AvgColorError", &TLayerCell::AvgColorError}, {"MaxColorError", &TLayerCell::MaxColorError},
         {"MainAlpha", &TLayerCell::MainAlpha},         {"ErrorBefore", &TLayerCell::ErrorBefore},
         {"ErrorAfter", &TLayerCell::ErrorAfter}};
-    std::printf("error fields, working size against the whole photo, %zu cells:\n", working.size());
+    std::size_t samePhoto = 0;
+    for (std::size_t i = 0; i < working.size(); ++i)
+      samePhoto += working[i].PhotoIndex == plain[i].PhotoIndex && working[i].FlipH == plain[i].FlipH &&
+                   working[i].FlipV == plain[i].FlipV;
+    std::printf("error fields, working size against the whole photo, %zu cells (%zu with the same photo):\n",
+                working.size(), samePhoto);
     for (const auto& [name, field] : fields) {
       std::size_t within[3] = {0, 0, 0}, beyond = 0;
       int most = 0;
