@@ -344,9 +344,11 @@ __attribute__((target("avx2,fma"))) void FloorsAvx2(const TPhotoBriefs& a, const
 
 void DifferenceFloors(const TPhotoBriefs& photos, const TBrief& cell,
                       const std::array<std::int32_t, 511>& shiftOf, int orientations, float* floors,
-                      std::uint8_t* cut) {
+                      std::uint8_t* cut, bool vector) {
 #ifdef ZB_SCAN_X86
-  if (HasAvx2()) return FloorsAvx2(photos, cell, shiftOf, orientations, floors, cut);
+  if (vector && HasAvx2()) return FloorsAvx2(photos, cell, shiftOf, orientations, floors, cut);
+#else
+  (void)vector;
 #endif
   FloorsPlain(photos, cell, shiftOf, orientations, floors, cut);
 }

@@ -80,10 +80,11 @@ void AddBrief(TPhotoBriefs& briefs, const TBrief& brief);
 // cell, over the wanted orientations (bits as for ScanBlocks); cut[p] is 1
 // where the shift takes a block of the photo below 0 or above 255, where the
 // floor is only that of the channel's sum. Rounding can put a floor above the
-// difference by a part in a million: compare with a margin.
+// difference by a part in a million: compare with a margin. `vector` false
+// runs the plain loop (which tests compare with the vector one).
 void DifferenceFloors(const TPhotoBriefs& photos, const TBrief& cell,
                       const std::array<std::int32_t, 511>& shiftOf, int orientations, float* floors,
-                      std::uint8_t* cut);
+                      std::uint8_t* cut, bool vector = true);
 
 // Four photos' blocks (192 values each, block by block, B G R) laid side by
 // side as the lanes of a group for ScanGroup.

@@ -148,11 +148,15 @@ TEST(Matcher, FloorsStayBelowTheDifferences) {
     std::array<std::int32_t, 511> shiftOf;
     for (int d = -255; d <= 255; ++d)
       shiftOf[std::size_t(d + 255)] = d * project.EnhanceCurve[std::size_t(std::abs(d))] / 255;
-    float floor = 0;
-    std::uint8_t cut = 0;
+    float floor = 0, plainFloor = 0;
+    std::uint8_t cut = 0, plainCut = 0;
     DifferenceFloors(briefs, BriefOf(cell, avg(C, false)), shiftOf, orientations, &floor, &cut);
+    DifferenceFloors(briefs, BriefOf(cell, avg(C, false)), shiftOf, orientations, &plainFloor, &plainCut, false);
     const std::int32_t diff = PlainWeighted(P, C, project.EnhanceCurve, ones, mono, h, v).Diff;
     ASSERT_LE(double(floor) * (1.0 - 1e-5) - 4.0, double(diff)) << "round " << round;
+    ASSERT_LE(double(plainFloor) * (1.0 - 1e-5) - 4.0, double(diff)) << "round " << round;
+    ASSERT_NEAR(floor, plainFloor, 1.0 + 1e-5 * floor) << "round " << round;
+    ASSERT_EQ(cut, plainCut);
     if (!cut && diff > 1000) {
       tightness += double(floor) / double(diff);
       ++counted;
