@@ -263,6 +263,7 @@ class TestCellToolsView : public QObject {
     for (int click = 0; click < 12; ++click) {
       QTest::mouseClick(w->dd1, Qt::LeftButton, {}, SurfacePoint(d));
       placedReadable(d);
+      if (QTest::currentTestFailed()) return;
       QCOMPARE(w->StatusText(3), QStringLiteral("file name: ") + PhotoPath(CellOf(d).PhotoIndex));
     }
 
@@ -277,6 +278,7 @@ class TestCellToolsView : public QObject {
     QTest::mouseClick(picker->Image1, Qt::LeftButton, {}, QPoint(30, 30));
     QCOMPARE(CellOf(d).PhotoIndex, picker->Picker.PickerCandidates[1].PhotoIndex);
     placedReadable(d);
+    if (QTest::currentTestFailed()) return;
     // A candidate whose file goes while the picker is open is not placed,
     // and the status bar says why.
     const int shown = CellOf(d).PhotoIndex;
@@ -300,10 +302,18 @@ class TestCellToolsView : public QObject {
     QTest::mouseClick(w->dd1, Qt::LeftButton, {}, SurfacePoint(d));
     QCOMPARE(w->StatusText(3), QStringLiteral("file name: ") + PhotoPath(shown) +
                                    QStringLiteral(" - the photo is missing, the cell is drawn empty"));
+    // Too long for the panel, the text is shortened in the middle: the note
+    // at its end stays in sight.
+    const QLabel* panel = w->StatusPanels[3];
+    QVERIFY(panel->text().endsWith(QStringLiteral("drawn empty")));
+    QVERIFY(panel->text().size() < w->StatusText(3).size());
+    QVERIFY(panel->fontMetrics().horizontalAdvance(panel->text()) <= panel->contentsRect().width());
+    QCOMPARE(panel->toolTip(), w->StatusText(3));
     w->btfastcg->click();
     for (int click = 0; click < 6; ++click) {
       QTest::mouseClick(w->dd1, Qt::LeftButton, {}, SurfacePoint(d));
       placedReadable(d);
+      if (QTest::currentTestFailed()) return;
     }
   }
 };

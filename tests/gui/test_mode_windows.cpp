@@ -4,6 +4,8 @@
 // its counts, the options and the brief, the refusals of Create, and one
 // whole road per mode (chooser, window, Create, render) whose project equals
 // the one `zorbel-cli create` makes from the same choices.
+#include <QTabBar>
+#include <QToolButton>
 #include <QtTest>
 
 #include "cli/cli_project.h"
@@ -415,6 +417,14 @@ class TestModeWindows : public QObject {
       w->PrepareShow();
       QVERIFY2((w->geometry().center() - centre).manhattanLength() <= 4, qPrintable(w->objectName()));
       QCOMPARE(w->btsavelist->text(), QString::fromLatin1(save));
+      // Both inner tabs of the photos show their captions whole, without
+      // scroll arrows.
+      w->Tabs->setCurrentIndex(1);
+      QCoreApplication::processEvents();
+      const QTabBar* bar = w->PhotoTabs->tabBar();
+      QVERIFY2(bar->tabRect(bar->count() - 1).right() < bar->width(), qPrintable(w->objectName()));
+      for (const QToolButton* arrow : bar->findChildren<QToolButton*>())
+        QVERIFY2(!arrow->isVisible(), qPrintable(w->objectName()));
     }
   }
 

@@ -48,7 +48,7 @@ QWidget* TPhotoLists::BuildTab(const char* caption) {
   v->addLayout(row, 1);
   w.PhotoTabs = Named(new QTabWidget, "PhotoTabs");
   w.PhotoTabs->setElideMode(Qt::ElideNone);  // "Select My Photos" whole
-  w.PhotoTabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 4px; }"));
+  w.PhotoTabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 3px; }"));
   row->addWidget(w.PhotoTabs, 1);
 
   // Libraries.
@@ -109,7 +109,9 @@ QWidget* TPhotoLists::BuildTab(const char* caption) {
 
   // The information panel.
   auto* panel = Named(new QWidget, "PhotoInfo");
-  panel->setFixedWidth(216);
+  // As wide as the overview picture and a little room: the inner tabs
+  // beside it need the rest of the Beginner window's 447 pixels.
+  panel->setFixedWidth(206);
   QVBoxLayout* iv = Column(panel, 0);
   auto* names = new QGridLayout;
   names->setVerticalSpacing(1);
