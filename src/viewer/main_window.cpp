@@ -332,6 +332,10 @@ void TForm1::SetStatusText(int panel, const QString& text) {
   if (panel >= 0 && panel < 4) static_cast<TStatusPanel*>(StatusPanels[panel])->SetFullText(text);
 }
 
+void TForm1::ClearStatusTexts() {
+  for (int p = 0; p < 4; ++p) SetStatusText(p, QString());
+}
+
 QString TForm1::StatusText(int panel) const {
   return panel >= 0 && panel < 4 ? static_cast<TStatusPanel*>(StatusPanels[panel])->FullText() : QString();
 }
@@ -695,7 +699,7 @@ bool TForm1::OpenProject(const fs::path& file, bool checkVersion) {
 bool TForm1::OpenProjectNow(const fs::path& file, bool checkVersion) {
   const TOpenProjectResult r = OpenProjectFile(app_.Engine, file, checkVersion);
   if (r.Ok()) {
-    for (int p = 0; p < 4; ++p) SetStatusText(p, QString());  // nothing of the last project stays
+    ClearStatusTexts();  // nothing of the last project stays
     RememberProject(file);
     app_.RequestRender();
     return true;

@@ -74,7 +74,9 @@ QWidget* TPhotoLists::BuildTab(const char* caption) {
   w.Photolist->setEditTriggers(QAbstractItemView::NoEditTriggers);
   w.Photolist->setSelectionBehavior(QAbstractItemView::SelectRows);
   w.Photolist->verticalHeader()->setDefaultSectionSize(18);
-  // The name takes the room left after the size and the type.
+  // The name takes the room left after the size and the type; a full path
+  // too long for it keeps its end, the file's own name.
+  w.Photolist->setTextElideMode(Qt::ElideLeft);
   w.Photolist->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   w.Photolist->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
   w.Photolist->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
