@@ -138,6 +138,9 @@ class TestModeWindows : public QObject {
     QCOMPARE(w.lbcaspect->text(), QStringLiteral("Tile Aspect Ratio = 0"));
     w.PrepareShow();
     QVERIFY(w.cbpsi->isHidden());
+    // Opened, the tile counts keep their first texts until a choice.
+    QCOMPARE(w.lballphoto->text(), QStringLiteral("Selected Tile Count = 0"));
+    QCOMPARE(w.lblibitemcountTotal->text(), QStringLiteral("Tile Count = 0"));
     LoadMain(t, w);
     QCOMPARE(w.lbmosaicsize->text(), QStringLiteral("1920 x 1440 Pixels"));
     QCOMPARE(w.lbtwp->text(), QStringLiteral("96"));

@@ -190,7 +190,9 @@ void TPhotoLists::RefreshLibraries() {
   const std::vector<std::string> ticked = CheckedLibraries();
   liblisthide_ = ListAllLibraries(w_.App().ProgramDir, w_.Mode() == TMosaicMode::Tile ? kTileLibraryType : -1);
   FillLibraryList(ticked);
-  if (w_.Built()) Recount();
+  // Only a selection can have changed its count; with none the labels keep
+  // their texts (the first ones until the user chooses something).
+  if (w_.Built() && (!ticked.empty() || w_.myphotolist->count() > 0)) Recount();
 }
 
 void TPhotoLists::liblistClick(QListWidgetItem* item) {
