@@ -76,6 +76,7 @@ QWidget* TPhotoLists::BuildTab(const char* caption) {
   w.Photolist->verticalHeader()->setDefaultSectionSize(18);
   // The name takes the room left after the size and the type; a full path
   // too long for it keeps its end, the file's own name.
+  w.Photolist->setWordWrap(false);
   w.Photolist->setTextElideMode(Qt::ElideLeft);
   w.Photolist->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   w.Photolist->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
