@@ -49,6 +49,8 @@ void CreateWindows(TZorbelApp& app) {
   TForm1* main = app.MainWindow;
   QObject::connect(&app, &TZorbelShared::CanvasSized, main, &TForm1::ResetScrollBars);
   QObject::connect(&app, &TZorbelShared::CanvasChanged, main, &TForm1::CanvasRedrawn);
+  // A job builds the cells anew: the texts about the old ones go.
+  QObject::connect(&app, &TZorbelShared::JobStarted, main, &TForm1::ClearStatusTexts);
   Tfoverview* overview = app.Overview;
   QObject::connect(&app, &TZorbelShared::ViewShown, overview, [overview](bool canvasChanged) {
     if (overview->isVisible()) overview->UpdateOverview(canvasChanged);

@@ -2,12 +2,51 @@
 #include "gui/zorbel_dialogs.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 namespace zb {
+
+namespace {
+
+// Hands `url` to the desktop's opener. The opener of a desktop without a
+// program for the kind of file or address tries what it knows and gives up
+// with an error, which the plain desktop call would not tell. The windows go
+// on while it tries; an opener still running after a few seconds has found
+// its program and is left to it.
+bool OpenOnDesktop(const QUrl& url) {
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (opener.isEmpty()) return QDesktopServices::openUrl(url);
+  auto* process = new QProcess(QCoreApplication::instance());
+  process->setProgram(opener);
+  process->setArguments({url.toString()});
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setStandardErrorFile(QProcess::nullDevice());
+  QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+  QEventLoop wait;
+  int opened = -1;  // not known while the opener runs
+  QObject::connect(process, &QProcess::finished, &wait, [&](int code, QProcess::ExitStatus status) {
+    opened = status == QProcess::NormalExit && code == 0 ? 1 : 0;
+    wait.quit();
+  });
+  process->start();
+  if (!process->waitForStarted()) {
+    process->deleteLater();
+    return false;
+  }
+  QTimer::singleShot(5000, &wait, &QEventLoop::quit);
+  wait.exec();
+  return opened != 0;
+}
+
+}  // namespace
 
 bool ZorbelDialogs::ShowFolder(QWidget* parent, const QString& folder) {
   if (OpenFolder(folder)) return true;
@@ -86,19 +125,15 @@ std::optional<QColor> QtZorbelDialogs::ChooseColor(QWidget* parent, const QColor
   return c;
 }
 
-bool QtZorbelDialogs::OpenFolder(const QString& folder) {
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-}
+bool QtZorbelDialogs::OpenFolder(const QString& folder) { return OpenOnDesktop(QUrl::fromLocalFile(folder)); }
 
-bool QtZorbelDialogs::OpenDocument(const QString& file) {
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-}
+bool QtZorbelDialogs::OpenDocument(const QString& file) { return OpenOnDesktop(QUrl::fromLocalFile(file)); }
 
 bool QtZorbelDialogs::OpenUrl(const QString& url) {
   // Only web addresses: the setting comes from a file, never a command.
   const QUrl u(url);
   if (u.scheme() != "http" && u.scheme() != "https") return false;
-  return QDesktopServices::openUrl(u);
+  return OpenOnDesktop(u);
 }
 
 }  // namespace zb

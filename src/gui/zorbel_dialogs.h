@@ -59,7 +59,7 @@ class ZorbelDialogs {
 };
 
 // The real dialogs (QMessageBox, QFileDialog, QColorDialog) and the desktop
-// through QDesktopServices.
+// through its opener (xdg-open, else QDesktopServices).
 class QtZorbelDialogs final : public ZorbelDialogs {
  public:
   void ShowMessage(QWidget* parent, const QString& text, const QString& caption) override;

@@ -41,6 +41,8 @@ TShapeLayout ShapeLayoutOf(int width, int height, int fullWidth, int fullHeight,
   l.Width = width;
   l.Height = height;
   if (fullWidth <= 0 || fullHeight <= 0) fullWidth = width, fullHeight = height;
+  // An empty picture (a photo that could not be read) has no frame.
+  if (fullWidth <= 0 || fullHeight <= 0) return l;
   l.Sx = std::clamp(fullWidth / std::max(width, 1), 1, 8);
   l.Sy = std::clamp(fullHeight / std::max(height, 1), 1, 8);
   const auto part = [](int b, std::int64_t grid, std::int64_t full) {

@@ -50,6 +50,30 @@ QFrame* Separator(QWidget* parent, int x) {
   return line;
 }
 
+// A status bar panel that shortens its text in the middle when the panel is
+// too narrow, so a long file name keeps its folder's start and its own name
+// (and a note after it); the whole text is its tool tip.
+class TStatusPanel : public QLabel {
+ public:
+  explicit TStatusPanel(QWidget* parent) : QLabel(parent) {}
+  void SetFullText(const QString& text) {
+    full_ = text;
+    setToolTip(text);
+    Shorten();
+  }
+  const QString& FullText() const { return full_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QLabel::resizeEvent(e);
+    Shorten();
+  }
+
+ private:
+  void Shorten() { setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, contentsRect().width() - 2)); }
+  QString full_;
+};
+
 }  // namespace
 
 TForm1::TForm1(TZorbelShared& app, QWidget* parent) : QMainWindow(parent), app_(app) {
@@ -269,7 +293,7 @@ void TForm1::BuildStatusBar() {
   row->setSpacing(0);
   const int widths[4] = {200, 200, 150, 50};
   for (int i = 0; i < 4; ++i) {
-    auto* label = new QLabel(panels);
+    auto* label = new TStatusPanel(panels);
     label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
@@ -305,11 +329,15 @@ TSize TForm1::CanvasSize() const {
 }
 
 void TForm1::SetStatusText(int panel, const QString& text) {
-  if (panel >= 0 && panel < 4) StatusPanels[panel]->setText(text);
+  if (panel >= 0 && panel < 4) static_cast<TStatusPanel*>(StatusPanels[panel])->SetFullText(text);
+}
+
+void TForm1::ClearStatusTexts() {
+  for (int p = 0; p < 4; ++p) SetStatusText(p, QString());
 }
 
 QString TForm1::StatusText(int panel) const {
-  return panel >= 0 && panel < 4 ? StatusPanels[panel]->text() : QString();
+  return panel >= 0 && panel < 4 ? static_cast<TStatusPanel*>(StatusPanels[panel])->FullText() : QString();
 }
 
 // ---- the view
@@ -671,7 +699,7 @@ bool TForm1::OpenProject(const fs::path& file, bool checkVersion) {
 bool TForm1::OpenProjectNow(const fs::path& file, bool checkVersion) {
   const TOpenProjectResult r = OpenProjectFile(app_.Engine, file, checkVersion);
   if (r.Ok()) {
-    for (int p = 0; p < 4; ++p) SetStatusText(p, QString());  // nothing of the last project stays
+    ClearStatusTexts();  // nothing of the last project stays
     RememberProject(file);
     app_.RequestRender();
     return true;

@@ -155,9 +155,12 @@ class TForm1 : public QMainWindow {
   void OpenRecentProject(int i);
   void FillRecentMenu();
 
-  // Status bar panel 0..3.
+  // Status bar panel 0..3: the whole text, shown shortened in the middle
+  // when the panel is too narrow (the whole of it in the tool tip).
   void SetStatusText(int panel, const QString& text);
   QString StatusText(int panel) const;
+  // Empties the four panels: their texts belong to the cells of a layout.
+  void ClearStatusTexts();
 
   // Commands.
   // "New": asks first, then shows the mode chooser.

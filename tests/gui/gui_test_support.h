@@ -9,8 +9,12 @@
 #include <QStringList>
 #include <QWidget>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <string>
 
 #include "gui/zorbel_dialogs.h"
 
@@ -99,6 +103,12 @@ class ScriptedZorbelDialogs final : public ZorbelDialogs {
     return v;
   }
 };
+
+// The whole content of a file (empty when there is none).
+inline std::string ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // The control `name` of `window`; stops the test program when it is missing.
 template <typename W>

@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The three cell tools driven through clicks on the main window's view of a
 // small rendered project: Cell Info, a fast change, the picker; then the
-// edits saved on the close question and seen again after reopening.
+// edits saved on the close question and seen again after reopening, the
+// reports after "Save", and photos deleted since the render.
+#include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <cstring>
+#include <set>
 
 #include "app/startup.h"
 #include "gui_test_support.h"
 #include "gui_test_support_studio.h"
+#include "render/reports.h"
 #include "render/windows/render_monitor.h"
 #include "viewer/cell_picker.h"
 #include "viewer/cell_studio.h"
@@ -68,6 +73,22 @@ class TestCellToolsView : public QObject {
   }
   void CheckViewShowsCanvas(const QPoint& p) {
     QCOMPARE(w->ViewBuffer.pixel(p), App().Engine.MosaicCanvas.Pixel(p.x(), p.y()) | 0xFF000000u);
+  }
+  QString PhotoPath(int photo) {
+    return QString::fromStdString(App().Engine.RenderCellImgList[std::size_t(photo)]);
+  }
+  // Clicks with "Change " on the cell until it shows another photo.
+  void ChangeUntilAnotherPhoto(const TCellRef& c) {
+    w->btfastcg->click();
+    const int old = CellOf(c).PhotoIndex;
+    for (int i = 0; i < 20 && CellOf(c).PhotoIndex == old; ++i)
+      QTest::mouseClick(w->dd1, Qt::LeftButton, {}, SurfacePoint(c));
+    QVERIFY(CellOf(c).PhotoIndex != old);
+  }
+  void Reopen() {
+    program.reset();
+    Start();
+    Open();
   }
 
  private slots:
@@ -175,6 +196,125 @@ class TestCellToolsView : public QObject {
     // Nothing to save: closing asks nothing.
     w->close();
     QCOMPARE(dialogs.questions.size(), 1);
+  }
+
+  // "Save" after a change: the five reports are those a render writes for
+  // the layout read back from the saved files.
+  void saveWritesTheReportsOfTheSavedLayout() {
+    Reopen();
+    const fs::path folder = zb8.parent_path();
+    const char* reports[] = {"PositionTable.txt", "FileUsageCounter.txt", "FinalDiff.txt", "TilePlan.txt",
+                             "stat.bmp"};
+    const TCellRef c = PickableCell(4);
+    QVERIFY(c.Layer == 2);
+    const auto lineOf = [&] {
+      const TLayerCell& cell = CellOf(c);
+      return "x" + std::to_string(cell.Rect.Left) + "y" + std::to_string(cell.Rect.Top) + "fid" +
+             std::to_string(cell.PhotoIndex) + "\r\n";
+    };
+    const std::string oldLine = lineOf();
+    QVERIFY(zb::test::ReadAll(folder / "PositionTable.txt").find(oldLine) != std::string::npos);
+    ChangeUntilAnotherPhoto(c);
+    const int photo = CellOf(c).PhotoIndex;
+    const std::string newLine = lineOf();
+    dialogs.answers.push_back(true);
+    w->SpeedButton4->click();
+    QCOMPARE(dialogs.questions.back().text, QStringLiteral("Save changes to current project?"));
+    QVERIFY(!App().CellTools.HasUnsavedEdits());
+    const std::string table = zb::test::ReadAll(folder / "PositionTable.txt");
+    QVERIFY(table.find(newLine) != std::string::npos);
+    QVERIFY(table.find(oldLine) == std::string::npos);
+
+    Reopen();
+    QCOMPARE(CellOf(c).PhotoIndex, photo);
+    const fs::path fresh = studio.Root() / "reports-of-the-saved-layout";
+    fs::create_directories(fresh);
+    WriteRenderReports(Project(), App().Engine.LibInfo, App().Engine.RenderCellImgList, fresh);
+    for (const char* r : reports) QVERIFY2(zb::test::ReadAll(folder / r) == zb::test::ReadAll(fresh / r), r);
+  }
+
+  // Photos deleted after the render: the reopened project never places one
+  // of them, and a photo deleted while it is open is named as missing.
+  void photosGoneSinceTheRenderAreNeverPlaced() {
+    const std::vector<std::string> photos = App().Engine.RenderCellImgList;
+    const TCellRef c = PickableCell(1);
+    QVERIFY(c.Layer == 2);
+    const int first = CellOf(c).PhotoIndex;
+    std::set<int> gone = {first};
+    for (int i = 0; i < int(photos.size()); i += 2) gone.insert(i);
+    for (int i : gone) QVERIFY(fs::remove(photos[std::size_t(i)]));
+    const auto placedReadable = [&](const TCellRef& cell) {
+      QVERIFY(CellOf(cell).Placed);
+      QVERIFY2(!gone.count(CellOf(cell).PhotoIndex), qPrintable(PhotoPath(CellOf(cell).PhotoIndex)));
+      QVERIFY(QFile::exists(PhotoPath(CellOf(cell).PhotoIndex)));
+    };
+
+    Reopen();
+    // The cell whose photo is gone is empty, and the monitor said why.
+    QVERIFY(!CellOf(c).Placed);
+    QVERIFY(App().RenderMonitor->rendermemo->toPlainText().contains(
+        QStringLiteral("Skipped photo: %1: the file is missing or cannot be read")
+            .arg(QString::fromStdString(photos[std::size_t(first)]))));
+
+    // "Change " on a cell still shown: every photo it places can be read.
+    const TCellRef d = PickableCell(4);
+    QVERIFY(d.Layer == 2);
+    w->btfastcg->click();
+    for (int click = 0; click < 12; ++click) {
+      QTest::mouseClick(w->dd1, Qt::LeftButton, {}, SurfacePoint(d));
+      placedReadable(d);
+      if (QTest::currentTestFailed()) return;
+      QCOMPARE(w->StatusText(3), QStringLiteral("file name: ") + PhotoPath(CellOf(d).PhotoIndex));
+    }
+
+    // "Pick Cell": no gone photo among the candidates; a choice places it.
+    w->btcgtile->click();
+    QTest::mouseClick(w->dd1, Qt::LeftButton, {}, SurfacePoint(d));
+    Tftileimgpicker* picker = App().TileImgPicker;
+    QVERIFY(picker->isVisible());
+    QVERIFY(picker->Picker.PickerCount >= 4);
+    for (int k = 0; k < picker->Picker.PickerCount; ++k)
+      QVERIFY(!gone.count(picker->Picker.PickerCandidates[std::size_t(k)].PhotoIndex));
+    QTest::mouseClick(picker->Image1, Qt::LeftButton, {}, QPoint(30, 30));
+    QCOMPARE(CellOf(d).PhotoIndex, picker->Picker.PickerCandidates[1].PhotoIndex);
+    placedReadable(d);
+    if (QTest::currentTestFailed()) return;
+    // A candidate whose file goes while the picker is open is not placed,
+    // and the status bar says why.
+    const int shown = CellOf(d).PhotoIndex;
+    int slot = 0;
+    while (slot < 4 && picker->Picker.PickerCandidates[std::size_t(slot)].PhotoIndex == shown) ++slot;
+    QVERIFY(slot < 4);
+    const int lost = picker->Picker.PickerCandidates[std::size_t(slot)].PhotoIndex;
+    QVERIFY(fs::remove(photos[std::size_t(lost)]));
+    gone.insert(lost);
+    TPreviewImage* const images[] = {picker->Image0, picker->Image1, picker->Image2, picker->Image3};
+    QTest::mouseClick(images[slot], Qt::LeftButton, {}, QPoint(30, 30));
+    QCOMPARE(CellOf(d).PhotoIndex, shown);
+    QCOMPARE(w->StatusText(3), QStringLiteral("Not placed: the photo %1 is missing").arg(PhotoPath(lost)));
+    picker->close();
+
+    // "Cell Info" on a cell whose own photo was deleted while the project
+    // is open; "Change " then never gives it back.
+    QVERIFY(fs::remove(photos[std::size_t(shown)]));
+    gone.insert(shown);
+    w->btseltile->click();
+    QTest::mouseClick(w->dd1, Qt::LeftButton, {}, SurfacePoint(d));
+    QCOMPARE(w->StatusText(3), QStringLiteral("file name: ") + PhotoPath(shown) +
+                                   QStringLiteral(" - the photo is missing, the cell is drawn empty"));
+    // Too long for the panel, the text is shortened in the middle: the note
+    // at its end stays in sight.
+    const QLabel* panel = w->StatusPanels[3];
+    QVERIFY(panel->text().endsWith(QStringLiteral("drawn empty")));
+    QVERIFY(panel->text().size() < w->StatusText(3).size());
+    QVERIFY(panel->fontMetrics().horizontalAdvance(panel->text()) <= panel->contentsRect().width());
+    QCOMPARE(panel->toolTip(), w->StatusText(3));
+    w->btfastcg->click();
+    for (int click = 0; click < 6; ++click) {
+      QTest::mouseClick(w->dd1, Qt::LeftButton, {}, SurfacePoint(d));
+      placedReadable(d);
+      if (QTest::currentTestFailed()) return;
+    }
   }
 };
 

@@ -4,6 +4,8 @@
 // its counts, the options and the brief, the refusals of Create, and one
 // whole road per mode (chooser, window, Create, render) whose project equals
 // the one `zorbel-cli create` makes from the same choices.
+#include <QTabBar>
+#include <QToolButton>
 #include <QtTest>
 
 #include "cli/cli_project.h"
@@ -136,6 +138,9 @@ class TestModeWindows : public QObject {
     QCOMPARE(w.lbcaspect->text(), QStringLiteral("Tile Aspect Ratio = 0"));
     w.PrepareShow();
     QVERIFY(w.cbpsi->isHidden());
+    // Opened, the tile counts keep their first texts until a choice.
+    QCOMPARE(w.lballphoto->text(), QStringLiteral("Selected Tile Count = 0"));
+    QCOMPARE(w.lblibitemcountTotal->text(), QStringLiteral("Tile Count = 0"));
     LoadMain(t, w);
     QCOMPARE(w.lbmosaicsize->text(), QStringLiteral("1920 x 1440 Pixels"));
     QCOMPARE(w.lbtwp->text(), QStringLiteral("96"));
@@ -415,6 +420,14 @@ class TestModeWindows : public QObject {
       w->PrepareShow();
       QVERIFY2((w->geometry().center() - centre).manhattanLength() <= 4, qPrintable(w->objectName()));
       QCOMPARE(w->btsavelist->text(), QString::fromLatin1(save));
+      // Both inner tabs of the photos show their captions whole, without
+      // scroll arrows.
+      w->Tabs->setCurrentIndex(1);
+      QCoreApplication::processEvents();
+      const QTabBar* bar = w->PhotoTabs->tabBar();
+      QVERIFY2(bar->tabRect(bar->count() - 1).right() < bar->width(), qPrintable(w->objectName()));
+      for (const QToolButton* arrow : bar->findChildren<QToolButton*>())
+        QVERIFY2(!arrow->isVisible(), qPrintable(w->objectName()));
     }
   }
 

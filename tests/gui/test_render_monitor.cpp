@@ -123,10 +123,15 @@ class TestRenderMonitor : public QObject {
     QVERIFY(App().RenderRequested);
     QVERIFY(m->Timer1->isActive());
     watcher.stop();
+    // What the status bar says of a cell goes when a job builds the cells
+    // anew, whoever asked for it (here not the main window's "Load").
+    program->MainWindow().SetStatusText(3, QStringLiteral("file name: a photo of the last layout.jpg"));
     QTRY_VERIFY_WITH_TIMEOUT(!App().RenderRequested && !App().Engine.Running && dialogs.messages.size() == 2, 10000);
     QCOMPARE(dialogs.messages.back().text, QStringLiteral("Mosaic Loaded"));
     QCOMPARE(LogLines().mid(LogLines().size() - 2), (QStringList{"Project Loaded", "All Job Done"}));
+    QVERIFY(program->MainWindow().StatusText(3).isEmpty());
     QCOMPARE(m->pbar->value(), 100);  // a job that went through ends with a full bar
+    QCOMPARE(m->pbar->text(), QStringLiteral("100%"));
     zb::test::GrabIfAsked(*m, "render_monitor");
   }
 
@@ -162,6 +167,7 @@ class TestRenderMonitor : public QObject {
     QVERIFY(!m->LastJobSucceeded());
     QVERIFY(LogLines().back().startsWith(QStringLiteral("Error: ")));
     QVERIFY(m->pbar->value() < 100);  // the bar stays where the job stopped
+    QCOMPARE(m->pbar->text(), QStringLiteral("Stopped at %1%").arg(m->pbar->value()));
     // A long error line wraps instead of running past the window's edge.
     QCOMPARE(m->rendermemo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QVERIFY(m->isVisible());

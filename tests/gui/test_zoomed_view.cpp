@@ -40,13 +40,9 @@
 
 namespace fs = std::filesystem;
 using namespace zb;
+using zb::test::ReadAll;
 
 namespace {
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // project.LYS with the bytes of the view's two flags (Selected, Hovered)
 // cleared: they follow the mouse, not the edits.

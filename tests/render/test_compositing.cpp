@@ -135,12 +135,20 @@ TEST(Compositing, MaskWithBorderLeavesAFrame) {
 }
 
 TEST(Compositing, MissingPhotoDrawsNothing) {
-  Scene s(TBitmap32(100, 100, Color32(10, 200, 10)));
-  fs::remove(s.photos[0]);
-  TCompositor comp(s.project, s.main, s.photos);
-  TBitmap32 canvas(100, 100, Color32(1, 2, 3));
-  comp.DrawCell(1, 0, canvas, 0, 0);
-  EXPECT_EQ(canvas.Pixel(50, 50), Color32(1, 2, 3));
+  // A plain cell, and a shaped one with a border.
+  for (const bool shaped : {false, true}) {
+    Scene s(TBitmap32(100, 100, Color32(10, 200, 10)));
+    if (shaped) {
+      s.project.BorderSize = 8;
+      s.project.Layer(1).LayerPattern.HasMaskImage = 1;
+      s.project.Layer(1).MaskBitmap.SetSize(16, 16, Color32(255, 255, 255));
+    }
+    fs::remove(s.photos[0]);
+    TCompositor comp(s.project, s.main, s.photos);
+    TBitmap32 canvas(100, 100, Color32(1, 2, 3));
+    comp.DrawCell(1, 0, canvas, 0, 0);
+    EXPECT_EQ(canvas.Pixel(50, 50), Color32(1, 2, 3)) << shaped;
+  }
 }
 
 std::int32_t Int32At(const fs::path& file, int offset) {

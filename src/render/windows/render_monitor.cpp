@@ -76,8 +76,10 @@ void Tfrendermonitor::Timer1Timer() {
   failedAt_.reset();
   lastOk_ = RunRenderJob(app_.Engine, *this);
   // The bar ends full after a job that went through, and where the job
-  // stopped after a failing step.
+  // stopped after a failing step, saying so (a step can fail after its
+  // progress is full, when its result is written).
   pbar->setValue(lastOk_ ? 100 : failedAt_.value_or(pbar->value()));
+  pbar->setFormat(lastOk_ ? QStringLiteral("%p%") : QStringLiteral("Stopped at %p%"));
   emit app_.JobEnded(lastOk_);
   // A failed step leaves its "Error: " line in the log; the user can close
   // the monitor again.
@@ -97,6 +99,7 @@ void Tfrendermonitor::btstopClick() {
 
 void Tfrendermonitor::JobStarted() {
   ShowAndRaise(*this);
+  pbar->setFormat(QStringLiteral("%p%"));
   rendermemo->clear();
   lbjob->hide();
   QStringList files;

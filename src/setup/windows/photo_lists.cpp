@@ -48,7 +48,7 @@ QWidget* TPhotoLists::BuildTab(const char* caption) {
   v->addLayout(row, 1);
   w.PhotoTabs = Named(new QTabWidget, "PhotoTabs");
   w.PhotoTabs->setElideMode(Qt::ElideNone);  // "Select My Photos" whole
-  w.PhotoTabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 4px; }"));
+  w.PhotoTabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 3px; }"));
   row->addWidget(w.PhotoTabs, 1);
 
   // Libraries.
@@ -74,7 +74,10 @@ QWidget* TPhotoLists::BuildTab(const char* caption) {
   w.Photolist->setEditTriggers(QAbstractItemView::NoEditTriggers);
   w.Photolist->setSelectionBehavior(QAbstractItemView::SelectRows);
   w.Photolist->verticalHeader()->setDefaultSectionSize(18);
-  // The name takes the room left after the size and the type.
+  // The name takes the room left after the size and the type; a full path
+  // too long for it keeps its end, the file's own name.
+  w.Photolist->setWordWrap(false);
+  w.Photolist->setTextElideMode(Qt::ElideLeft);
   w.Photolist->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   w.Photolist->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
   w.Photolist->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
@@ -109,7 +112,9 @@ QWidget* TPhotoLists::BuildTab(const char* caption) {
 
   // The information panel.
   auto* panel = Named(new QWidget, "PhotoInfo");
-  panel->setFixedWidth(216);
+  // As wide as the overview picture and a little room: the inner tabs
+  // beside it need the rest of the Beginner window's 447 pixels.
+  panel->setFixedWidth(206);
   QVBoxLayout* iv = Column(panel, 0);
   auto* names = new QGridLayout;
   names->setVerticalSpacing(1);
@@ -186,7 +191,9 @@ void TPhotoLists::RefreshLibraries() {
   const std::vector<std::string> ticked = CheckedLibraries();
   liblisthide_ = ListAllLibraries(w_.App().ProgramDir, w_.Mode() == TMosaicMode::Tile ? kTileLibraryType : -1);
   FillLibraryList(ticked);
-  if (w_.Built()) Recount();
+  // Only a selection can have changed its count; with none the labels keep
+  // their texts (the first ones until the user chooses something).
+  if (w_.Built() && (!ticked.empty() || w_.myphotolist->count() > 0)) Recount();
 }
 
 void TPhotoLists::liblistClick(QListWidgetItem* item) {

@@ -53,9 +53,9 @@ QWidget* TSizeBinding::BuildSizeTab(const char* caption) {
   custom->addWidget(Label(QStringLiteral("X")));
   custom->addWidget(w.ephi);
   custom->addWidget(w.cbinchmm);
-  custom->addWidget(Label(tile ? QStringLiteral("(Max 40 inches (100 cm))")
-                          : mode == TMosaicMode::Intermediate ? QStringLiteral("(Max 68 inches)")
-                                                              : QStringLiteral("(Max 40 inches)")));
+  // The label names the cut the fields get (40 inches, 100 cm).
+  custom->addWidget(Label(mode == TMosaicMode::Beginner ? QStringLiteral("(Max 40 inches)")
+                                                        : QStringLiteral("(Max 40 inches (100 cm))")));
   custom->addStretch(1);
   g->addLayout(custom, r++, 0, 1, 4);
   if (!tile) {
