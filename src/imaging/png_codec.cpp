@@ -3,6 +3,10 @@
 
 #include <png.h>
 
+#include <zlib.h>
+
+#include <csetjmp>
+
 #include <string>
 
 #include "image_files.h"
@@ -22,20 +26,45 @@ struct TPngImage {
 
 }  // namespace
 
+namespace {
+
+void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+void IgnoreWarning(png_structp, png_const_charp) {}
+
+// The writing proper, where libpng may leave by longjmp: no object with a
+// destructor lives in this frame. False on an error.
+bool WritePng(png_structp png, png_infop info, const TBitmap32& bitmap, std::vector<std::uint8_t>* out) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_write_fn(png, out, AppendToVector, nullptr);
+  // Speed first: the fastest deflate, after the filter that suits pictures
+  // best for its cost.
+  png_set_compression_level(png, 1);
+  png_set_compression_strategy(png, Z_RLE);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_IHDR(png, info, png_uint_32(bitmap.Width()), png_uint_32(bitmap.Height()), 8,
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  png_write_info(png, info);
+  png_set_bgr(png);  // TColor32 in memory: B, G, R, A
+  for (int y = 0; y < bitmap.Height(); ++y)
+    png_write_row(png, reinterpret_cast<png_const_bytep>(bitmap.ScanLine(y)));
+  png_write_end(png, nullptr);
+  return true;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> EncodePng(const TBitmap32& bitmap) {
   if (bitmap.Empty()) return {};
-  TPngImage png;
-  png.image.width = png_uint_32(bitmap.Width());
-  png.image.height = png_uint_32(bitmap.Height());
-  png.image.format = PNG_FORMAT_BGRA;  // TColor32 in memory: B, G, R, A
-  png.image.flags = PNG_IMAGE_FLAG_FAST;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&png.image, nullptr, &size, 0, bitmap.Bits(), 0, nullptr))
-    throw ImageFileError(std::string("PNG data: ") + png.image.message);
-  std::vector<std::uint8_t> out(size);
-  if (!png_image_write_to_memory(&png.image, out.data(), &size, 0, bitmap.Bits(), 0, nullptr))
-    throw ImageFileError(std::string("PNG data: ") + png.image.message);
-  out.resize(size);
+  std::vector<std::uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, IgnoreWarning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  const bool written = png && info && WritePng(png, info, bitmap, &out);
+  png_destroy_write_struct(&png, &info);
+  if (!written) throw ImageFileError("PNG data: cannot write the picture");
   return out;
 }
 
