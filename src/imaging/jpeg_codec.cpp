@@ -363,11 +363,14 @@ int DecodeInto(std::span<const std::uint8_t> data, Bitmap& bitmap, ScaleRule sca
   if (!RunDecode(job, data, scale, decoded))
     throw ImageFileError(std::string(name) + ": cannot decode JPEG (" + job.err.message + ")");
   if (job.err.message[0] != '\0') lastWarning = job.err.message;
+  const int reduction = int(job.cinfo.scale_denom);
+  // The decoder's buffers go before a turn needs a second picture.
+  jpeg_destroy_decompress(&job.cinfo);
   // Cameras store upright photos sideways with an orientation tag; every
   // program shows them as their owner sees them.
   Orient(decoded, job.orientation);
   bitmap = std::move(decoded);
-  return int(job.cinfo.scale_denom);
+  return reduction;
 }
 
 // ---------------------------------------------------------------------------

@@ -408,6 +408,26 @@ TEST_P(HostileJpegs, RaiseErrorNamingFileAndKeepBitmap) {
 INSTANTIATE_TEST_SUITE_P(Files, HostileJpegs, ::testing::ValuesIn(kHostileJpegs),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A large progressive picture stored sideways: its coefficient buffer (at
+// least two bytes a pixel) is given back before the turn makes a second
+// picture (4 + 4 bytes a pixel), so loading it needs 8 bytes a pixel, not 10.
+TEST(JpegOrientation, LargeTurnedPictureIsTurnedAfterTheDecoderIsGone) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator keeps freed blocks mapped: the limit says nothing";
+#endif
+  constexpr unsigned kSide = 3072;
+  ScratchDir dir;
+  const auto path = dir / "turned.jpg";
+  WriteBytes(path, WithOrientation(WithJpegSize(DetailedJpeg(true), kSide, kSide), 6));
+  TBitmap32 bitmap;
+  {
+    AddressSpaceLimit nineBytesAPixel(std::size_t(9) * kSide * kSide);
+    LoadImageFile32(bitmap, path);
+  }
+  EXPECT_EQ(bitmap.Width(), int(kSide));
+  EXPECT_EQ(bitmap.Height(), int(kSide));
+}
+
 // Data that ends early decodes as far as it goes, the rest grey, as image
 // viewers show it; the warning is kept for the caller, once.
 TEST(JpegDecoding, DataEndingEarlyLeavesTheRestGrey) {
