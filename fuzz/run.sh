@@ -31,7 +31,7 @@ if [ ! -x build/bin/zorbel-cli ] || [ ! -f build/bin/masks/patterndefine.ini ]; 
   if [ -f build/CMakeCache.txt ]; then
     cmake -S . -B build > /dev/null
   else
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" > /dev/null
   fi
   cmake --build build -j2 --target zorbel-cli shipped_config
 fi
