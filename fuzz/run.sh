@@ -10,6 +10,9 @@
 # Exits 1 when a target found a crash, leak, timeout or out-of-memory, 0
 # otherwise. ZB_FUZZ_RSS_LIMIT_MB sets the memory limit (2048 unless set).
 set -euo pipefail
+# Read whole before it runs, so that editing the script during a long run
+# cannot change what the run does.
+{
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
@@ -62,3 +65,5 @@ if [ ${#failed[@]} -gt 0 ]; then
   exit 1
 fi
 echo "No findings."
+exit 0
+}
