@@ -51,8 +51,9 @@ inline fs::path InputFile(const std::string& name, const std::uint8_t* data, std
 // For the seed script (ZB_FUZZ_SEEDS names the target's seed folder): small
 // pictures of the kinds the demo files lack, each reaching code of its own.
 // JPEG: progressive (the whole-picture coefficient buffer), turned by an
-// EXIF tag, grey. BMP: palettes of 1, 4 and 8 bits, RLE8, RLE4, 16-bit
-// bit fields, 24 bits, the old 12-byte header, rows stored top-down.
+// EXIF tag, flat at the lowest quality. BMP: palettes of 1, 4 and 8 bits,
+// RLE8, RLE4, 16-bit bit fields, 24 bits with the old 12-byte header, rows
+// stored top-down.
 inline void WritePictureSeeds(bool jpeg, bool bmp) {
   const char* dir = std::getenv("ZB_FUZZ_SEEDS");
   if (!dir) return;
@@ -73,8 +74,8 @@ inline void WritePictureSeeds(bool jpeg, bool bmp) {
         1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
     turned.insert(turned.begin() + 2, app1.begin(), app1.end());
     save("made-exif-turned.jpg", turned);
-    TBitmap32 grey(16, 16, Color32(128, 128, 128));
-    save("made-grey-progressive-small.jpg", EncodeJpeg(grey, 10, true));
+    TBitmap32 flat(16, 16, Color32(128, 128, 128));
+    save("made-flat-progressive-q1.jpg", EncodeJpeg(flat, 1, true));
   }
   if (bmp) {
     // header(bits, compression, palette entries, header size, top-down) + pixels
