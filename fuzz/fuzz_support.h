@@ -29,13 +29,20 @@ inline std::string_view AsText(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 
-// A folder of this process below the system's temporary folder.
+// A folder of this process below the system's temporary folder, removed
+// when the process ends normally (a crash leaves it for a look).
 inline const fs::path& ScratchFolder() {
   static const fs::path folder = [] {
     SyncFilesToDiskForTesting(false);  // thousands of rewrites a minute
     fs::path f = fs::temp_directory_path() / ("zb_fuzz_" + std::to_string(::getpid()));
     fs::remove_all(f);
     fs::create_directories(f);
+    // A copy that outlives the static destructors, for the exit handler.
+    static const fs::path* const removed = new fs::path(f);
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(*removed, ec);
+    });
     return f;
   }();
   return folder;
