@@ -3,8 +3,14 @@
 #include <cstdint>
 #include <span>
 
+#include "fuzz_support.h"
 #include "imaging/bmp_codec.h"
 #include "imaging/image_files.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  zb::fuzz::WritePictureSeeds(false, true);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zb::TBitmap32 bitmap;

@@ -4,8 +4,14 @@
 #include <cstdint>
 #include <span>
 
+#include "fuzz_support.h"
 #include "imaging/image_files.h"
 #include "imaging/jpeg_codec.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  zb::fuzz::WritePictureSeeds(true, false);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);

@@ -23,11 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       TzbProject07 project;
       project.MosaicWidth = 64;
       project.MosaicHeight = 48;
-      project.CellWidth = project.CellHeight = 8;
+      project.CellWidth = project.CellHeight = 16;
       project.Pattern = catalogue.LoadPattern(m, p);
       TMaskShapes shapes{};
       LoadMaskShapes(project.Pattern, shapes);
-      if (project.CountPatternCells(project.Pattern) > 400) continue;  // one signature per cell
+      // Every cell gets a colour signature of the main image, which costs
+      // far more than the layout itself: a few dozen cells cover the layout.
+      if (project.CountPatternCells(project.Pattern) > 48) continue;
       TBitmap32 main(16, 12, Color32(10, 20, 30));
       try {
         project.BuildLayers(main, NoProgress());

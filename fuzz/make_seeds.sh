@@ -10,13 +10,17 @@ set -eu
 bin=$(realpath "$1")
 fuzzbin=$(realpath "$2")
 out=$3
+rm -rf "$out"
 mkdir -p "$out"
 out=$(realpath "$out")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 "$bin/zorbel-cli" demo "$work/demo" --seed 1 > /dev/null 2>&1
-project=$(dirname "$(find "$work/demo" -name project.ZB8 | head -n 1)")
+# The project folder's name holds the time of the run: the seeds take a
+# fixed one, so that a corpus does not gather copies under new names.
+ln -s "$(dirname "$(find "$work/demo" -name project.ZB8 | head -n 1)")" "$work/demo-project"
+project=$work/demo-project
 
 seed() {  # seed TARGET FILE...
   local target=$1
@@ -28,11 +32,12 @@ seed() {  # seed TARGET FILE...
   return 0
 }
 
-small_bmps=$(find "$bin/masks" -iname '*.bmp' -size -64k | sort | head -n 4)
-jpegs=$(find "$bin/PhotoLibs" -iname '*.jpg' -size -64k | sort | head -n 4)
-seed fuzz_bmp $small_bmps
-seed fuzz_jpeg "$bin/demo/mainimage.jpg" $jpegs
-seed fuzz_picture_files $small_bmps $jpegs "$bin/demo/mainimage.jpg"
+# The library folders' names hold spaces: the lists are arrays.
+mapfile -t small_bmps < <(find "$bin/masks" -iname '*.bmp' -size -64k | sort | head -n 4)
+mapfile -t jpegs < <(find "$bin/PhotoLibs" -iname '*.jpg' -size -64k | sort | head -n 4)
+seed fuzz_bmp "${small_bmps[@]}"
+seed fuzz_jpeg "$bin/demo/mainimage.jpg" "${jpegs[@]}"
+seed fuzz_picture_files "${small_bmps[@]}" "${jpegs[@]}" "$bin/demo/mainimage.jpg"
 seed fuzz_project_zb8 "$project/project.ZB8"
 seed fuzz_project_ini "$project/project.ini"
 seed fuzz_project_lys
@@ -42,8 +47,10 @@ seed fuzz_libcfg "$bin"/PhotoLibs/*/libcfg.cfg
 seed fuzz_patterndefine "$bin/masks/patterndefine.ini"
 seed fuzz_curves "$bin"/config/enhance/*
 
-# The project targets add the files of their own tiny project.
-for target in fuzz_project_zb8 fuzz_project_lys fuzz_project_ini fuzz_libinfo; do
+# The project targets add the files of their own tiny project, the picture
+# targets pictures of the kinds the demo lacks.
+for target in fuzz_project_zb8 fuzz_project_lys fuzz_project_ini fuzz_libinfo \
+              fuzz_bmp fuzz_jpeg fuzz_picture_files; do
   if [ -x "$fuzzbin/$target" ]; then
     ZB_FUZZ_SEEDS="$out/$target" "$fuzzbin/$target" -runs=0 "$work/empty-corpus-$target" > /dev/null 2>&1 || true
   fi

@@ -127,9 +127,12 @@ class BmpReader {
     if (height == 0) Fail("invalid BMP height 0");
     h_.topDown = height < 0;
     h_.height = height < 0 ? -height : height;  // 64-bit: -INT32_MIN is fine
-    if (std::uint64_t(h_.width) * std::uint64_t(h_.height) > std::min(kBmpMaxPixels, maxPixels_))
+    const std::uint64_t pixels = std::uint64_t(h_.width) * std::uint64_t(h_.height);
+    if (pixels > std::min(kBmpMaxPixels, maxPixels_))
       Fail("BMP picture too large (" + std::to_string(h_.width) + " x " +
            std::to_string(h_.height) + ")");
+    if (pixels > kBmpSizeCheckedAbove && pixels > size)
+      Fail("BMP picture size does not match the amount of data");
 
     const unsigned bpp = h_.bitCount;
     const auto badDepth = [&] {

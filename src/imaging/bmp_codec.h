@@ -29,6 +29,12 @@ inline constexpr std::uint64_t kBmpMaxPixels = std::uint64_t(1) << 28;
 // pixels the file size is not looked at.
 inline constexpr std::uint64_t kBmpRlePixelsPerByte = 1020;
 inline constexpr std::uint64_t kBmpRleFreePixels = std::uint64_t(1) << 20;
+// A picture of more than kBmpSizeCheckedAbove pixels (256 MB decoded) must
+// come with at least one byte of file per pixel, whatever its format, so
+// that a small file (RLE moves, one bit per pixel) cannot make the reader
+// allocate the gigabyte kBmpMaxPixels allows. The 24- and 32-bit pictures
+// the programs write always have their data.
+inline constexpr std::uint64_t kBmpSizeCheckedAbove = std::uint64_t(1) << 26;
 
 // Decodes a whole BMP file held in memory into `bitmap` (alpha 255).
 // Pixels an RLE file does not describe are black, also when its data ends

@@ -102,7 +102,7 @@ struct DecodeJob {
   ErrorManager err{};
   jpeg_progress_mgr progress{};
   std::vector<JSAMPROW> rows;
-  std::vector<JSAMPLE> cmyk;
+  std::vector<JSAMPLE> batch;  // rows read a batch at a time
   DecodeJob() {
     InstallErrorManager(err);
     cinfo.err = &err.pub;
@@ -226,39 +226,52 @@ int ExifOrientation(j_decompress_ptr cinfo) {
 constexpr std::size_t PixelBytes(const TBitmap32&) { return 4; }
 constexpr std::size_t PixelBytes(const TBitmap24&) { return 3; }
 
-// Turns and mirrors a decoded picture from its stored orientation (EXIF
-// values 2..8) to the one its owner sees; 1 leaves it as it is.
-template <class Bitmap>
-void Orient(Bitmap& bitmap, int orientation) {
-  if (orientation <= 1 || orientation > 8 || bitmap.Empty()) return;
-  const int w = bitmap.Width(), h = bitmap.Height();
-  const bool turned = orientation >= 5;  // sides swap
-  Bitmap out;
-  if constexpr (std::is_same_v<Bitmap, TBitmap32>) {
-    out.DrawMode = bitmap.DrawMode;
-    out.MasterAlpha = bitmap.MasterAlpha;
-    out.StretchFilter = bitmap.StretchFilter;
+// Where the pixel (x, y) of a stored w x h picture goes once the picture is
+// turned and mirrored from its EXIF orientation (2..8) to the one its owner
+// sees; 1 leaves it where it is.
+inline std::pair<int, int> Upright(int orientation, int x, int y, int w, int h) {
+  switch (orientation) {
+    case 2: return {w - 1 - x, y};          // mirrored
+    case 3: return {w - 1 - x, h - 1 - y};  // upside down
+    case 4: return {x, h - 1 - y};          // mirrored upside down
+    case 5: return {y, x};                  // transposed
+    case 6: return {h - 1 - y, x};          // turned a quarter right
+    case 7: return {h - 1 - y, w - 1 - x};  // transversed
+    case 8: return {y, w - 1 - x};          // turned a quarter left
+    default: return {x, y};
   }
-  out.SetSize(turned ? h : w, turned ? w : h);
-  const std::size_t px = PixelBytes(bitmap);
-  for (int dy = 0; dy < out.Height(); ++dy) {
-    auto* dst = reinterpret_cast<std::uint8_t*>(out.ScanLine(dy));
-    for (int dx = 0; dx < out.Width(); ++dx) {
-      int sx = dx, sy = dy;
-      switch (orientation) {
-        case 2: sx = w - 1 - dx; break;                       // mirrored
-        case 3: sx = w - 1 - dx; sy = h - 1 - dy; break;      // upside down
-        case 4: sy = h - 1 - dy; break;                       // mirrored upside down
-        case 5: sx = dy; sy = dx; break;                      // transposed
-        case 6: sx = dy; sy = h - 1 - dx; break;              // turned a quarter right
-        case 7: sx = w - 1 - dy; sy = h - 1 - dx; break;      // transversed
-        case 8: sx = w - 1 - dy; sy = dx; break;              // turned a quarter left
-      }
-      const auto* src = reinterpret_cast<const std::uint8_t*>(bitmap.ScanLine(sy)) + std::size_t(sx) * px;
-      std::memcpy(dst + std::size_t(dx) * px, src, px);
+}
+
+inline void StorePixel(std::uint8_t* at, unsigned r, unsigned g, unsigned b, const TBitmap32&) {
+  const TColor32 c = 0xFF000000u | (r << 16) | (g << 8) | b;
+  std::memcpy(at, &c, sizeof c);
+}
+inline void StorePixel(std::uint8_t* at, unsigned r, unsigned g, unsigned b, const TBitmap24&) {
+  at[0] = std::uint8_t(b);
+  at[1] = std::uint8_t(g);
+  at[2] = std::uint8_t(r);
+}
+
+// Rows firstRow.. of the stored width x height picture from the batch, put
+// where the orientation says (CMYK converted on the way).
+template <class Bitmap>
+void PutUprightRows(const DecodeJob& job, int count, int firstRow, int width, int height,
+                    bool cmyk, Bitmap& out) {
+  const std::size_t px = PixelBytes(out);
+  for (int i = 0; i < count; ++i) {
+    const int y = firstRow + i;
+    const auto at = [&](int x) {
+      const auto [ux, uy] = Upright(job.orientation, x, y, width, height);
+      return reinterpret_cast<std::uint8_t*>(out.ScanLine(uy)) + std::size_t(ux) * px;
+    };
+    if (cmyk) {
+      ConvertCmykRow(job.rows[std::size_t(i)], width, job.cinfo.saw_Adobe_marker,
+                     [&](int x, unsigned r, unsigned g, unsigned b) { StorePixel(at(x), r, g, b, out); });
+    } else {
+      const JSAMPLE* src = job.rows[std::size_t(i)];
+      for (int x = 0; x < width; ++x, src += px) std::memcpy(at(x), src, px);
     }
   }
-  bitmap = std::move(out);
 }
 
 // Bytes of the whole-picture coefficient buffer that libjpeg allocates at
@@ -320,9 +333,13 @@ bool RunDecode(DecodeJob& job, std::span<const std::uint8_t> data, ScaleRule sca
 
   const int width = static_cast<int>(cinfo->output_width);
   const int height = static_cast<int>(cinfo->output_height);
-  out.SetSize(width, height);
+  // Cameras store upright photos sideways with an orientation tag; every
+  // program shows them as their owner sees them. The rows are put upright
+  // as they come, so a turned picture is never held twice.
+  const bool sidesSwap = job.orientation >= 5;
+  out.SetSize(sidesSwap ? height : width, sidesSwap ? width : height);
 
-  if (!cmyk) {
+  if (!cmyk && job.orientation == 1) {
     // Straight into the bitmap rows: libjpeg writes our pixel layout.
     job.rows.resize(std::size_t(height));
     for (int y = 0; y < height; ++y) job.rows[std::size_t(y)] = RowOf(out, y);
@@ -331,14 +348,17 @@ bool RunDecode(DecodeJob& job, std::span<const std::uint8_t> data, ScaleRule sca
                           cinfo->output_height - cinfo->output_scanline);
     }
   } else {
-    const std::size_t stride = std::size_t(width) * 4;
-    job.cmyk.resize(stride * kRowBatch);
+    const std::size_t stride = std::size_t(width) * (cmyk ? 4 : PixelBytes(out));
+    job.batch.resize(stride * kRowBatch);
     job.rows.resize(kRowBatch);
-    for (int i = 0; i < kRowBatch; ++i) job.rows[std::size_t(i)] = job.cmyk.data() + stride * i;
+    for (int i = 0; i < kRowBatch; ++i) job.rows[std::size_t(i)] = job.batch.data() + stride * i;
     while (cinfo->output_scanline < cinfo->output_height) {
       const int first = static_cast<int>(cinfo->output_scanline);
       const int got = static_cast<int>(jpeg_read_scanlines(cinfo, job.rows.data(), kRowBatch));
-      ConvertCmykRows(job, got, first, out);
+      if (job.orientation == 1)
+        ConvertCmykRows(job, got, first, out);
+      else
+        PutUprightRows(job, got, first, width, height, cmyk, out);
     }
   }
   // Whatever follows the last row (normally just the end marker) is not
@@ -363,9 +383,6 @@ int DecodeInto(std::span<const std::uint8_t> data, Bitmap& bitmap, ScaleRule sca
   if (!RunDecode(job, data, scale, decoded))
     throw ImageFileError(std::string(name) + ": cannot decode JPEG (" + job.err.message + ")");
   if (job.err.message[0] != '\0') lastWarning = job.err.message;
-  // Cameras store upright photos sideways with an orientation tag; every
-  // program shows them as their owner sees them.
-  Orient(decoded, job.orientation);
   bitmap = std::move(decoded);
   return int(job.cinfo.scale_denom);
 }

@@ -379,6 +379,23 @@ const HostileBmp kHostile[] = {
      }},
     {"HugeRle", [] { return BuildBmp(Rle8({0, 1}, 100000, 100000)); }},
     {"RleSizeBeyondData", [] { return BuildBmp(Rle8({0, 1}, 16000, 16000)); }},
+    {"RleGigabyteFromAQuarterMegabyte",  // enough bytes for its ratio, far too few per pixel
+     [] {
+       Bytes stream(263200, 0);
+       stream[1] = 1;  // end of picture, then padding
+       return BuildBmp(Rle8(stream, 16384, 16384));
+     }},
+    {"OneBitPictureOverTheCheckedSize",  // 8 MB of data, 268 MB of pixels
+     [] {
+       return BuildBmp(With(Valid8Bit(), [](BmpLayout& s) {
+         s.width = 8192;
+         s.height = 8193;
+         s.bitCount = 1;
+         s.palette = MakePalette(2);
+         s.colorsUsed = 2;
+         s.pixels.assign(std::size_t(8192 / 8) * 8193, 0x55);
+       }));
+     }},
     {"ZeroWidth", [] { return BuildBmp(With(Valid8Bit(), [](BmpLayout& s) { s.width = 0; })); }},
     {"NegativeWidth",
      [] { return BuildBmp(With(Valid8Bit(), [](BmpLayout& s) { s.width = -9; })); }},

@@ -3,7 +3,9 @@
 // JPEG writer.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <tuple>
 
 #include "image_fixtures.h"
 #include "imaging/jpeg_codec.h"
@@ -306,6 +308,39 @@ TEST(JpegOrientation, EveryOrientationShowsThePhotoUpright) {
   }
 }
 
+// CMYK rows are converted and grey ones widened on their way to the upright
+// place, in both bitmap kinds.
+TEST(JpegOrientation, CmykAndGreyPicturesAreTurnedToo) {
+  const struct {
+    const char* name;
+    Bytes jpeg;
+    std::array<TColor32, 4> colors;
+  } cases[] = {{"cmyk", WriteRawJpeg(Raw(4, JCS_CMYK, kCmyk)), CmykColors(true)},
+               {"grey", WriteRawJpeg(Raw(1, JCS_GRAYSCALE, kGrey)), GreyColors()}};
+  ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir / (std::string(c.name) + ".jpg");
+    WriteBytes(path, WithOrientation(c.jpeg, 6));
+    TBitmap32 bitmap;
+    LoadImageFile32(bitmap, path);
+    TBitmap24 tool;
+    LoadImageFile24(tool, path);
+    const auto toolPixel = [&](int x, int y) {
+      const std::uint8_t* p = tool.ScanLine(y) + 3 * x;
+      return Color32(p[2], p[1], p[0]);
+    };
+    // A quarter turn right: the stored bottom-left quadrant comes top left,
+    // top left comes top right, bottom right comes bottom left.
+    const int near = kSide / 4, far = kSide * 3 / 4;
+    for (const auto& [x, y, quadrant] : {std::tuple{near, near, 2}, std::tuple{far, near, 0},
+                                         std::tuple{near, far, 3}, std::tuple{far, far, 1}}) {
+      EXPECT_LE(ColorDistance(bitmap.Pixel(x, y), c.colors[std::size_t(quadrant)]), kTolerance);
+      EXPECT_LE(ColorDistance(toolPixel(x, y), c.colors[std::size_t(quadrant)]), kTolerance);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Damaged data: ImageFileError naming the file and the reason, bitmap kept,
 // no big allocation for sizes the data cannot back.
@@ -407,6 +442,27 @@ TEST_P(HostileJpegs, RaiseErrorNamingFileAndKeepBitmap) {
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileJpegs, ::testing::ValuesIn(kHostileJpegs),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A large progressive picture stored sideways is put upright row by row as
+// it is decoded: its coefficient buffer (3 bytes a pixel here) and one
+// picture (4 bytes a pixel) fit in 8 bytes a pixel; a turned copy of the
+// whole picture would need 4 more.
+TEST(JpegOrientation, LargeTurnedPictureIsNeverHeldTwice) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator keeps freed blocks mapped: the limit says nothing";
+#endif
+  constexpr unsigned kLargeSide = 3072;
+  ScratchDir dir;
+  const auto path = dir / "turned.jpg";
+  WriteBytes(path, WithOrientation(WithJpegSize(DetailedJpeg(true), kLargeSide, kLargeSide), 6));
+  TBitmap32 bitmap;
+  {
+    AddressSpaceLimit eightBytesAPixel(std::size_t(8) * kLargeSide * kLargeSide);
+    LoadImageFile32(bitmap, path);
+  }
+  EXPECT_EQ(bitmap.Width(), int(kLargeSide));
+  EXPECT_EQ(bitmap.Height(), int(kLargeSide));
+}
 
 // Data that ends early decodes as far as it goes, the rest grey, as image
 // viewers show it; the warning is kept for the caller, once.
