@@ -20,6 +20,9 @@
 //           at the drawing: BENCH_PLAIN_DRAWING=1 draws every cell from the
 //           whole photo at full size (slow), BENCH_KEEP_OUTPUT=FILE keeps the
 //           first project's output.bmp
+// BENCH_COMPARE_PLAIN=1 (any case) draws the first project a second time from
+// the whole photos, the same layout, and counts how far each error field of
+// the cells moved; with BENCH_KEEP_OUTPUT that drawing is kept as FILE.plain.bmp.
 //
 //   bench_render [case] [photo folder] [index threads] [picture budget MiB] [again]
 //
