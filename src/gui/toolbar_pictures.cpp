@@ -58,6 +58,14 @@ void Disk(QPainter& p) {
   p.drawRect(QRectF(8, 17, 16, 11));
 }
 
+// Bold text of `pixels` for the painter's next words.
+void BoldText(QPainter& p, int pixels) {
+  QFont font = p.font();
+  font.setPixelSize(pixels);
+  font.setBold(true);
+  p.setFont(font);
+}
+
 void Magnifier(QPainter& p, QPointF centre, double radius) {
   p.setBrush(QColor(255, 255, 255, 90));
   p.setPen(QPen(kInk, 2.5));
@@ -150,12 +158,7 @@ QIcon ToolbarPicture(TToolbarPicture which) {
       p.setBrush(kBlue);
       p.drawEllipse(QPointF(16, 16), 13, 13);
       p.setPen(kPaper);
-      {
-        QFont font = p.font();
-        font.setPixelSize(20);
-        font.setBold(true);
-        p.setFont(font);
-      }
+      BoldText(p, 20);
       p.drawText(QRectF(3, 3, 26, 26), Qt::AlignCenter, QStringLiteral("?"));
       break;
     case TToolbarPicture::ZoomIn:
@@ -179,12 +182,7 @@ QIcon ToolbarPicture(TToolbarPicture which) {
       p.setBrush(kPaper);
       p.drawRect(QRectF(3, 6, 26, 20));
       p.setPen(kBlue);
-      {
-        QFont font = p.font();
-        font.setPixelSize(13);
-        font.setBold(true);
-        p.setFont(font);
-      }
+      BoldText(p, 13);
       p.drawText(QRectF(3, 6, 26, 20), Qt::AlignCenter, QStringLiteral("1:1"));
       break;
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <climits>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -49,6 +50,13 @@ struct TRect {
 
 constexpr TRect MakeRect(int left, int top, int right, int bottom) {
   return TRect{left, top, right, bottom};
+}
+
+// The part two rectangles share (empty, possibly with crossed edges, when
+// they share none).
+constexpr TRect Intersect(const TRect& a, const TRect& b) {
+  return TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+               std::min(a.Bottom, b.Bottom)};
 }
 
 // Pixel buffers. Large ones are placed in huge pages where the system

@@ -35,11 +35,6 @@ constexpr int kInterBits = 6;
 constexpr int kShiftH = kWeightBits - kInterBits;
 constexpr int kShiftV = kWeightBits + kInterBits;
 
-TRect Intersect(const TRect& a, const TRect& b) {
-  return TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-               std::min(a.Bottom, b.Bottom)};
-}
-
 // ---------------------------------------------------------------------------
 // Filter kernels, x in source pixels (already divided by the widening factor
 // when shrinking).

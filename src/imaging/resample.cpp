@@ -23,11 +23,6 @@
 namespace zb {
 namespace {
 
-TRect Intersect(const TRect& a, const TRect& b) {
-  return TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-               std::min(a.Bottom, b.Bottom)};
-}
-
 // How one destination index of an axis reads the source: `count` source
 // indices from `start`, the first weighted `first`, the inner ones `mid`,
 // the last `last` (a single one gets `first`).

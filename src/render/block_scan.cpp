@@ -238,6 +238,16 @@ namespace {
 // The signs a flip gives the three patterns: none, H, V, HV.
 constexpr float kPatternSign[4][3] = {{1, 1, 1}, {-1, 1, -1}, {1, -1, -1}, {-1, -1, 1}};
 
+// The floor of a channel's squared errors from its sum alone, for a photo
+// channel of `sum`, least block `lo` and greatest `hi` shifted by `s`.
+float SumFloor(float sum, std::int32_t lo, std::int32_t hi, std::int32_t s, float cellSum) {
+  const float plain = sum - 64.0f * float(s);
+  const float low = plain - 64.0f * float(std::max(0, hi - s - 255));
+  const float high = plain + 64.0f * float(std::max(0, s - lo));
+  const float gap = std::max({0.0f, low - cellSum, cellSum - high});
+  return gap * gap / 64.0f;
+}
+
 // Where no block is cut, a channel's squared errors are exactly
 // 64 (flat difference)^2 + the squared differences of the three patterns +
 // the squared length of the rests' difference, which is at least the squared
@@ -255,11 +265,7 @@ void FloorsPlain(const TPhotoBriefs& a, const TBrief& cell, const std::array<std
       const std::int32_t s = shiftOf[std::size_t(a.Average[ch][i] - cell.Average[ch] + 255)];
       const bool whole = a.Lo[ch][i] - s >= 0 && a.Hi[ch][i] - s <= 255;
       anyCut |= !whole;
-      const float plain = a.Sum[ch][i] - 64.0f * float(s);
-      const float low = plain - 64.0f * float(std::max(0, a.Hi[ch][i] - s - 255));
-      const float high = plain + 64.0f * float(std::max(0, s - a.Lo[ch][i]));
-      const float gap = std::max({0.0f, low - cell.Sum[ch], cell.Sum[ch] - high});
-      const float bySum = gap * gap / 64.0f;
+      const float bySum = SumFloor(a.Sum[ch][i], a.Lo[ch][i], a.Hi[ch][i], s, cell.Sum[ch]);
       const float flat = a.Mean[ch][i] - float(s) - cell.Mean[ch];
       const float rest = a.Rest[ch][i] - cell.Rest[ch];
       const float base = 64.0f * flat * flat + rest * rest;
@@ -351,6 +357,41 @@ void DifferenceFloors(const TPhotoBriefs& photos, const TBrief& cell,
   (void)vector;
 #endif
   FloorsPlain(photos, cell, shiftOf, orientations, floors, cut);
+}
+
+double CutDifferenceFloor(const TBrief& photo, const TSortedBlocks& sorted, const std::array<int, 3>& shift,
+                          const TBrief& cell, int orientations) {
+  double base[3], bySum[3], cut[3];
+  for (std::size_t ch = 0; ch < 3; ++ch) {
+    const int s = shift[ch];
+    const double flat = double(photo.Mean[ch]) - double(s) - double(cell.Mean[ch]);
+    const double rest = double(photo.Rest[ch]) - double(cell.Rest[ch]);
+    base[ch] = 64.0 * flat * flat + rest * rest;
+    bySum[ch] = SumFloor(photo.Sum[ch], photo.Lo[ch], photo.Hi[ch], s, cell.Sum[ch]);
+    std::int64_t taken = 0;  // the squared length the cut takes off
+    const auto& v = sorted[ch];
+    if (s > 0)
+      for (std::size_t q = 0; q < 64 && v[q] < s; ++q) taken += std::int64_t(s - v[q]) * (s - v[q]);
+    else
+      for (std::size_t q = 64; q-- > 0 && v[q] - s > 255;) taken += std::int64_t(v[q] - s - 255) * (v[q] - s - 255);
+    cut[ch] = std::sqrt(double(taken));
+  }
+  double least = -1;
+  for (std::size_t o = 0; o < 4; ++o) {
+    if (!(orientations & (1 << o))) continue;
+    double total = 0;
+    for (std::size_t ch = 0; ch < 3; ++ch) {
+      double uncut = base[ch];
+      for (std::size_t k = 0; k < 3; ++k) {
+        const double e = double(kPatternSign[o][k]) * double(photo.Coarse[ch][k]) - double(cell.Coarse[ch][k]);
+        uncut += e * e;
+      }
+      const double length = std::max(std::sqrt(uncut) - cut[ch], 0.0);
+      total += cut[ch] == 0 ? uncut : std::max(length * length, double(bySum[ch]));
+    }
+    if (least < 0 || total < least) least = total;
+  }
+  return std::max(least, 0.0);
 }
 
 void GatherGroup(const std::int16_t* const photos[4], TPhotoLanes& group) {

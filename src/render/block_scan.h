@@ -86,6 +86,16 @@ void DifferenceFloors(const TPhotoBriefs& photos, const TBrief& cell,
                       const std::array<std::int32_t, 511>& shiftOf, int orientations, float* floors,
                       std::uint8_t* cut, bool vector = true);
 
+// A signature's blocks of each channel in ascending order.
+using TSortedBlocks = std::array<std::array<std::uint8_t, 64>, 3>;
+
+// A higher floor than DifferenceFloors gives for a photo whose shift cuts
+// blocks at 0 or 255 (the same where it cuts none), from the photo's sorted
+// blocks: the errors are the uncut ones moved by at most the length the cut
+// takes off; the floor of the uncut ones is taken as where nothing is cut.
+double CutDifferenceFloor(const TBrief& photo, const TSortedBlocks& sorted, const std::array<int, 3>& shift,
+                          const TBrief& cell, int orientations);
+
 // Four photos' blocks (192 values each, block by block, B G R) laid side by
 // side as the lanes of a group for ScanGroup.
 void GatherGroup(const std::int16_t* const photos[4], TPhotoLanes& group);

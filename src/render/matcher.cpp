@@ -131,51 +131,6 @@ MatchResult Flip(const TBlocks& photo, const TBlocks& cell, int percent, bool mo
   return ChooseOrientation(d, allowH, allowV);
 }
 
-// A higher floor than DifferenceFloors gives for a photo whose shift cuts
-// blocks at 0 or 255 (the same where it cuts none): the errors are the uncut
-// ones moved by at most the length the cut takes off, found from the
-// photo's sorted blocks; the floor of the uncut ones is taken as where
-// nothing is cut.
-double CutDifferenceFloor(const TBrief& photo, const TSortedBlocks& sorted, const std::array<int, 3>& shift,
-                          const TBrief& cell, int orientations) {
-  static constexpr double kSign[4][3] = {{1, 1, 1}, {-1, 1, -1}, {1, -1, -1}, {-1, -1, 1}};
-  double base[3], bySum[3], cut[3];
-  for (std::size_t ch = 0; ch < 3; ++ch) {
-    const int s = shift[ch];
-    const double flat = double(photo.Mean[ch]) - double(s) - double(cell.Mean[ch]);
-    const double rest = double(photo.Rest[ch]) - double(cell.Rest[ch]);
-    base[ch] = 64.0 * flat * flat + rest * rest;
-    const double plain = double(photo.Sum[ch]) - 64.0 * s;
-    const double low = plain - 64.0 * std::max(0, photo.Hi[ch] - s - 255);
-    const double high = plain + 64.0 * std::max(0, s - photo.Lo[ch]);
-    const double gap = std::max({0.0, low - double(cell.Sum[ch]), double(cell.Sum[ch]) - high});
-    bySum[ch] = gap * gap / 64.0;
-    std::int64_t taken = 0;  // the squared length the cut takes off
-    const auto& v = sorted[ch];
-    if (s > 0)
-      for (std::size_t q = 0; q < 64 && v[q] < s; ++q) taken += std::int64_t(s - v[q]) * (s - v[q]);
-    else
-      for (std::size_t q = 64; q-- > 0 && v[q] - s > 255;) taken += std::int64_t(v[q] - s - 255) * (v[q] - s - 255);
-    cut[ch] = std::sqrt(double(taken));
-  }
-  double least = -1;
-  for (std::size_t o = 0; o < 4; ++o) {
-    if (!(orientations & (1 << o))) continue;
-    double total = 0;
-    for (std::size_t ch = 0; ch < 3; ++ch) {
-      double uncut = base[ch];
-      for (std::size_t k = 0; k < 3; ++k) {
-        const double e = kSign[o][k] * double(photo.Coarse[ch][k]) - double(cell.Coarse[ch][k]);
-        uncut += e * e;
-      }
-      const double length = std::max(std::sqrt(uncut) - cut[ch], 0.0);
-      total += cut[ch] == 0 ? uncut : std::max(length * length, bySum[ch]);
-    }
-    if (least < 0 || total < least) least = total;
-  }
-  return std::max(least, 0.0);
-}
-
 }  // namespace
 
 int BestOfFour(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) {
@@ -571,9 +526,15 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
       for (std::size_t q = 0; q < 64; ++q)
         for (std::size_t ch = 0; ch < 3; ++ch) cellBlocks[q][ch] = target.bgr[q][ch];
       const TBrief cell = BriefOf(cellBlocks, cellAverage);
-      // The shift of each channel by the photo's average minus the cell's.
-      std::array<std::int32_t, 511> shiftTable;
-      for (int d = -255; d <= 255; ++d) shiftTable[std::size_t(d + 255)] = CurveShift({d, 0, 0}, project_.EnhanceCurve)[0];
+      // The shift of each channel by the photo's average minus the cell's,
+      // made again only when the curve has changed.
+      if (!shiftTableMade_ || shiftCurve_ != project_.EnhanceCurve) {
+        for (int d = -255; d <= 255; ++d)
+          shiftTable_[std::size_t(d + 255)] = CurveShift({d, 0, 0}, project_.EnhanceCurve)[0];
+        shiftCurve_ = project_.EnhanceCurve;
+        shiftTableMade_ = true;
+      }
+      const std::array<std::int32_t, 511>& shiftTable = shiftTable_;
       const auto shift = [&](int p) {
         std::array<int, 3> s;
         for (std::size_t ch = 0; ch < 3; ++ch)

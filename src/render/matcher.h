@@ -72,8 +72,6 @@ struct TCellRef {
 
 struct TBlocks;
 struct TFloorEntry;
-// A signature's blocks of each channel in ascending order.
-using TSortedBlocks = std::array<std::array<std::uint8_t, 64>, 3>;
 
 // The matching state of one render or cell tool: the project with its
 // layers, the colour index, the mask shapes and the generator.
@@ -156,6 +154,9 @@ class TMatcher {
   std::vector<TSortedBlocks> sorted_;
   std::vector<std::array<std::int16_t, 192>> plain_;
   bool briefsMono_ = false;
+  std::array<std::int32_t, 511> shiftTable_{};  // by photo average - cell average + 255
+  TCurveTable shiftCurve_{};
+  bool shiftTableMade_ = false;
   std::vector<float> quick_;
   std::vector<std::uint8_t> quickCut_;
   TPhotoLanes gathered_;

@@ -15,6 +15,7 @@
 
 #include "cli/cli_export.h"
 #include "cli/cli_options.h"
+#include "cli/run_cli.h"
 #include "export/vips_support.h"
 #include "imaging/image_files.h"
 #include "imaging/jpeg_codec.h"
@@ -72,36 +73,9 @@ TEST(CliExport, CommandLinesSetTheirFieldsOrAreRefused) {
   }
 }
 
-struct TRun {
-  int Exit = -1;
-  std::string Out, Err;
-};
-
-std::string Quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-TRun RunCli(const TempDir& dir, const std::vector<std::string>& args) {
-  std::string command = Quoted(ZB_CLI_PROGRAM);
-  for (const std::string& a : args) command += ' ' + Quoted(a);
-  const fs::path out = dir.path() / "stdout.txt", err = dir.path() / "stderr.txt";
-  command += " >" + Quoted(out.string()) + " 2>" + Quoted(err.string()) + " </dev/null";
-  const int status = std::system(command.c_str());
-  TRun run;
-  run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.Out = ReadText(out);
-  run.Err = ReadText(err);
-  return run;
-}
+using zb::testing::RunCli;
+using zb::testing::TRun;
+using zb::testing::ReadText;
 
 TEST(CliExport, ARenderedProjectOfFourPagesExportsAsOnePictureAndAWebMosaic) {
   TempDir dir;

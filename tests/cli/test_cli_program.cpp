@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/run_cli.h"
 #include "imaging/image_files.h"
 #include "imaging/jpeg_codec.h"
 #include "temp_dir.h"
@@ -23,39 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using zb::testing::TempDir;
 
-struct TRun {
-  int Exit = -1;
-  std::string Out, Err;
-};
-
-std::string Quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-TRun RunCli(const TempDir& dir, const std::vector<std::string>& args) {
-  std::string command = Quoted(ZB_CLI_PROGRAM);
-  for (const std::string& a : args) {
-    command += ' ';
-    command += Quoted(a);
-  }
-  const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-  command += " >" + Quoted(out.string()) + " 2>" + Quoted(err.string()) + " </dev/null";
-  const int status = std::system(command.c_str());
-  TRun run;
-  run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.Out = ReadText(out);
-  run.Err = ReadText(err);
-  return run;
-}
+using zb::testing::RunCli;
+using zb::testing::TRun;
+using zb::testing::ReadText;
 
 TBitmap32 Photo(int w, int h, int i) {
   TBitmap32 b(w, h);

@@ -8,11 +8,6 @@
 namespace zb {
 namespace {
 
-TRect Intersect(const TRect& a, const TRect& b) {
-  return TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-               std::min(a.Bottom, b.Bottom)};
-}
-
 TBitmap32 CopyArea(const TBitmap32& canvas, const TRect& area) {
   TBitmap32 part;
   part.SetSize(area.Width(), area.Height());

@@ -18,11 +18,6 @@ namespace fs = std::filesystem;
 namespace zb {
 namespace {
 
-TRect Intersect(const TRect& a, const TRect& b) {
-  return TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-               std::min(a.Bottom, b.Bottom)};
-}
-
 // Cells of a layer that the tools may address.
 std::size_t CellsOf(const TZBLayer& l) {
   return std::min(l.Cells.size(), std::size_t(std::max(l.CellCount, 0)));

@@ -13,11 +13,6 @@
 namespace zb {
 namespace {
 
-TRect Intersect(const TRect& a, const TRect& b) {
-  return TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-               std::min(a.Bottom, b.Bottom)};
-}
-
 // A pixel's four bytes in four 16-bit lanes (blue lowest), and back.
 inline std::uint64_t Spread(TColor32 c) {
   std::uint64_t x = c;
