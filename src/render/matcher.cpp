@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <bit>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include "render/block_scan.h"
 
@@ -167,8 +170,6 @@ MatchResult WeightedFlipDifference(const ColorSignature& photo, const ColorSigna
 TMatcher::TMatcher(TzbProject07& project, TLibInfo& info, const TMaskShapes& shapes,
                    TRandom& random)
     : project_(project), info_(info), shapes_(shapes), random_(random) {}
-
-TMatcher::~TMatcher() = default;
 
 const TBlocks& TMatcher::PhotoBlocks(int photo) {
   if (photoBlocks_.size() != std::size_t(std::max(info_.PhotoCount, 0))) {
@@ -388,27 +389,25 @@ class TWorstSlot {
   std::array<std::int16_t, 2 * kLeaves> tree_{};
 };
 
-// The candidate list of a cell, made from the eligible photos without a
-// pass in the scan's order: the hundred photos with the least floors fill
-// it, and of the others only those whose floor is below the 100th best
-// difference found so far have their blocks summed (four at a time); every
-// photo left out has a greater difference. Without two equal differences
-// among the best, the scan would end with the same photos, best first. With
-// them, the order in the list depends on the slots the scan put them in:
-// returns false, and the scan is run instead.
+// Every eligible photo whose difference from a cell is at most the
+// keep-th least (every one when there are fewer), in `found`, best first,
+// made without a pass in the scan's order: the `keep` photos with the least
+// floors fill it, and of the others only those whose floor is below the
+// keep-th best difference found so far have their blocks summed (four at a
+// time); every photo left out has a greater difference.
 //   below(entry, bound): false when the photo's floors show that its
 //     difference reaches `bound`;
 //   exact(photos, count, bound, out): sums the photos' blocks; out[j].Diff
 //     is `bound` or more for a photo dropped on the way.
 template <class Below, class Exact>
-bool RankByFloors(std::vector<TFloorEntry>& floors, Below below, Exact exact, CandidateList& list,
-                  std::vector<MatchCandidate>& found) {
-  const std::size_t first = std::min(floors.size(), list.size());
+void RankByFloors(std::vector<TFloorEntry>& floors, std::size_t keep, Below below, Exact exact,
+                  std::vector<std::int32_t>& best, std::vector<MatchCandidate>& found) {
+  const std::size_t first = std::min(floors.size(), keep);
   if (first < floors.size())
     std::nth_element(floors.begin(), floors.begin() + std::ptrdiff_t(first), floors.end(),
                      [](const TFloorEntry& a, const TFloorEntry& b) { return a.floor < b.floor; });
   found.clear();
-  std::array<std::int32_t, kCandidateSlots> best;  // a heap: the 100th best difference on top
+  best.resize(keep);  // a heap: the keep-th best difference on top
   std::size_t bestCount = 0;
   const auto bound = [&] { return bestCount == best.size() ? best[0] + 1 : kNoDiff; };
   int batch[4];
@@ -440,16 +439,295 @@ bool RankByFloors(std::vector<TFloorEntry>& floors, Below below, Exact exact, Ca
   if (inBatch > 0) flush();
   const std::int32_t last = bestCount == best.size() ? best[0] : kNoDiff - 1;
   std::erase_if(found, [&](const MatchCandidate& c) { return c.Diff > last; });
-  if (found.size() > list.size()) return false;
   std::sort(found.begin(), found.end(),
             [](const MatchCandidate& a, const MatchCandidate& b) { return a.Diff < b.Diff; });
+}
+
+// A list ranked by floors is the one the scan would end with when it fits
+// the candidate list and holds no two equal differences. With them, the
+// order in the list depends on the slots the scan put them in, and the scan
+// is run instead.
+bool FitsWithoutTies(const std::vector<MatchCandidate>& found) {
+  if (found.size() > std::size_t(kCandidateSlots)) return false;
   for (std::size_t k = 1; k < found.size(); ++k)
     if (found[k].Diff == found[k - 1].Diff) return false;
-  std::copy(found.begin(), found.end(), list.begin());
   return true;
 }
 
 }  // namespace
+
+MatchCandidate TMatcher::CandidateOf(int p, const MatchResult& r, const TBlocks& target, bool mono) const {
+  // The mean and the greatest of the photo's colour differences from the cell.
+  const TBlocks& photo = photoBlocks_[std::size_t(p)];
+  int sum = 0, most = 0;
+  for (std::size_t ch = 0; ch < 3; ++ch) {
+    const int d = std::abs((mono ? target.avgY : target.avg[ch]) - photo.avg[ch]);
+    sum += d;
+    most = std::max(most, d);
+  }
+  return MatchCandidate{r.Diff, r.FlipV | (r.FlipH << 8), 0, p, std::clamp(sum / 3, 0, 255),
+                        std::clamp(most, 0, 255)};
+}
+
+namespace {
+
+TCellLanes CellLanesOf(const TBlocks& target, const LuminanceProfile& weights) {
+  TCellLanes lanes;
+  for (std::size_t q = 0; q < 64; ++q) {
+    lanes.target[q] = target.bgr[q];
+    lanes.weight[q] = double(weights[21 + q]);
+  }
+  return lanes;
+}
+
+}  // namespace
+
+void TMatcher::PrepareRanking(bool mono, int orientations) {
+  PhotoBlocks(0);
+  PrepareBriefs(mono);
+  if (orientations != kOrient0) PhotoLanes(mono);
+  // The shift of each channel by the photo's average minus the cell's,
+  // made again only when the curve has changed.
+  if (!shiftTableMade_ || shiftCurve_ != project_.EnhanceCurve) {
+    for (int d = -255; d <= 255; ++d)
+      shiftTable_[std::size_t(d + 255)] = CurveShift({d, 0, 0}, project_.EnhanceCurve)[0];
+    shiftCurve_ = project_.EnhanceCurve;
+    shiftTableMade_ = true;
+  }
+}
+
+template <class Eligible>
+bool TMatcher::RankCell(int layer, const TLayerCell& cell, Eligible eligible, std::size_t keep,
+                        TRankScratch& s) const {
+  const int n = std::max(info_.PhotoCount, 0);
+  const bool mono = project_.MonochromeCells, allowH = project_.AllowHFlip,
+             allowV = project_.AllowVFlip;
+  const TBlocks target = Unpack(cell.Signature);
+  const TCellLanes cellLanes = CellLanesOf(target, shapes_[std::size_t(std::clamp(layer, 1, 6) - 1)]);
+  const int orientations = OrientationsFor(allowH, allowV);
+  // With every block weighted, the floors of the photos' differences pass
+  // over most photos without summing their blocks: the least weight times
+  // the floor of the unweighted difference bounds the weighted one, and the
+  // margin covers the rounding of both sums.
+  double leastWeight = cellLanes.weight[0];
+  for (std::size_t q = 1; q < 64; ++q) leastWeight = std::min(leastWeight, cellLanes.weight[q]);
+  if (!(leastWeight > 0)) return false;
+  const std::array<std::int32_t, 3> cellAverage = target.avg;
+  std::int32_t cellBlocks[64][3];
+  for (std::size_t q = 0; q < 64; ++q)
+    for (std::size_t ch = 0; ch < 3; ++ch) cellBlocks[q][ch] = target.bgr[q][ch];
+  const TBrief brief = BriefOf(cellBlocks, cellAverage);
+  const std::array<std::int32_t, 511>& shiftTable = shiftTable_;
+  const auto shift = [&](int p) {
+    std::array<int, 3> sh;
+    for (std::size_t ch = 0; ch < 3; ++ch)
+      sh[ch] = shiftTable[std::size_t(briefs_.Average[ch][std::size_t(p)] - cellAverage[ch] + 255)];
+    return sh;
+  };
+  s.quick.resize(std::size_t(briefs_.Padded));
+  s.quickCut.resize(std::size_t(briefs_.Padded));
+  DifferenceFloors(briefs_, brief, shiftTable, orientations, s.quick.data(), s.quickCut.data());
+  s.floors.clear();
+  for (int p = 0; p < n; ++p)
+    if (eligible(p)) s.floors.push_back({s.quick[std::size_t(p)], p, s.quickCut[std::size_t(p)] != 0});
+  // The floors are of the unweighted differences and rounded in single
+  // precision: the least weight and a margin make them floors of the
+  // weighted sums.
+  const auto reaches = [&](double floor, std::int32_t bound) {
+    return (floor * (1.0 - 1e-5) - 4.0) * leastWeight >= double(bound);
+  };
+  const TPhotoLanes* lanes = orientations == kOrient0 ? nullptr : photoLanes_.data();
+  RankByFloors(
+      s.floors, keep,
+      [&](const TFloorEntry& e, std::int32_t bound) {
+        if (reaches(e.floor, bound)) return false;
+        const std::size_t p = std::size_t(e.photo);
+        return !e.cut ||
+               !reaches(CutDifferenceFloor(briefList_[p], sorted_[p], shift(e.photo), brief, orientations), bound);
+      },
+      [&](const int* photos, int count, std::int32_t bound, MatchCandidate* out) {
+        std::int32_t d[4][4];
+        int alive = 0;
+        if (!lanes) {
+          const std::int16_t* from[4];
+          std::int32_t shifts[3][4] = {};
+          for (int j = 0; j < 4; ++j) {
+            const int p = photos[std::min(j, count - 1)];
+            from[j] = plain_[std::size_t(p)].data();
+            const std::array<int, 3> sh = shift(p);
+            for (std::size_t ch = 0; ch < 3; ++ch) shifts[ch][j] = sh[ch];
+          }
+          GatherGroup(from, s.gathered);
+          std::int32_t diff[4];
+          alive = ScanGroup(s.gathered, shifts, cellLanes, (1 << count) - 1, bound, diff);
+          for (int j = 0; j < count; ++j) d[j][0] = diff[j];
+        } else {
+          for (int j = 0; j < count; j += 2) {
+            if (j + 1 < count)
+              alive |= ScanBlocksPair(lanes[photos[j]], shift(photos[j]), lanes[photos[j + 1]],
+                                      shift(photos[j + 1]), cellLanes, orientations, bound, d[j], d[j + 1])
+                       << j;
+            else
+              alive |= ScanBlocks(lanes[photos[j]], shift(photos[j]), cellLanes, orientations, bound, d[j])
+                           ? 1 << j : 0;
+          }
+        }
+        for (int j = 0; j < count; ++j) {
+          out[j] = MatchCandidate{};
+          out[j].Diff = bound;
+          if (alive & (1 << j))
+            out[j] = CandidateOf(photos[j], ChooseOrientation(d[j], allowH, allowV), target, mono);
+        }
+      },
+      s.best, s.found);
+  return true;
+}
+
+// Candidate lists made ahead: workers take the cells of `order` in turn, at
+// most `window` ahead of the cell the matcher expects to be asked for next,
+// and rank each with every readable photo eligible.
+struct TMatcher::TForesight {
+  std::vector<TCellRef> order;
+  std::size_t window = 0;
+  std::size_t keep = 0;  // how many photos a list made ahead holds
+  struct TSlot {
+    bool ranked = false;
+    bool all = false;  // the list holds every readable photo
+    std::vector<MatchCandidate> found;
+  };
+  std::vector<TSlot> slots;      // position j in slot j % window
+  std::vector<std::uint8_t> done;  // by position
+  std::mutex m;
+  std::condition_variable cv;
+  std::size_t next = 0;      // the next position a worker takes
+  std::size_t expected = 0;  // the position asked for next
+  bool stop = false;
+  std::vector<std::jthread> workers;
+};
+
+TMatcher::~TMatcher() { StopForeseeing(); }
+
+void TMatcher::Foresee(std::vector<TCellRef> order, int threads) {
+  StopForeseeing();
+  if (Plain || order.empty() || info_.PhotoCount <= 0) return;
+  const int orientations = OrientationsFor(project_.AllowHFlip, project_.AllowVFlip);
+  PrepareRanking(project_.MonochromeCells, orientations);
+  auto f = std::make_unique<TForesight>();
+  f->order = std::move(order);
+  f->window = 256;
+  // Room for the photos the repeat radius may take out: about as many as
+  // cells of each layer lie within the radius of a cell.
+  const double w = std::max(project_.CellWidth, 1), h = std::max(project_.CellHeight, 1);
+  const double near = 3.1416 * std::max(project_.MinRepeatRadius, 0) * (w * w + h * h) / (w * h);
+  int layers = 0;
+  for (const TZBLayer& l : project_.Layers) layers += LayerInUse(l) ? 1 : 0;
+  f->keep = std::size_t(kCandidateSlots) + std::size_t(std::min(near * layers, 300.0));
+  f->slots.resize(f->window);
+  f->done.assign(f->order.size(), 0);
+  if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
+  TForesight& fs = *f;
+  foresight_ = std::move(f);
+  for (int t = 0; t < threads; ++t)
+    fs.workers.emplace_back([this, &fs] {
+      TRankScratch scratch;
+      const auto readable = [&](int p) {
+        return std::size_t(p) >= info_.SkipReasons.size() || info_.SkipReasons[std::size_t(p)].empty();
+      };
+      for (;;) {
+        std::size_t j;
+        {
+          std::unique_lock lock(fs.m);
+          fs.cv.wait(lock, [&] {
+            return fs.stop || (fs.next < fs.order.size() && fs.next < fs.expected + fs.window);
+          });
+          if (fs.stop || fs.next >= fs.order.size()) return;
+          j = fs.next++;
+        }
+        TForesight::TSlot& slot = fs.slots[j % fs.window];
+        const TCellRef r = fs.order[j];
+        try {
+          const TLayerCell& cell = project_.Layer(r.Layer).Cells.at(std::size_t(r.Index));
+          slot.ranked = RankCell(r.Layer, cell, readable, fs.keep, scratch);
+          if (slot.ranked) {
+            slot.found = scratch.found;
+            slot.all = scratch.found.size() == scratch.floors.size();
+          }
+        } catch (...) {
+          slot.ranked = false;  // the cell is searched when its turn comes
+        }
+        {
+          std::lock_guard lock(fs.m);
+          fs.done[j] = 1;
+        }
+        fs.cv.notify_all();
+      }
+    });
+}
+
+void TMatcher::StopForeseeing() {
+  if (!foresight_) return;
+  {
+    std::lock_guard lock(foresight_->m);
+    foresight_->stop = true;
+  }
+  foresight_->cv.notify_all();
+  foresight_->workers.clear();  // joins
+  foresight_.reset();
+}
+
+template <class Eligible>
+bool TMatcher::TakeForeseen(const TCellRef& ref, Eligible eligible, std::vector<MatchCandidate>& found) {
+  TForesight& fs = *foresight_;
+  std::size_t j = 0;
+  bool mine = false;
+  {
+    std::unique_lock lock(fs.m);
+    if (fs.expected >= fs.order.size() || fs.order[fs.expected] != ref) {
+      // The procedure went another way than foreseen (a cell that found no
+      // photo draws fewer random numbers): the rest is searched here.
+      lock.unlock();
+      StopForeseeing();
+      return false;
+    }
+    j = fs.expected;
+    if (fs.next <= j) {
+      fs.next = j + 1;  // no worker has it yet: searched here
+      mine = true;
+    } else {
+      fs.cv.wait(lock, [&] { return fs.done[j] != 0; });
+    }
+  }
+  bool served = false;
+  const TForesight::TSlot& slot = fs.slots[j % fs.window];
+  if (!mine && slot.ranked) {
+    // The eligible photos of a list made with every readable photo eligible,
+    // in its order: every photo left out of that list differs more than its
+    // last. The first hundred are this cell's list unless a photo outside
+    // them could tie with the hundredth, or fewer than a hundred are left
+    // and the list did not hold every photo.
+    found.clear();
+    for (const MatchCandidate& c : slot.found) {
+      if (!eligible(c.PhotoIndex)) continue;
+      found.push_back(c);
+      if (found.size() > std::size_t(kCandidateSlots)) break;
+    }
+    const std::size_t k = std::size_t(kCandidateSlots);
+    if (found.size() > k) {
+      served = found[k].Diff != found[k - 1].Diff;
+      found.resize(k);
+    } else {
+      served = found.size() == k || slot.all;
+    }
+    served = served && FitsWithoutTies(found);
+  }
+  {
+    std::lock_guard lock(fs.m);
+    fs.expected = j + 1;
+  }
+  foreseenServed_ += served ? 1 : 0;
+  fs.cv.notify_all();
+  return served;
+}
 
 int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
   TLayerCell& cell = project_.Layer(layer).Cells.at(std::size_t(index));
@@ -464,25 +742,26 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
              allowV = project_.AllowVFlip;
   const TBlocks target = Unpack(cell.Signature);
   const LuminanceProfile& weights = shapes_[std::size_t(std::clamp(layer, 1, 6) - 1)];
+  const int orientations = OrientationsFor(allowH, allowV);
+  const auto eligible = [&](int p) { return allowed_[std::size_t(p)] && RepeatLimitOk(p); };
+  bool ranked = false;  // the list was made from the floors, in order
+  if (!Plain) {
+    if (foresight_ && TakeForeseen(TCellRef{layer, index}, eligible, rank_.found)) {
+      ranked = true;
+    } else if (n > 0) {
+      PrepareRanking(mono, orientations);
+      ranked = RankCell(layer, cell, eligible, std::size_t(kCandidateSlots), rank_) && FitsWithoutTies(rank_.found);
+    }
+    if (ranked) std::copy(rank_.found.begin(), rank_.found.end(), list.begin());
+  }
+
   TWorstSlot worstSlot(list);
   std::size_t worst = 0;  // the first slot with the greatest Diff
-  // A candidate with the mean and the greatest of its colour differences.
-  const auto candidate = [&](int p, const MatchResult& r) {
-    const TBlocks& photo = PhotoBlocks(p);
-    int sum = 0, most = 0;
-    for (std::size_t ch = 0; ch < 3; ++ch) {
-      const int d = std::abs((mono ? target.avgY : target.avg[ch]) - photo.avg[ch]);
-      sum += d;
-      most = std::max(most, d);
-    }
-    return MatchCandidate{r.Diff, r.FlipV | (r.FlipH << 8), 0, p, std::clamp(sum / 3, 0, 255),
-                          std::clamp(most, 0, 255)};
-  };
   // Puts a photo with its orientation result into the list when it beats the
   // worst slot.
   const auto offer = [&](int p, const MatchResult& r) {
     if (r.Diff >= list[worst].Diff) return;
-    list[worst] = candidate(p, r);
+    list[worst] = CandidateOf(p, r, target, mono);
     if (Plain) {
       worst = 0;
       for (std::size_t s = 1; s < list.size(); ++s)
@@ -492,113 +771,22 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
       worst = worstSlot.Slot();
     }
   };
-  bool ranked = false;  // the list was made from the floors, in order
   if (Plain) {
     for (int k = 0; k < n; ++k) {
       const int p = int((start + std::uint32_t(k)) % std::uint32_t(n));
-      if (!allowed_[std::size_t(p)] || !RepeatLimitOk(p)) continue;
+      if (!eligible(p)) continue;
       offer(p, Weighted(PhotoBlocks(p), target, project_.EnhanceCurve, weights, mono, allowH, allowV));
     }
-  } else {
+  } else if (!ranked) {
     // The photos in scan order, two at a time through the vector scan. A
     // photo is dropped early once its running sums show it cannot beat the
     // worst slot as it stood before the pair; the list only improves, so a
     // dropped photo would have been refused anyway.
-    TCellLanes cellLanes;
-    for (std::size_t q = 0; q < 64; ++q) {
-      cellLanes.target[q] = target.bgr[q];
-      cellLanes.weight[q] = double(weights[21 + q]);
-    }
-    const int orientations = OrientationsFor(allowH, allowV);
+    const TCellLanes cellLanes = CellLanesOf(target, weights);
     const auto shiftOf = [&](int p) {
       return CurveShift(AverageOffsets(PhotoBlocks(p), target, mono), project_.EnhanceCurve);
     };
-    // With every block weighted, the floors of the photos' differences pass
-    // over most photos without summing their blocks: the least weight times
-    // the floor of the unweighted difference bounds the weighted one, and the
-    // margin covers the rounding of both sums.
-    double leastWeight = cellLanes.weight[0];
-    for (std::size_t q = 1; q < 64; ++q) leastWeight = std::min(leastWeight, cellLanes.weight[q]);
-    if (leastWeight > 0) {
-      PrepareBriefs(mono);
-      const std::array<std::int32_t, 3> cellAverage = target.avg;
-      std::int32_t cellBlocks[64][3];
-      for (std::size_t q = 0; q < 64; ++q)
-        for (std::size_t ch = 0; ch < 3; ++ch) cellBlocks[q][ch] = target.bgr[q][ch];
-      const TBrief cell = BriefOf(cellBlocks, cellAverage);
-      // The shift of each channel by the photo's average minus the cell's,
-      // made again only when the curve has changed.
-      if (!shiftTableMade_ || shiftCurve_ != project_.EnhanceCurve) {
-        for (int d = -255; d <= 255; ++d)
-          shiftTable_[std::size_t(d + 255)] = CurveShift({d, 0, 0}, project_.EnhanceCurve)[0];
-        shiftCurve_ = project_.EnhanceCurve;
-        shiftTableMade_ = true;
-      }
-      const std::array<std::int32_t, 511>& shiftTable = shiftTable_;
-      const auto shift = [&](int p) {
-        std::array<int, 3> s;
-        for (std::size_t ch = 0; ch < 3; ++ch)
-          s[ch] = shiftTable[std::size_t(briefs_.Average[ch][std::size_t(p)] - cellAverage[ch] + 255)];
-        return s;
-      };
-      quick_.resize(std::size_t(briefs_.Padded));
-      quickCut_.resize(std::size_t(briefs_.Padded));
-      DifferenceFloors(briefs_, cell, shiftTable, orientations, quick_.data(), quickCut_.data());
-      floors_.clear();
-      for (int p = 0; p < n; ++p)
-        if (allowed_[std::size_t(p)] && RepeatLimitOk(p))
-          floors_.push_back({quick_[std::size_t(p)], p, quickCut_[std::size_t(p)] != 0});
-      // The floors are of the unweighted differences and rounded in single
-      // precision: the least weight and a margin make them floors of the
-      // weighted sums.
-      const auto reaches = [&](double floor, std::int32_t bound) {
-        return (floor * (1.0 - 1e-5) - 4.0) * leastWeight >= double(bound);
-      };
-      const TPhotoLanes* lanes = orientations == kOrient0 ? nullptr : PhotoLanes(mono);
-      ranked = RankByFloors(
-          floors_,
-          [&](const TFloorEntry& e, std::int32_t bound) {
-            if (reaches(e.floor, bound)) return false;
-            const std::size_t p = std::size_t(e.photo);
-            return !e.cut ||
-                   !reaches(CutDifferenceFloor(briefList_[p], sorted_[p], shift(e.photo), cell, orientations), bound);
-          },
-          [&](const int* photos, int count, std::int32_t bound, MatchCandidate* out) {
-            std::int32_t d[4][4];
-            int alive = 0;
-            if (!lanes) {
-              const std::int16_t* from[4];
-              std::int32_t shifts[3][4] = {};
-              for (int j = 0; j < 4; ++j) {
-                const int p = photos[std::min(j, count - 1)];
-                from[j] = plain_[std::size_t(p)].data();
-                const std::array<int, 3> s = shift(p);
-                for (std::size_t ch = 0; ch < 3; ++ch) shifts[ch][j] = s[ch];
-              }
-              GatherGroup(from, gathered_);
-              std::int32_t diff[4];
-              alive = ScanGroup(gathered_, shifts, cellLanes, (1 << count) - 1, bound, diff);
-              for (int j = 0; j < count; ++j) d[j][0] = diff[j];
-            } else {
-              for (int j = 0; j < count; j += 2) {
-                if (j + 1 < count)
-                  alive |= ScanBlocksPair(lanes[photos[j]], shift(photos[j]), lanes[photos[j + 1]],
-                                          shift(photos[j + 1]), cellLanes, orientations, bound, d[j], d[j + 1])
-                           << j;
-                else
-                  alive |= ScanBlocks(lanes[photos[j]], shift(photos[j]), cellLanes, orientations, bound, d[j])
-                               ? 1 << j : 0;
-              }
-            }
-            for (int j = 0; j < count; ++j) {
-              out[j] = MatchCandidate{};
-              out[j].Diff = bound;
-              if (alive & (1 << j)) out[j] = candidate(photos[j], ChooseOrientation(d[j], allowH, allowV));
-            }
-          },
-          list, found_);
-    }
-    if (!ranked && orientations == kOrient0) {
+    if (orientations == kOrient0) {
       // Without flips, four photos go through the vector unit side by side:
       // the group of each photo is scanned when the scan first reaches it,
       // against the worst slot at that moment.
@@ -607,7 +795,6 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
         std::fill(groupStamp_.begin(), groupStamp_.end(), 0u);
         stamp_ = 1;
       }
-      const auto eligible = [&](int p) { return allowed_[std::size_t(p)] && RepeatLimitOk(p); };
       for (int k = 0; k < n; ++k) {
         const int p = ScanPhoto(start, k, n);
         if (!eligible(p)) continue;
@@ -629,32 +816,33 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
         const std::int32_t d = groupDiff_[std::size_t(p)];
         if (d >= 0) offer(p, MatchResult{d, 0, 0});
       }
-    }
-    const TPhotoLanes* lanes = ranked || orientations == kOrient0 ? nullptr : PhotoLanes(mono);
-    int pending = -1;
-    for (int k = 0; lanes && k <= n; ++k) {
-      int p = -1;
-      if (k < n) {
-        p = ScanPhoto(start, k, n);
-        if (!allowed_[std::size_t(p)] || !RepeatLimitOk(p)) continue;
+    } else {
+      const TPhotoLanes* lanes = PhotoLanes(mono);
+      int pending = -1;
+      for (int k = 0; k <= n; ++k) {
+        int p = -1;
+        if (k < n) {
+          p = ScanPhoto(start, k, n);
+          if (!eligible(p)) continue;
+        }
+        if (p >= 0 && pending < 0) {
+          pending = p;
+          continue;
+        }
+        if (pending < 0) break;
+        std::int32_t da[4], db[4];
+        const std::int32_t bound = list[worst].Diff;
+        if (p < 0) {
+          if (ScanBlocks(lanes[pending], shiftOf(pending), cellLanes, orientations, bound, da))
+            offer(pending, ChooseOrientation(da, allowH, allowV));
+          break;
+        }
+        const int alive = ScanBlocksPair(lanes[pending], shiftOf(pending), lanes[p], shiftOf(p),
+                                         cellLanes, orientations, bound, da, db);
+        if (alive & 1) offer(pending, ChooseOrientation(da, allowH, allowV));
+        if (alive & 2) offer(p, ChooseOrientation(db, allowH, allowV));
+        pending = -1;
       }
-      if (p >= 0 && pending < 0) {
-        pending = p;
-        continue;
-      }
-      if (pending < 0) break;
-      std::int32_t da[4], db[4];
-      const std::int32_t bound = list[worst].Diff;
-      if (p < 0) {
-        if (ScanBlocks(lanes[pending], shiftOf(pending), cellLanes, orientations, bound, da))
-          offer(pending, ChooseOrientation(da, allowH, allowV));
-        break;
-      }
-      const int alive = ScanBlocksPair(lanes[pending], shiftOf(pending), lanes[p], shiftOf(p),
-                                       cellLanes, orientations, bound, da, db);
-      if (alive & 1) offer(pending, ChooseOrientation(da, allowH, allowV));
-      if (alive & 2) offer(p, ChooseOrientation(db, allowH, allowV));
-      pending = -1;
     }
   }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -109,6 +110,17 @@ class TMatcher {
 
   // The ranked candidates of a cell; returns how many are valid.
   int ChooseCandidates(int layer, int index, CandidateList& list);
+  // Candidate lists made ahead on `threads` other threads (0: one per
+  // processor) for the cells of `order`, the order in which a procedure
+  // expects to ask for them. A list made ahead counts every readable photo
+  // as eligible; it serves its cell when the repeat rules at the cell's turn
+  // leave all its photos eligible, and otherwise the cell is searched as
+  // usual, so the lists are the same either way. The first cell asked for
+  // out of the foreseen order ends the foresight.
+  void Foresee(std::vector<TCellRef> order, int threads = 0);
+  void StopForeseeing();
+  // How many cells lists made ahead have served in this matcher's life.
+  std::int64_t ForeseenServed() const { return foreseenServed_; }
   // (photo, valid count); (-1, -1) when there is no candidate.
   std::pair<int, int> PickPhoto(int layer, int index);
   // Chooses and stores the photo of one cell; returns the valid count.
@@ -157,11 +169,32 @@ class TMatcher {
   std::array<std::int32_t, 511> shiftTable_{};  // by photo average - cell average + 255
   TCurveTable shiftCurve_{};
   bool shiftTableMade_ = false;
-  std::vector<float> quick_;
-  std::vector<std::uint8_t> quickCut_;
-  TPhotoLanes gathered_;
-  std::vector<TFloorEntry> floors_;
-  std::vector<MatchCandidate> found_;
+  struct TRankScratch {
+    std::vector<float> quick;
+    std::vector<std::uint8_t> quickCut;
+    TPhotoLanes gathered;
+    std::vector<TFloorEntry> floors;
+    std::vector<std::int32_t> best;
+    std::vector<MatchCandidate> found;
+  };
+  TRankScratch rank_;
+  // Makes the tables RankCell reads; RankCell itself changes nothing but the
+  // scratch, so threads may rank cells side by side.
+  void PrepareRanking(bool mono, int orientations);
+  // The eligible photos whose differences from the cell are at most the
+  // keep-th least, ranked by the floors of their differences, best first, in
+  // s.found (s.floors holds one entry per eligible photo); false when the
+  // mask gives blocks no weight and the cell must be searched in scan order.
+  template <class Eligible>
+  bool RankCell(int layer, const TLayerCell& cell, Eligible eligible, std::size_t keep,
+                TRankScratch& s) const;
+  MatchCandidate CandidateOf(int photo, const MatchResult& r, const TBlocks& target, bool mono) const;
+  struct TForesight;
+  std::unique_ptr<TForesight> foresight_;
+  std::int64_t foreseenServed_ = 0;
+  // The list made ahead for the cell, when it serves (see Foresee).
+  template <class Eligible>
+  bool TakeForeseen(const TCellRef& ref, Eligible eligible, std::vector<MatchCandidate>& found);
   bool groupsMono_ = false;
   std::vector<std::int32_t> groupDiff_;
   std::vector<std::uint32_t> groupStamp_;

@@ -102,6 +102,27 @@ void CycleTile(TMatcher& matcher, TProgress& progress) {
   TOpenSet openSet(open.size());
   TTracking tracking(matcher);
   const std::size_t n = open.size();
+  // The order in which the cells will be asked for if every cell finds a
+  // photo (three random numbers each: the cell, the scan's start, the pick),
+  // so that their candidate lists can be made ahead on other threads.
+  {
+    std::vector<TCellRef> order;
+    order.reserve(n);
+    TRandom random = matcher.Random();
+    TOpenSet left = openSet;
+    for (std::size_t attempt = 0; attempt < n; ++attempt) {
+      const std::size_t at = left.Find(random.Random(std::uint32_t(left.Count())));
+      order.push_back(open[at]);
+      left.Close(at);
+      random.Random(1);
+      random.Random(1);
+    }
+    matcher.Foresee(std::move(order));
+  }
+  struct TStopForeseeing {
+    TMatcher& m;
+    ~TStopForeseeing() { m.StopForeseeing(); }
+  } stopForeseeing{matcher};
   std::int64_t k = 0;
   progress.Stage("Matching cells", std::int64_t(n));
   for (std::size_t attempt = 0; attempt < n; ++attempt) {

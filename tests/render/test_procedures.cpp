@@ -234,7 +234,8 @@ ColorSignature RandomSignature(std::mt19937& rng) {
 // Whole renders of mosaics with thousands of cells on overlapping layers,
 // with repeat radius, repeat limits, flips and mask weights: the indexed
 // repeat radius, the tree of open cells and the vector scan with its early
-// drop give exactly the cells and use counts of the plain definitions.
+// drop, and the candidate lists made ahead on other threads, give exactly the
+// cells and use counts of the plain definitions.
 TEST(Procedures, LargeRendersEqualThePlainDefinitions) {
   struct Case {
     bool mono, flipH, flipV;
@@ -247,6 +248,7 @@ TEST(Procedures, LargeRendersEqualThePlainDefinitions) {
       {true, false, false, 3, 1, 9, 2},
   };
   for (const Case& c : cases) {
+    std::int64_t served = 0;
     const auto render = [&](bool plain) {
       TzbProject07 project;
       project.BuildCurves();
@@ -298,9 +300,13 @@ TEST(Procedures, LargeRendersEqualThePlainDefinitions) {
       for (const TZBLayer& l : project.Layers)
         bytes.append(reinterpret_cast<const char*>(l.Cells.data()), l.Cells.size() * sizeof(TLayerCell));
       for (int p = 0; p < info.PhotoCount; ++p) bytes += std::to_string(info.UseCount(p)) + ",";
+      served = m.ForeseenServed();
       return std::make_pair(bytes, m.PlacedCells());
     };
-    const auto fast = render(false), plain = render(true);
+    const auto fast = render(false);
+    const std::int64_t foreseen = served;
+    const auto plain = render(true);
+    EXPECT_GT(foreseen, 100) << "lists made ahead served no cell";
     EXPECT_GE(fast.second, 540);  // the limits leave cells empty in two cases
     EXPECT_TRUE(fast.first == plain.first) << c.mono << c.flipH << c.flipV << c.radius;
   }
