@@ -4,9 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <bit>
-#include <condition_variable>
+#include <atomic>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 
 #include "render/block_scan.h"
@@ -595,13 +594,11 @@ struct TMatcher::TForesight {
     bool all = false;  // the list holds every readable photo
     std::vector<MatchCandidate> found;
   };
-  std::vector<TSlot> slots;      // position j in slot j % window
-  std::vector<std::uint8_t> done;  // by position
-  std::mutex m;
-  std::condition_variable cv;
-  std::size_t next = 0;      // the next position a worker takes
-  std::size_t expected = 0;  // the position asked for next
-  bool stop = false;
+  std::vector<TSlot> slots;  // position j in slot j % window
+  std::unique_ptr<std::atomic<std::uint8_t>[]> done;  // by position
+  std::atomic<std::size_t> next{0};      // the next position a worker takes
+  std::atomic<std::size_t> expected{0};  // the position asked for next
+  std::atomic<bool> stop{false};
   std::vector<std::jthread> workers;
 };
 
@@ -623,7 +620,7 @@ void TMatcher::Foresee(std::vector<TCellRef> order, int threads) {
   for (const TZBLayer& l : project_.Layers) layers += LayerInUse(l) ? 1 : 0;
   f->keep = std::size_t(kCandidateSlots) + std::size_t(std::min(near * layers, 300.0));
   f->slots.resize(f->window);
-  f->done.assign(f->order.size(), 0);
+  f->done = std::make_unique<std::atomic<std::uint8_t>[]>(f->order.size());
   if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
   TForesight& fs = *f;
   foresight_ = std::move(f);
@@ -634,15 +631,14 @@ void TMatcher::Foresee(std::vector<TCellRef> order, int threads) {
         return std::size_t(p) >= info_.SkipReasons.size() || info_.SkipReasons[std::size_t(p)].empty();
       };
       for (;;) {
-        std::size_t j;
-        {
-          std::unique_lock lock(fs.m);
-          fs.cv.wait(lock, [&] {
-            return fs.stop || (fs.next < fs.order.size() && fs.next < fs.expected + fs.window);
-          });
-          if (fs.stop || fs.next >= fs.order.size()) return;
-          j = fs.next++;
+        const std::size_t j = fs.next.fetch_add(1);
+        if (j >= fs.order.size()) return;
+        // Wait while the slot still holds a list not yet taken.
+        for (std::size_t e = fs.expected.load(); j >= e + fs.window; e = fs.expected.load()) {
+          if (fs.stop.load()) return;
+          fs.expected.wait(e);
         }
+        if (fs.stop.load()) return;
         TForesight::TSlot& slot = fs.slots[j % fs.window];
         const TCellRef r = fs.order[j];
         try {
@@ -655,48 +651,39 @@ void TMatcher::Foresee(std::vector<TCellRef> order, int threads) {
         } catch (...) {
           slot.ranked = false;  // the cell is searched when its turn comes
         }
-        {
-          std::lock_guard lock(fs.m);
-          fs.done[j] = 1;
-        }
-        fs.cv.notify_all();
+        fs.done[j].store(1);
+        fs.done[j].notify_one();
       }
     });
 }
 
 void TMatcher::StopForeseeing() {
   if (!foresight_) return;
-  {
-    std::lock_guard lock(foresight_->m);
-    foresight_->stop = true;
-  }
-  foresight_->cv.notify_all();
-  foresight_->workers.clear();  // joins
+  TForesight& fs = *foresight_;
+  fs.stop.store(true);
+  fs.expected.store(fs.order.size() + fs.window);
+  fs.expected.notify_all();
+  fs.workers.clear();  // joins
   foresight_.reset();
 }
 
 template <class Eligible>
 bool TMatcher::TakeForeseen(const TCellRef& ref, Eligible eligible, std::vector<MatchCandidate>& found) {
   TForesight& fs = *foresight_;
-  std::size_t j = 0;
-  bool mine = false;
-  {
-    std::unique_lock lock(fs.m);
-    if (fs.expected >= fs.order.size() || fs.order[fs.expected] != ref) {
-      // The procedure went another way than foreseen (a cell that found no
-      // photo draws fewer random numbers): the rest is searched here.
-      lock.unlock();
-      StopForeseeing();
-      return false;
-    }
-    j = fs.expected;
-    if (fs.next <= j) {
-      fs.next = j + 1;  // no worker has it yet: searched here
-      mine = true;
-    } else {
-      fs.cv.wait(lock, [&] { return fs.done[j] != 0; });
-    }
+  const std::size_t j = fs.expected.load();
+  if (j >= fs.order.size() || fs.order[j] != ref) {
+    // The procedure went another way than foreseen (a cell that found no
+    // photo draws fewer random numbers): the rest is searched here.
+    StopForeseeing();
+    return false;
   }
+  // A position no worker has taken yet is searched here.
+  std::size_t next = fs.next.load();
+  while (next <= j && !fs.next.compare_exchange_weak(next, j + 1)) {
+  }
+  const bool mine = next <= j;
+  if (!mine)
+    while (!fs.done[j].load()) fs.done[j].wait(0);
   bool served = false;
   const TForesight::TSlot& slot = fs.slots[j % fs.window];
   if (!mine && slot.ranked) {
@@ -720,12 +707,9 @@ bool TMatcher::TakeForeseen(const TCellRef& ref, Eligible eligible, std::vector<
     }
     served = served && FitsWithoutTies(found);
   }
-  {
-    std::lock_guard lock(fs.m);
-    fs.expected = j + 1;
-  }
+  fs.expected.store(j + 1);
+  fs.expected.notify_all();
   foreseenServed_ += served ? 1 : 0;
-  fs.cv.notify_all();
   return served;
 }
 
