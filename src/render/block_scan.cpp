@@ -206,7 +206,7 @@ TBrief BriefOf(const std::int32_t (&blocks)[64][3], const std::array<std::int32_
   return b;
 }
 
-void AddBrief(TPhotoBriefs& briefs, const TBrief& b) {
+void AddBrief(TPhotoBriefs& briefs, const TBrief& b, const std::int32_t (&blocks)[64][3]) {
   const int at = briefs.Count++;
   if (at >= briefs.Padded) {
     briefs.Padded = (at + 8) / 8 * 8;
@@ -220,6 +220,7 @@ void AddBrief(TPhotoBriefs& briefs, const TBrief& b) {
       briefs.Rest[ch].resize(n, 0);
       for (auto& c : briefs.Coarse[ch]) c.resize(n, 0);
     }
+    briefs.Cut.resize(std::size_t(briefs.Padded) * 3 * kCutSamples, 0.0f);
   }
   const std::size_t i = std::size_t(at);
   for (std::size_t ch = 0; ch < 3; ++ch) {
@@ -230,6 +231,17 @@ void AddBrief(TPhotoBriefs& briefs, const TBrief& b) {
     briefs.Mean[ch][i] = b.Mean[ch];
     briefs.Rest[ch][i] = b.Rest[ch];
     for (std::size_t k = 0; k < 3; ++k) briefs.Coarse[ch][k][i] = b.Coarse[ch][k];
+    float* cut = briefs.Cut.data() + (i * 3 + ch) * kCutSamples;
+    for (int k = 0; k < kCutSamples; ++k) {
+      const std::int64_t s = 8 * k - 256;
+      std::int64_t taken = 0;
+      for (std::size_t q = 0; q < 64; ++q) {
+        const std::int64_t v = blocks[q][ch];
+        const std::int64_t e = v - s < 0 ? s - v : std::max<std::int64_t>(v - s - 255, 0);
+        taken += e * e;
+      }
+      cut[k] = float(taken);  // below 2^24: exact
+    }
   }
 }
 
@@ -248,24 +260,33 @@ float SumFloor(float sum, std::int32_t lo, std::int32_t hi, std::int32_t s, floa
   return gap * gap / 64.0f;
 }
 
+// The length shift `s` takes off a channel's blocks by cutting them: the
+// chord between the samples around it, a little more for rounding.
+float CutLength(const float* samples, std::int32_t s) {
+  const int u = s + 256, k = u >> 3;
+  const float t = float(u & 7) * 0.125f;
+  return std::sqrt((samples[k] + t * (samples[k + 1] - samples[k])) * 1.00001f + 1.0f);
+}
+
 // Where no block is cut, a channel's squared errors are exactly
 // 64 (flat difference)^2 + the squared differences of the three patterns +
 // the squared length of the rests' difference, which is at least the squared
 // difference of the rests' lengths; a flip changes only the signs of the
-// patterns. Where blocks are cut, the 64 errors add up to at least
-// (sum of errors)^2 / 64 whatever their order, and the cut sum lies between
-// the uncut sum and the sum with every cut block at its limit.
+// patterns. Where blocks are cut, the cut errors lie within the cut's length
+// of the uncut ones, so their length is at least the uncut length less the
+// cut's; and the 64 errors add up to at least (sum of errors)^2 / 64
+// whatever their order, where the cut sum lies between the uncut sum and the
+// sum with every cut block at its limit.
 void FloorsPlain(const TPhotoBriefs& a, const TBrief& cell, const std::array<std::int32_t, 511>& shiftOf,
-                 int orientations, float* floors, std::uint8_t* cut) {
+                 int orientations, float* floors) {
   for (int p = 0; p < a.Count; ++p) {
     const std::size_t i = std::size_t(p);
     float total[4] = {0, 0, 0, 0};
-    bool anyCut = false;
     for (std::size_t ch = 0; ch < 3; ++ch) {
       const std::int32_t s = shiftOf[std::size_t(a.Average[ch][i] - cell.Average[ch] + 255)];
       const bool whole = a.Lo[ch][i] - s >= 0 && a.Hi[ch][i] - s <= 255;
-      anyCut |= !whole;
       const float bySum = SumFloor(a.Sum[ch][i], a.Lo[ch][i], a.Hi[ch][i], s, cell.Sum[ch]);
+      const float cutLength = CutLength(a.Cut.data() + (i * 3 + ch) * kCutSamples, s);
       const float flat = a.Mean[ch][i] - float(s) - cell.Mean[ch];
       const float rest = a.Rest[ch][i] - cell.Rest[ch];
       const float base = 64.0f * flat * flat + rest * rest;
@@ -276,7 +297,9 @@ void FloorsPlain(const TPhotoBriefs& a, const TBrief& cell, const std::array<std
           const float e = kPatternSign[o][k] * a.Coarse[ch][k][i] - cell.Coarse[ch][k];
           pattern += e * e;
         }
-        total[o] += whole ? base + pattern : bySum;
+        const float uncut = base + pattern;
+        const float length = std::max(std::sqrt(uncut) - cutLength, 0.0f);
+        total[o] += whole ? uncut : std::max(length * length, bySum);
       }
     }
     float least = 0;
@@ -287,19 +310,20 @@ void FloorsPlain(const TPhotoBriefs& a, const TBrief& cell, const std::array<std
         first = false;
       }
     floors[p] = least;
-    cut[p] = anyCut ? 1 : 0;
   }
 }
 
 #ifdef ZB_SCAN_X86
 __attribute__((target("avx2,fma"))) void FloorsAvx2(const TPhotoBriefs& a, const TBrief& cell,
                                                      const std::array<std::int32_t, 511>& shiftOf,
-                                                     int orientations, float* floors, std::uint8_t* cut) {
+                                                     int orientations, float* floors) {
   const __m256 zero = _mm256_setzero_ps(), k64 = _mm256_set1_ps(64.0f), k1_64 = _mm256_set1_ps(1.0f / 64.0f);
-  const __m256i izero = _mm256_setzero_si256(), i255 = _mm256_set1_epi32(255);
+  const __m256i izero = _mm256_setzero_si256(), i255 = _mm256_set1_epi32(255), i256 = _mm256_set1_epi32(256);
+  const __m256i photoStride = _mm256_setr_epi32(0, 3 * kCutSamples, 6 * kCutSamples, 9 * kCutSamples,
+                                                12 * kCutSamples, 15 * kCutSamples, 18 * kCutSamples,
+                                                21 * kCutSamples);
   for (int p0 = 0; p0 < a.Count; p0 += 8) {
     __m256 total[4] = {zero, zero, zero, zero};
-    __m256i anyCut = izero;
     for (std::size_t ch = 0; ch < 3; ++ch) {
       const __m256i index =
           _mm256_add_epi32(_mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.Average[ch].data() + p0)), _mm256_set1_epi32(cell.Average[ch])), i255);
@@ -307,7 +331,20 @@ __attribute__((target("avx2,fma"))) void FloorsAvx2(const TPhotoBriefs& a, const
       const __m256i below = _mm256_sub_epi32(s, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.Lo[ch].data() + p0)));           // > 0: cut at 0
       const __m256i above = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.Hi[ch].data() + p0)), s), i255);  // > 0: cut at 255
       const __m256i cutHere = _mm256_or_si256(_mm256_cmpgt_epi32(below, izero), _mm256_cmpgt_epi32(above, izero));
-      anyCut = _mm256_or_si256(anyCut, cutHere);
+      __m256 cutLength = zero;
+      if (!_mm256_testz_si256(cutHere, cutHere)) {
+        // The chord between the samples around each photo's shift.
+        const __m256i u = _mm256_add_epi32(s, i256);
+        const __m256i at = _mm256_add_epi32(
+            _mm256_add_epi32(photoStride, _mm256_set1_epi32(int((std::size_t(p0) * 3 + ch) * kCutSamples))),
+            _mm256_srli_epi32(u, 3));
+        const __m256 lo = _mm256_i32gather_ps(a.Cut.data(), at, 4);
+        const __m256 hi = _mm256_i32gather_ps(a.Cut.data() + 1, at, 4);
+        const __m256 t = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(u, _mm256_set1_epi32(7))),
+                                       _mm256_set1_ps(0.125f));
+        const __m256 taken = _mm256_fmadd_ps(t, _mm256_sub_ps(hi, lo), lo);
+        cutLength = _mm256_sqrt_ps(_mm256_fmadd_ps(taken, _mm256_set1_ps(1.00001f), _mm256_set1_ps(1.0f)));
+      }
       const __m256 sf = _mm256_cvtepi32_ps(s);
       const __m256 plain = _mm256_fnmadd_ps(k64, sf, _mm256_loadu_ps(a.Sum[ch].data() + p0));
       const __m256 low = _mm256_fnmadd_ps(k64, _mm256_cvtepi32_ps(_mm256_max_epi32(above, izero)), plain);
@@ -329,7 +366,9 @@ __attribute__((target("avx2,fma"))) void FloorsAvx2(const TPhotoBriefs& a, const
                                          _mm256_set1_ps(cell.Coarse[ch][k]));
           pattern = _mm256_fmadd_ps(e, e, pattern);
         }
-        total[o] = _mm256_add_ps(total[o], _mm256_blendv_ps(pattern, bySum, mask));
+        const __m256 length = _mm256_max_ps(_mm256_sub_ps(_mm256_sqrt_ps(pattern), cutLength), zero);
+        const __m256 cut = _mm256_max_ps(_mm256_mul_ps(length, length), bySum);
+        total[o] = _mm256_add_ps(total[o], _mm256_blendv_ps(pattern, cut, mask));
       }
     }
     __m256 least = _mm256_set1_ps(3.0e38f);
@@ -337,11 +376,7 @@ __attribute__((target("avx2,fma"))) void FloorsAvx2(const TPhotoBriefs& a, const
       if (orientations & (1 << o)) least = _mm256_min_ps(least, total[o]);
     alignas(32) float out[8];
     _mm256_store_ps(out, least);
-    const int cutBits = _mm256_movemask_ps(_mm256_castsi256_ps(anyCut));
-    for (int j = 0; j < 8 && p0 + j < a.Count; ++j) {
-      floors[p0 + j] = out[j];
-      cut[p0 + j] = std::uint8_t((cutBits >> j) & 1);
-    }
+    for (int j = 0; j < 8 && p0 + j < a.Count; ++j) floors[p0 + j] = out[j];
   }
 }
 #endif
@@ -350,48 +385,13 @@ __attribute__((target("avx2,fma"))) void FloorsAvx2(const TPhotoBriefs& a, const
 
 void DifferenceFloors(const TPhotoBriefs& photos, const TBrief& cell,
                       const std::array<std::int32_t, 511>& shiftOf, int orientations, float* floors,
-                      std::uint8_t* cut, bool vector) {
+                      bool vector) {
 #ifdef ZB_SCAN_X86
-  if (vector && HasAvx2()) return FloorsAvx2(photos, cell, shiftOf, orientations, floors, cut);
+  if (vector && HasAvx2()) return FloorsAvx2(photos, cell, shiftOf, orientations, floors);
 #else
   (void)vector;
 #endif
-  FloorsPlain(photos, cell, shiftOf, orientations, floors, cut);
-}
-
-double CutDifferenceFloor(const TBrief& photo, const TSortedBlocks& sorted, const std::array<int, 3>& shift,
-                          const TBrief& cell, int orientations) {
-  double base[3], bySum[3], cut[3];
-  for (std::size_t ch = 0; ch < 3; ++ch) {
-    const int s = shift[ch];
-    const double flat = double(photo.Mean[ch]) - double(s) - double(cell.Mean[ch]);
-    const double rest = double(photo.Rest[ch]) - double(cell.Rest[ch]);
-    base[ch] = 64.0 * flat * flat + rest * rest;
-    bySum[ch] = SumFloor(photo.Sum[ch], photo.Lo[ch], photo.Hi[ch], s, cell.Sum[ch]);
-    std::int64_t taken = 0;  // the squared length the cut takes off
-    const auto& v = sorted[ch];
-    if (s > 0)
-      for (std::size_t q = 0; q < 64 && v[q] < s; ++q) taken += std::int64_t(s - v[q]) * (s - v[q]);
-    else
-      for (std::size_t q = 64; q-- > 0 && v[q] - s > 255;) taken += std::int64_t(v[q] - s - 255) * (v[q] - s - 255);
-    cut[ch] = std::sqrt(double(taken));
-  }
-  double least = -1;
-  for (std::size_t o = 0; o < 4; ++o) {
-    if (!(orientations & (1 << o))) continue;
-    double total = 0;
-    for (std::size_t ch = 0; ch < 3; ++ch) {
-      double uncut = base[ch];
-      for (std::size_t k = 0; k < 3; ++k) {
-        const double e = double(kPatternSign[o][k]) * double(photo.Coarse[ch][k]) - double(cell.Coarse[ch][k]);
-        uncut += e * e;
-      }
-      const double length = std::max(std::sqrt(uncut) - cut[ch], 0.0);
-      total += cut[ch] == 0 ? uncut : std::max(length * length, double(bySum[ch]));
-    }
-    if (least < 0 || total < least) least = total;
-  }
-  return std::max(least, 0.0);
+  FloorsPlain(photos, cell, shiftOf, orientations, floors);
 }
 
 void GatherGroup(const std::int16_t* const photos[4], TPhotoLanes& group) {

@@ -57,11 +57,18 @@ int ScanGroup(const TPhotoLanes& group, const std::int32_t shift[3][4], const TC
 // patterns (left half against right, top against bottom, the diagonal
 // quarters against the others, each +-1/8 on every block) and the length of
 // all that is left. Arrays hold `Padded` entries, a multiple of 8.
+//   Cut: for each photo and channel, the squared length a shift takes off
+// the blocks by cutting them at 0 and 255, at the shifts -256, -248, .. 256
+// (kCutSamples values from Cut[(photo * 3 + channel) * kCutSamples]). It
+// is convex in the shift, so the chord between two samples bounds it from
+// above in between.
+constexpr int kCutSamples = 65;
 struct TPhotoBriefs {
   int Count = 0, Padded = 0;
   std::array<std::vector<std::int32_t>, 3> Average, Lo, Hi;
   std::array<std::vector<float>, 3> Sum, Mean, Rest;
   std::array<std::array<std::vector<float>, 3>, 3> Coarse;  // [channel][pattern]
+  std::vector<float> Cut;
 };
 
 // One signature in brief, the same figures.
@@ -73,28 +80,21 @@ struct TBrief {
 
 // The brief of 64 blocks of 3 channels, given in block order.
 TBrief BriefOf(const std::int32_t (&blocks)[64][3], const std::array<std::int32_t, 3>& average);
-void AddBrief(TPhotoBriefs& briefs, const TBrief& brief);
+// Adds a photo: its brief and the blocks it was made of.
+void AddBrief(TPhotoBriefs& briefs, const TBrief& brief, const std::int32_t (&blocks)[64][3]);
 
 // Floors of the (unweighted) differences of every photo, shifted by
 // shiftOf[photo average - cell average + 255] in each channel, from the
-// cell, over the wanted orientations (bits as for ScanBlocks); cut[p] is 1
-// where the shift takes a block of the photo below 0 or above 255, where the
-// floor is only that of the channel's sum. Rounding can put a floor above the
+// cell, over the wanted orientations (bits as for ScanBlocks). Where the
+// shift cuts no block of a channel, the channel's floor follows from the
+// brief alone; where it cuts blocks, the uncut errors are moved by at most
+// the length the cut takes off, and the floor is the greater of that and
+// the floor of the channel's sum. Rounding can put a floor above the
 // difference by a part in a million: compare with a margin. `vector` false
 // runs the plain loop (which tests compare with the vector one).
 void DifferenceFloors(const TPhotoBriefs& photos, const TBrief& cell,
                       const std::array<std::int32_t, 511>& shiftOf, int orientations, float* floors,
-                      std::uint8_t* cut, bool vector = true);
-
-// A signature's blocks of each channel in ascending order.
-using TSortedBlocks = std::array<std::array<std::uint8_t, 64>, 3>;
-
-// A higher floor than DifferenceFloors gives for a photo whose shift cuts
-// blocks at 0 or 255 (the same where it cuts none), from the photo's sorted
-// blocks: the errors are the uncut ones moved by at most the length the cut
-// takes off; the floor of the uncut ones is taken as where nothing is cut.
-double CutDifferenceFloor(const TBrief& photo, const TSortedBlocks& sorted, const std::array<int, 3>& shift,
-                          const TBrief& cell, int orientations);
+                      bool vector = true);
 
 // Four photos' blocks (192 values each, block by block, B G R) laid side by
 // side as the lanes of a group for ScanGroup.

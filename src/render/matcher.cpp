@@ -21,12 +21,10 @@ struct TBlocks {
   std::int32_t avgY;
 };
 
-// A photo with the quick floor of its difference from a cell; `cut` when
-// the shift takes one of its blocks below 0 or above 255.
+// A photo with the floor of its difference from a cell.
 struct TFloorEntry {
   float floor;
   int photo;
-  bool cut;
 };
 
 namespace {
@@ -202,10 +200,8 @@ const TPhotoLanes* TMatcher::PhotoLanes(bool mono) {
 
 void TMatcher::PrepareBriefs(bool mono) {
   const std::size_t n = std::size_t(std::max(info_.PhotoCount, 0));
-  if (briefList_.size() == n && briefsMono_ == mono && std::size_t(briefs_.Count) == n) return;
+  if (plain_.size() == n && briefsMono_ == mono && std::size_t(briefs_.Count) == n) return;
   briefs_ = TPhotoBriefs{};
-  briefList_.resize(n);
-  sorted_.resize(n);
   plain_.resize(n);
   for (std::size_t p = 0; p < n; ++p) {
     const TBlocks& b = PhotoBlocks(int(p));
@@ -214,11 +210,9 @@ void TMatcher::PrepareBriefs(bool mono) {
       for (std::size_t ch = 0; ch < 3; ++ch) {
         blocks[q][ch] = mono ? b.y[q] : b.bgr[q][ch];
         plain_[p][3 * q + ch] = std::int16_t(blocks[q][ch]);
-        sorted_[p][ch][q] = std::uint8_t(std::clamp(blocks[q][ch], 0, 255));
       }
-    for (auto& channel : sorted_[p]) std::sort(channel.begin(), channel.end());
-    briefList_[p] = BriefOf(blocks, mono ? std::array<std::int32_t, 3>{b.avgY, b.avgY, b.avgY} : b.avg);
-    AddBrief(briefs_, briefList_[p]);
+    AddBrief(briefs_, BriefOf(blocks, mono ? std::array<std::int32_t, 3>{b.avgY, b.avgY, b.avgY} : b.avg),
+             blocks);
   }
   briefsMono_ = mono;
 }
@@ -524,11 +518,10 @@ bool TMatcher::RankCell(int layer, const TLayerCell& cell, Eligible eligible, st
     return sh;
   };
   s.quick.resize(std::size_t(briefs_.Padded));
-  s.quickCut.resize(std::size_t(briefs_.Padded));
-  DifferenceFloors(briefs_, brief, shiftTable, orientations, s.quick.data(), s.quickCut.data());
+  DifferenceFloors(briefs_, brief, shiftTable, orientations, s.quick.data());
   s.floors.clear();
   for (int p = 0; p < n; ++p)
-    if (eligible(p)) s.floors.push_back({s.quick[std::size_t(p)], p, s.quickCut[std::size_t(p)] != 0});
+    if (eligible(p)) s.floors.push_back({s.quick[std::size_t(p)], p});
   // The floors are of the unweighted differences and rounded in single
   // precision: the least weight and a margin make them floors of the
   // weighted sums.
@@ -538,12 +531,7 @@ bool TMatcher::RankCell(int layer, const TLayerCell& cell, Eligible eligible, st
   const TPhotoLanes* lanes = orientations == kOrient0 ? nullptr : photoLanes_.data();
   RankByFloors(
       s.floors, keep,
-      [&](const TFloorEntry& e, std::int32_t bound) {
-        if (reaches(e.floor, bound)) return false;
-        const std::size_t p = std::size_t(e.photo);
-        return !e.cut ||
-               !reaches(CutDifferenceFloor(briefList_[p], sorted_[p], shift(e.photo), brief, orientations), bound);
-      },
+      [&](const TFloorEntry& e, std::int32_t bound) { return !reaches(e.floor, bound); },
       [&](const int* photos, int count, std::int32_t bound, MatchCandidate* out) {
         std::int32_t d[4][4];
         int alive = 0;

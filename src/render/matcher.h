@@ -157,13 +157,11 @@ class TMatcher {
   // scanned for the current cell (-1 for a dropped photo).
   const TPhotoLanes* PhotoGroups(bool mono);
   std::vector<TPhotoLanes> photoGroups_;
-  // Each photo's blocks in brief (for every photo side by side, and one by
-  // one), sorted, and in block order, for floors of its differences from the
-  // cells; and the scratch of the ranking by floors.
+  // Each photo's blocks in brief, side by side, and in block order, for
+  // floors of its differences from the cells and their exact sums; and the
+  // scratch of the ranking by floors.
   void PrepareBriefs(bool mono);
   TPhotoBriefs briefs_;
-  std::vector<TBrief> briefList_;
-  std::vector<TSortedBlocks> sorted_;
   std::vector<std::array<std::int16_t, 192>> plain_;
   bool briefsMono_ = false;
   std::array<std::int32_t, 511> shiftTable_{};  // by photo average - cell average + 255
@@ -171,7 +169,6 @@ class TMatcher {
   bool shiftTableMade_ = false;
   struct TRankScratch {
     std::vector<float> quick;
-    std::vector<std::uint8_t> quickCut;
     TPhotoLanes gathered;
     std::vector<TFloorEntry> floors;
     std::vector<std::int32_t> best;

@@ -120,8 +120,8 @@ TEST(Matcher, FloorsStayBelowTheDifferences) {
     }
     return s;
   };
-  double tightness = 0;
-  int counted = 0;
+  double tightness[2] = {0, 0};
+  int counted[2] = {0, 0};
   for (int round = 0; round < 4000; ++round) {
     ColorSignature P = round % 2 ? RandomSignature(rnd) : smooth(int(rnd.Random(200)));
     const ColorSignature C = round % 3 ? smooth(int(rnd.Random(120))) : RandomSignature(rnd);
@@ -144,26 +144,32 @@ TEST(Matcher, FloorsStayBelowTheDifferences) {
                   : std::array<std::int32_t, 3>{PackedB(s[1]), PackedG(s[1]), PackedR(s[1])};
     };
     TPhotoBriefs briefs;
-    AddBrief(briefs, BriefOf(photo, avg(P, mono)));
+    AddBrief(briefs, BriefOf(photo, avg(P, mono)), photo);
     std::array<std::int32_t, 511> shiftOf;
     for (int d = -255; d <= 255; ++d)
       shiftOf[std::size_t(d + 255)] = d * project.EnhanceCurve[std::size_t(std::abs(d))] / 255;
     float floor = 0, plainFloor = 0;
-    std::uint8_t cut = 0, plainCut = 0;
-    DifferenceFloors(briefs, BriefOf(cell, avg(C, false)), shiftOf, orientations, &floor, &cut);
-    DifferenceFloors(briefs, BriefOf(cell, avg(C, false)), shiftOf, orientations, &plainFloor, &plainCut, false);
+    DifferenceFloors(briefs, BriefOf(cell, avg(C, false)), shiftOf, orientations, &floor);
+    DifferenceFloors(briefs, BriefOf(cell, avg(C, false)), shiftOf, orientations, &plainFloor, false);
     const std::int32_t diff = PlainWeighted(P, C, project.EnhanceCurve, ones, mono, h, v).Diff;
     ASSERT_LE(double(floor) * (1.0 - 1e-5) - 4.0, double(diff)) << "round " << round;
     ASSERT_LE(double(plainFloor) * (1.0 - 1e-5) - 4.0, double(diff)) << "round " << round;
     ASSERT_NEAR(floor, plainFloor, 1.0 + 1e-5 * floor) << "round " << round;
-    ASSERT_EQ(cut, plainCut);
-    if (!cut && diff > 1000) {
-      tightness += double(floor) / double(diff);
-      ++counted;
+    const std::array<std::int32_t, 3> pa = avg(P, mono), ca = avg(C, false);
+    bool cut = false;
+    for (int ch = 0; ch < 3; ++ch) {
+      const std::int32_t shift = shiftOf[std::size_t(pa[std::size_t(ch)] - ca[std::size_t(ch)] + 255)];
+      for (int q = 0; q < 64; ++q) cut |= photo[q][ch] - shift < 0 || photo[q][ch] - shift > 255;
+    }
+    if (diff > 1000) {
+      tightness[cut] += double(floor) / double(diff);
+      ++counted[cut];
     }
   }
-  ASSERT_GT(counted, 500);
-  EXPECT_GT(tightness / counted, 0.3);
+  ASSERT_GT(counted[0], 500);
+  ASSERT_GT(counted[1], 500);
+  EXPECT_GT(tightness[0] / counted[0], 0.3);  // shifts that cut no block
+  EXPECT_GT(tightness[1] / counted[1], 0.45);  // shifts that cut blocks
 }
 
 TEST(Matcher, OrientationChoice) {
