@@ -6,7 +6,9 @@
 // second with every signature from the cache.
 //
 //   bench_index [photo folder] [photo count]
-// The photos are made on the first run and kept in the folder.
+// A folder of real photographs (make_photo_corpus.py) is taken as it is;
+// without enough JPEG files in it, synthetic photos are made there on the
+// first run and kept.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -66,7 +68,7 @@ void CodecDecode(const std::string& file, int scale, std::vector<unsigned char>&
 int main(int argc, char** argv) {
   const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "zb_bench_photos";
   const int count = argc > 2 ? std::atoi(argv[2]) : 1000;
-  const std::vector<std::string> photos = bench::DetailedPhotoFolder(dir, count);
+  const std::vector<std::string> photos = bench::PhotoFolder(dir, count);
   std::printf("%d photos of 1600 x 1200 in %s\n", count, dir.string().c_str());
 
   // Which scale the reduced decoding picks for these photos.
