@@ -254,14 +254,78 @@ void HalftoneWith(const TAxis& ax, const TAxis& ay, int dw, int dh, RowAt& rowAt
   }
 }
 
+// A source row's bytes times a weight, into (or added to) the column sums.
+__attribute__((target_clones("avx2", "default"))) void WeightRow(const std::uint8_t* __restrict row,
+                                                                 std::size_t m, std::uint32_t w,
+                                                                 std::uint32_t* __restrict cols) {
+  for (std::size_t i = 0; i < m; ++i) cols[i] = w * row[i];
+}
+__attribute__((target_clones("avx2", "default"))) void AddWeightedRow(const std::uint8_t* __restrict row,
+                                                                      std::size_t m, std::uint32_t w,
+                                                                      std::uint32_t* __restrict cols) {
+  for (std::size_t i = 0; i < m; ++i) cols[i] += w * row[i];
+}
+
+// The column sums of one destination row along the spans of the x axis, four
+// bytes of a pixel at a time.
+void SumColumns(const std::uint32_t* cols, const TAxis& ax, std::uint32_t* h) {
+  for (const TSpan& sp : ax.spans) {
+    const std::uint32_t* p = cols + 4 * std::size_t(sp.start);
+    std::uint32_t a[4];
+    for (std::size_t ch = 0; ch < 4; ++ch) a[ch] = sp.first * p[ch];
+    if (sp.count > 1) {
+      const std::uint32_t* q = p + 4 * std::size_t(sp.count - 1);
+      for (std::size_t ch = 0; ch < 4; ++ch) a[ch] += sp.last * q[ch];
+      if (sp.count > 2) {
+        std::uint32_t t[4] = {0, 0, 0, 0};
+        for (const std::uint32_t* c = p + 4; c != q; c += 4)
+          for (std::size_t ch = 0; ch < 4; ++ch) t[ch] += c[ch];
+        for (std::size_t ch = 0; ch < 4; ++ch) a[ch] += sp.mid * t[ch];
+      }
+    }
+    for (std::size_t ch = 0; ch < 4; ++ch) h[ch] = a[ch];
+    h += 4;
+  }
+}
+
+// The same stretch with the sums taken the other way round, for reductions
+// of the rows: each destination row's source rows are weighted and added
+// byte by byte (a vector loop), then those column sums are summed along the
+// x spans. The sums are the same whole numbers, so are the pixels; but a
+// source row is read once or twice instead of being summed along every
+// span. Only with 32-bit sums.
+template <class RowAt, class Put>
+void HalftoneColumnsFirst(const TAxis& ax, const TAxis& ay, int sw, int dw, int dh, RowAt& rowAt, Put& put) {
+  const TSmallDivider div(std::uint64_t(ax.denom) * ay.denom);
+  const std::size_t m = std::size_t(sw) * 4, n = std::size_t(dw) * 4;
+  std::vector<std::uint32_t> cols(m), acc(n);
+  std::vector<TColor32> line(static_cast<std::size_t>(dw));
+  std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(line.data());
+  const auto rowBytes = [&](int k) { return reinterpret_cast<const std::uint8_t*>(rowAt(k)); };
+  for (int l = 0; l < dh; ++l) {
+    const TSpan& sp = ay.spans[std::size_t(l)];
+    WeightRow(rowBytes(sp.start), m, sp.first, cols.data());
+    for (int t = 1; t < sp.count; ++t)
+      AddWeightedRow(rowBytes(sp.start + t), m, t == sp.count - 1 ? sp.last : sp.mid, cols.data());
+    SumColumns(cols.data(), ax, acc.data());
+    // The sums are in the pixels' byte order, whatever the machine's.
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = div.Round(acc[i]);
+    put(l, line.data());
+  }
+}
+
 template <class RowAt, class Put>
 void Halftone(int sw, int sh, int dw, int dh, RowAt&& rowAt, Put&& put) {
   const TAxis ax = BuildAxis(sw, dw), ay = BuildAxis(sh, dh);
   // 32-bit sums whenever the largest possible one fits (then d < 2^24).
-  if (std::uint64_t(ax.denom) * ay.denom * 255 <= 0xFFFFFFFFu)
-    HalftoneWith<std::uint32_t>(ax, ay, dw, dh, rowAt, put);
-  else
+  if (std::uint64_t(ax.denom) * ay.denom * 255 <= 0xFFFFFFFFu) {
+    if (dh < sh)
+      HalftoneColumnsFirst(ax, ay, sw, dw, dh, rowAt, put);
+    else
+      HalftoneWith<std::uint32_t>(ax, ay, dw, dh, rowAt, put);
+  } else {
     HalftoneWith<std::uint64_t>(ax, ay, dw, dh, rowAt, put);
+  }
 }
 
 // Row readers and writers for the two pixel formats.

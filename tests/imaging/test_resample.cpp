@@ -69,6 +69,16 @@ int MaxDiff(const TBitmap32& a, const TBitmap32& b) {
   return d;
 }
 
+TBitmap32 Transposed(const TBitmap32& b) {
+  TBitmap32 t(b.Height(), b.Width());
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) t.SetPixel(y, x, b.Pixel(x, y));
+  return t;
+}
+
+// Also exactly the same pixels for the picture turned about its diagonal: a
+// reduction of the rows takes its sums column by column, the other cases
+// row by row, and both must give the same whole-number sums.
 TEST(HalftoneTest, MatchesPlainCoverageAverage) {
   struct Case {
     int sw, sh, dw, dh;
@@ -90,6 +100,9 @@ TEST(HalftoneTest, MatchesPlainCoverageAverage) {
     HalftoneStretch(src, part, fast);
     EXPECT_LE(MaxDiff(fast, PlainHalftone(src, part, c.dw, c.dh)), 1)
         << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh;
+    TBitmap32 turned(c.dh, c.dw);
+    HalftoneStretch(Transposed(src), TRect{part.Top, part.Left, part.Bottom, part.Right}, turned);
+    EXPECT_TRUE(Transposed(turned) == fast) << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh;
   }
 }
 
