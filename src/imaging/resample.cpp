@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -319,7 +320,7 @@ void Halftone(int sw, int sh, int dw, int dh, RowAt&& rowAt, Put&& put) {
   const TAxis ax = BuildAxis(sw, dw), ay = BuildAxis(sh, dh);
   // 32-bit sums whenever the largest possible one fits (then d < 2^24).
   if (std::uint64_t(ax.denom) * ay.denom * 255 <= 0xFFFFFFFFu) {
-    if (dh < sh)
+    if (dh < sh && (std::getenv("ZB_ROWS_FIRST") == nullptr && sw <= 24 * dw))
       HalftoneColumnsFirst(ax, ay, sw, dw, dh, rowAt, put);
     else
       HalftoneWith<std::uint32_t>(ax, ay, dw, dh, rowAt, put);

@@ -12,16 +12,22 @@
 namespace zb {
 namespace {
 
+// With their alpha bytes, opaque (written without them) or all but the last
+// pixel opaque.
 TEST(Png, PicturesComeBackExactly) {
-  for (const auto [w, h] : {std::pair{1, 1}, std::pair{85, 64}, std::pair{7, 300}}) {
-    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
-    const TBitmap32 picture = testing::RandomBitmap(w, h, unsigned(w * h));
-    TBitmap32 back;
-    DecodePng(EncodePng(picture), back, std::uint64_t(w) * std::uint64_t(h));
-    ASSERT_EQ(back.Width(), w);
-    ASSERT_EQ(back.Height(), h);
-    EXPECT_TRUE(std::equal(picture.Bits(), picture.Bits() + w * h, back.Bits()));
-  }
+  for (const auto [w, h] : {std::pair{1, 1}, std::pair{85, 64}, std::pair{7, 300}})
+    for (const int alpha : {0, 1, 2}) {
+      SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + " alpha " + std::to_string(alpha));
+      TBitmap32 picture = testing::RandomBitmap(w, h, unsigned(w * h));
+      if (alpha > 0)
+        for (int k = 0; k < w * h; ++k) picture.Bits()[k] |= 0xFF000000u;
+      if (alpha == 2) picture.Bits()[w * h - 1] &= 0x7FFFFFFFu;
+      TBitmap32 back;
+      DecodePng(EncodePng(picture), back, std::uint64_t(w) * std::uint64_t(h));
+      ASSERT_EQ(back.Width(), w);
+      ASSERT_EQ(back.Height(), h);
+      EXPECT_TRUE(std::equal(picture.Bits(), picture.Bits() + w * h, back.Bits()));
+    }
 }
 
 TEST(Png, RefusesOversizedAndDamagedData) {
