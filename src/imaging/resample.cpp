@@ -7,12 +7,13 @@
 // and the same on every machine.
 #include "resample.h"
 
+#include "foundation/cpu_features.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <cstdlib>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -255,16 +256,32 @@ void HalftoneWith(const TAxis& ax, const TAxis& ay, int dw, int dh, RowAt& rowAt
   }
 }
 
-// A source row's bytes times a weight, into (or added to) the column sums.
-__attribute__((target_clones("avx2", "default"))) void WeightRow(const std::uint8_t* __restrict row,
-                                                                 std::size_t m, std::uint32_t w,
-                                                                 std::uint32_t* __restrict cols) {
-  for (std::size_t i = 0; i < m; ++i) cols[i] = w * row[i];
+// A source row's bytes times a weight, into (set) or added to the column
+// sums: one loop, which the compiler makes a vector loop for the plain
+// processor and, inlined into the AVX2 form, for AVX2.
+template <bool Set>
+[[gnu::always_inline]] inline void WeightedRowLoop(const std::uint8_t* __restrict row, std::size_t m,
+                                                   std::uint32_t w, std::uint32_t* __restrict cols) {
+  for (std::size_t i = 0; i < m; ++i) {
+    if constexpr (Set)
+      cols[i] = w * row[i];
+    else
+      cols[i] += w * row[i];
+  }
 }
-__attribute__((target_clones("avx2", "default"))) void AddWeightedRow(const std::uint8_t* __restrict row,
-                                                                      std::size_t m, std::uint32_t w,
-                                                                      std::uint32_t* __restrict cols) {
-  for (std::size_t i = 0; i < m; ++i) cols[i] += w * row[i];
+#if defined(__x86_64__) || defined(__i386__)
+template <bool Set>
+__attribute__((target("avx2"))) void WeightedRowAvx2(const std::uint8_t* row, std::size_t m, std::uint32_t w,
+                                                     std::uint32_t* cols) {
+  WeightedRowLoop<Set>(row, m, w, cols);
+}
+#endif
+template <bool Set>
+void WeightedRow(const std::uint8_t* row, std::size_t m, std::uint32_t w, std::uint32_t* cols) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (HasAvx2()) return WeightedRowAvx2<Set>(row, m, w, cols);
+#endif
+  WeightedRowLoop<Set>(row, m, w, cols);
 }
 
 // The column sums of one destination row along the spans of the x axis, four
@@ -294,7 +311,8 @@ void SumColumns(const std::uint32_t* cols, const TAxis& ax, std::uint32_t* h) {
 // byte by byte (a vector loop), then those column sums are summed along the
 // x spans. The sums are the same whole numbers, so are the pixels; but a
 // source row is read once or twice instead of being summed along every
-// span. Only with 32-bit sums.
+// span, which pays where the x spans are short (long ones are summed
+// faster a row at a time, sixteen bytes to a step). Only with 32-bit sums.
 template <class RowAt, class Put>
 void HalftoneColumnsFirst(const TAxis& ax, const TAxis& ay, int sw, int dw, int dh, RowAt& rowAt, Put& put) {
   const TSmallDivider div(std::uint64_t(ax.denom) * ay.denom);
@@ -305,9 +323,9 @@ void HalftoneColumnsFirst(const TAxis& ax, const TAxis& ay, int sw, int dw, int 
   const auto rowBytes = [&](int k) { return reinterpret_cast<const std::uint8_t*>(rowAt(k)); };
   for (int l = 0; l < dh; ++l) {
     const TSpan& sp = ay.spans[std::size_t(l)];
-    WeightRow(rowBytes(sp.start), m, sp.first, cols.data());
+    WeightedRow<true>(rowBytes(sp.start), m, sp.first, cols.data());
     for (int t = 1; t < sp.count; ++t)
-      AddWeightedRow(rowBytes(sp.start + t), m, t == sp.count - 1 ? sp.last : sp.mid, cols.data());
+      WeightedRow<false>(rowBytes(sp.start + t), m, t == sp.count - 1 ? sp.last : sp.mid, cols.data());
     SumColumns(cols.data(), ax, acc.data());
     // The sums are in the pixels' byte order, whatever the machine's.
     for (std::size_t i = 0; i < n; ++i) bytes[i] = div.Round(acc[i]);
@@ -320,7 +338,7 @@ void Halftone(int sw, int sh, int dw, int dh, RowAt&& rowAt, Put&& put) {
   const TAxis ax = BuildAxis(sw, dw), ay = BuildAxis(sh, dh);
   // 32-bit sums whenever the largest possible one fits (then d < 2^24).
   if (std::uint64_t(ax.denom) * ay.denom * 255 <= 0xFFFFFFFFu) {
-    if (dh < sh && (std::getenv("ZB_ROWS_FIRST") == nullptr && sw <= 24 * dw))
+    if (dh < sh && sw <= 24 * dw)
       HalftoneColumnsFirst(ax, ay, sw, dw, dh, rowAt, put);
     else
       HalftoneWith<std::uint32_t>(ax, ay, dw, dh, rowAt, put);

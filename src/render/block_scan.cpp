@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "block_scan.h"
 
+#include "foundation/cpu_features.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -134,11 +136,6 @@ __attribute__((target("avx2"))) int ScanGroupAvx2(const TPhotoLanes& group,
   }
   Store(acc, out);
   return alive;
-}
-
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
 }
 
 #endif
