@@ -228,16 +228,33 @@ void AddBrief(TPhotoBriefs& briefs, const TBrief& b, const std::int32_t (&blocks
     briefs.Mean[ch][i] = b.Mean[ch];
     briefs.Rest[ch][i] = b.Rest[ch];
     for (std::size_t k = 0; k < 3; ++k) briefs.Coarse[ch][k][i] = b.Coarse[ch][k];
+    // Sample k is shift s = 8k - 256. A shift below 0 cuts the blocks above
+    // t = 255 + s = 8k - 1, that is those of v / 8 >= k; one above 0 those
+    // below s, of v / 8 < k - 32. So the count, sum and sum of squares of the
+    // blocks in each eighth of the range give every squared length:
+    // sum (v - t)^2 = squares - 2 t sum + count t^2.
+    std::array<std::int64_t, 33> count{}, sum{}, squares{};  // by v / 8, then summed up
+    for (std::size_t q = 0; q < 64; ++q) {
+      const std::int64_t v = std::clamp<std::int64_t>(blocks[q][ch], 0, 255);
+      const std::size_t e = std::size_t(v >> 3) + 1;
+      ++count[e];
+      sum[e] += v;
+      squares[e] += v * v;
+    }
+    for (std::size_t e = 1; e < 33; ++e) {  // [e]: the blocks of v / 8 < e
+      count[e] += count[e - 1];
+      sum[e] += sum[e - 1];
+      squares[e] += squares[e - 1];
+    }
     float* cut = briefs.Cut.data() + (i * 3 + ch) * kCutSamples;
-    for (int k = 0; k < kCutSamples; ++k) {
-      const std::int64_t s = 8 * k - 256;
-      std::int64_t taken = 0;
-      for (std::size_t q = 0; q < 64; ++q) {
-        const std::int64_t v = blocks[q][ch];
-        const std::int64_t e = v - s < 0 ? s - v : std::max<std::int64_t>(v - s - 255, 0);
-        taken += e * e;
-      }
-      cut[k] = float(taken);  // below 2^24: exact
+    for (std::size_t k = 0; k < kCutSamples; ++k) {
+      const std::int64_t s = 8 * std::int64_t(k) - 256;
+      const std::int64_t t = k < 32 ? s + 255 : s;
+      const std::size_t below = k < 32 ? k : k - 32;  // the blocks of v / 8 < below are cut when k >= 32
+      const std::int64_t c = k < 32 ? 64 - count[below] : count[below];
+      const std::int64_t su = k < 32 ? sum[32] - sum[below] : sum[below];
+      const std::int64_t sq = k < 32 ? squares[32] - squares[below] : squares[below];
+      cut[k] = float(sq - 2 * t * su + c * t * t);  // below 2^24: exact
     }
   }
 }

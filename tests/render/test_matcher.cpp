@@ -145,6 +145,16 @@ TEST(Matcher, FloorsStayBelowTheDifferences) {
     };
     TPhotoBriefs briefs;
     AddBrief(briefs, BriefOf(photo, avg(P, mono)), photo);
+    for (int ch = 0; ch < 3; ++ch)  // what each shift cuts off, by its definition
+      for (int k = 0; k < kCutSamples; ++k) {
+        const int s = 8 * k - 256;
+        std::int64_t taken = 0;
+        for (int q = 0; q < 64; ++q) {
+          const int e = std::max({s - photo[q][ch], photo[q][ch] - s - 255, 0});
+          taken += std::int64_t(e) * e;
+        }
+        ASSERT_EQ(briefs.Cut[std::size_t(ch * kCutSamples + k)], float(taken)) << "round " << round;
+      }
     std::array<std::int32_t, 511> shiftOf;
     for (int d = -255; d <= 255; ++d)
       shiftOf[std::size_t(d + 255)] = d * project.EnhanceCurve[std::size_t(std::abs(d))] / 255;
