@@ -306,7 +306,7 @@ TEST(Procedures, LargeRendersEqualThePlainDefinitions) {
     const auto fast = render(false);
     const std::int64_t foreseen = served;
     const auto plain = render(true);
-    EXPECT_GT(foreseen, 100) << "lists made ahead served no cell";
+    EXPECT_GT(foreseen, 100) << "lists made ahead served hardly a cell";
     EXPECT_GE(fast.second, 540);  // the limits leave cells empty in two cases
     EXPECT_TRUE(fast.first == plain.first) << c.mono << c.flipH << c.flipV << c.radius;
   }
