@@ -140,8 +140,9 @@ double RenderOnce(const Case& c, const fs::path& work, const std::string& label,
   std::printf("%s: %lld cells of %d x %d on %d x %d, %zu photos (%s shown)\n", label.c_str(),
               static_cast<long long>(cellCount), c.cellWidth, c.cellHeight, c.width, c.height,
               photos.size(), t.used.c_str());
-  std::printf("  render job %7.2f s wall, %7.2f s cpu  (wall %.2f x decode)\n", total, cpu,
-              total / decode);
+  std::printf("  render job %7.2f s wall, %7.2f s cpu", total, cpu);
+  if (decode > 0) std::printf("  (wall %.2f x decode)", total / decode);
+  std::printf("\n");
   const auto index = t.Between("Initalize image lib.............Start",
                                "Initalize image lib.............Done");
   Stage("index", index);
@@ -210,17 +211,20 @@ int main(int argc, char** argv) {
   // Decoding every photo once at full size: the floor of any render that
   // looks at every photo with the plain loader.
   // BENCH_SKIP_DECODE=1 leaves it out (for profiles of the render alone).
-  const auto d0 = Clock::now();
-  const double dc0 = CpuSeconds();
-  if (!std::getenv("BENCH_SKIP_DECODE"))
+  // `decode` stays 0 then, and no ratio to it is printed.
+  double decode = 0;
+  if (!std::getenv("BENCH_SKIP_DECODE")) {
+    const auto d0 = Clock::now();
+    const double dc0 = CpuSeconds();
     for (const std::string& p : photos) {
       TBitmap32 picture;
       LoadImageFile32(picture, p);
     }
-  const double decode = std::chrono::duration<double>(Clock::now() - d0).count();
-  std::printf("decode every photo once (full size, one thread): %.2f s wall, %.2f s cpu\n", decode,
-              CpuSeconds() - dc0);
-  std::fflush(stdout);
+    decode = std::chrono::duration<double>(Clock::now() - d0).count();
+    std::printf("decode every photo once (full size, one thread): %.2f s wall, %.2f s cpu\n", decode,
+                CpuSeconds() - dc0);
+    std::fflush(stdout);
+  }
 
   // BENCH_COMPARE_PLAIN=1: the first project drawn again from the whole
   // photos at full size, the same layout; how far the working size moves the

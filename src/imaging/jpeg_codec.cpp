@@ -133,28 +133,28 @@ inline void ConvertCmykRow(const JSAMPLE* src, int width, bool inverted, Put put
   }
 }
 
-inline void ConvertCmykRows(const DecodeJob& job, int count, int firstRow, TBitmap32& out) {
-  const bool inverted = job.cinfo.saw_Adobe_marker;
-  for (int i = 0; i < count; ++i) {
-    TColor32* dst = out.ScanLine(firstRow + i);
-    ConvertCmykRow(job.rows[i], out.Width(), inverted,
-                   [dst](int x, unsigned r, unsigned g, unsigned b) {
-                     dst[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
-                   });
-  }
+constexpr std::size_t PixelBytes(const TBitmap32&) { return 4; }
+constexpr std::size_t PixelBytes(const TBitmap24&) { return 3; }
+
+inline void StorePixel(std::uint8_t* at, unsigned r, unsigned g, unsigned b, const TBitmap32&) {
+  const TColor32 c = 0xFF000000u | (r << 16) | (g << 8) | b;
+  std::memcpy(at, &c, sizeof c);
+}
+inline void StorePixel(std::uint8_t* at, unsigned r, unsigned g, unsigned b, const TBitmap24&) {
+  at[0] = std::uint8_t(b);
+  at[1] = std::uint8_t(g);
+  at[2] = std::uint8_t(r);
 }
 
-inline void ConvertCmykRows(const DecodeJob& job, int count, int firstRow, TBitmap24& out) {
+// Rows firstRow.. of CMYK from the batch into the bitmap's rows.
+template <class Bitmap>
+inline void ConvertCmykRows(const DecodeJob& job, int count, int firstRow, Bitmap& out) {
   const bool inverted = job.cinfo.saw_Adobe_marker;
   for (int i = 0; i < count; ++i) {
-    std::uint8_t* dst = out.ScanLine(firstRow + i);
-    ConvertCmykRow(job.rows[i], out.Width(), inverted,
-                   [dst](int x, unsigned r, unsigned g, unsigned b) {
-                     std::uint8_t* p = dst + 3 * x;
-                     p[0] = std::uint8_t(b);
-                     p[1] = std::uint8_t(g);
-                     p[2] = std::uint8_t(r);
-                   });
+    auto* dst = reinterpret_cast<std::uint8_t*>(out.ScanLine(firstRow + i));
+    ConvertCmykRow(job.rows[std::size_t(i)], out.Width(), inverted, [&](int x, unsigned r, unsigned g, unsigned b) {
+      StorePixel(dst + std::size_t(x) * PixelBytes(out), r, g, b, out);
+    });
   }
 }
 
@@ -223,9 +223,6 @@ int ExifOrientation(j_decompress_ptr cinfo) {
   return 1;
 }
 
-constexpr std::size_t PixelBytes(const TBitmap32&) { return 4; }
-constexpr std::size_t PixelBytes(const TBitmap24&) { return 3; }
-
 // Where the pixel (x, y) of a stored w x h picture goes once the picture is
 // turned and mirrored from its EXIF orientation (2..8) to the one its owner
 // sees; 1 leaves it where it is.
@@ -240,16 +237,6 @@ inline std::pair<int, int> Upright(int orientation, int x, int y, int w, int h) 
     case 8: return {y, w - 1 - x};          // turned a quarter left
     default: return {x, y};
   }
-}
-
-inline void StorePixel(std::uint8_t* at, unsigned r, unsigned g, unsigned b, const TBitmap32&) {
-  const TColor32 c = 0xFF000000u | (r << 16) | (g << 8) | b;
-  std::memcpy(at, &c, sizeof c);
-}
-inline void StorePixel(std::uint8_t* at, unsigned r, unsigned g, unsigned b, const TBitmap24&) {
-  at[0] = std::uint8_t(b);
-  at[1] = std::uint8_t(g);
-  at[2] = std::uint8_t(r);
 }
 
 // Rows firstRow.. of the stored width x height picture from the batch, put

@@ -203,7 +203,9 @@ TBrief BriefOf(const std::int32_t (&blocks)[64][3], const std::array<std::int32_
   return b;
 }
 
-void AddBrief(TPhotoBriefs& briefs, const TBrief& b, const std::int32_t (&blocks)[64][3]) {
+void AddBrief(TPhotoBriefs& briefs, const std::int32_t (&blocks)[64][3],
+              const std::array<std::int32_t, 3>& average) {
+  const TBrief b = BriefOf(blocks, average);
   const int at = briefs.Count++;
   if (at >= briefs.Padded) {
     briefs.Padded = (at + 8) / 8 * 8;
@@ -299,8 +301,8 @@ void FloorsPlain(const TPhotoBriefs& a, const TBrief& cell, const std::array<std
     for (std::size_t ch = 0; ch < 3; ++ch) {
       const std::int32_t s = shiftOf[std::size_t(a.Average[ch][i] - cell.Average[ch] + 255)];
       const bool whole = a.Lo[ch][i] - s >= 0 && a.Hi[ch][i] - s <= 255;
-      const float bySum = SumFloor(a.Sum[ch][i], a.Lo[ch][i], a.Hi[ch][i], s, cell.Sum[ch]);
-      const float cutLength = CutLength(a.Cut.data() + (i * 3 + ch) * kCutSamples, s);
+      const float bySum = whole ? 0.0f : SumFloor(a.Sum[ch][i], a.Lo[ch][i], a.Hi[ch][i], s, cell.Sum[ch]);
+      const float cutLength = whole ? 0.0f : CutLength(a.Cut.data() + (i * 3 + ch) * kCutSamples, s);
       const float flat = a.Mean[ch][i] - float(s) - cell.Mean[ch];
       const float rest = a.Rest[ch][i] - cell.Rest[ch];
       const float base = 64.0f * flat * flat + rest * rest;
@@ -312,8 +314,12 @@ void FloorsPlain(const TPhotoBriefs& a, const TBrief& cell, const std::array<std
           pattern += e * e;
         }
         const float uncut = base + pattern;
-        const float length = std::max(std::sqrt(uncut) - cutLength, 0.0f);
-        total[o] += whole ? uncut : std::max(length * length, bySum);
+        if (whole) {
+          total[o] += uncut;
+        } else {
+          const float length = std::max(std::sqrt(uncut) - cutLength, 0.0f);
+          total[o] += std::max(length * length, bySum);
+        }
       }
     }
     float least = 0;
@@ -328,6 +334,14 @@ void FloorsPlain(const TPhotoBriefs& a, const TBrief& cell, const std::array<std
 }
 
 #ifdef ZB_SCAN_X86
+// The eight photos from p0 of one of the briefs' arrays.
+__attribute__((target("avx2"))) inline __m256i EightInts(const std::vector<std::int32_t>& v, int p0) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v.data() + p0));
+}
+__attribute__((target("avx2"))) inline __m256 EightFloats(const std::vector<float>& v, int p0) {
+  return _mm256_loadu_ps(v.data() + p0);
+}
+
 __attribute__((target("avx2,fma"))) void FloorsAvx2(const TPhotoBriefs& a, const TBrief& cell,
                                                      const std::array<std::int32_t, 511>& shiftOf,
                                                      int orientations, float* floors) {
@@ -337,14 +351,17 @@ __attribute__((target("avx2,fma"))) void FloorsAvx2(const TPhotoBriefs& a, const
                                                 12 * kCutSamples, 15 * kCutSamples, 18 * kCutSamples,
                                                 21 * kCutSamples);
   for (int p0 = 0; p0 < a.Count; p0 += 8) {
+    const auto ints = [p0](const std::vector<std::int32_t>& v) { return EightInts(v, p0); };
+    const auto floats = [p0](const std::vector<float>& v) { return EightFloats(v, p0); };
     __m256 total[4] = {zero, zero, zero, zero};
     for (std::size_t ch = 0; ch < 3; ++ch) {
       const __m256i index =
-          _mm256_add_epi32(_mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.Average[ch].data() + p0)), _mm256_set1_epi32(cell.Average[ch])), i255);
+          _mm256_add_epi32(_mm256_sub_epi32(ints(a.Average[ch]), _mm256_set1_epi32(cell.Average[ch])), i255);
       const __m256i s = _mm256_i32gather_epi32(shiftOf.data(), index, 4);
-      const __m256i below = _mm256_sub_epi32(s, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.Lo[ch].data() + p0)));           // > 0: cut at 0
-      const __m256i above = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.Hi[ch].data() + p0)), s), i255);  // > 0: cut at 255
-      const __m256i cutHere = _mm256_or_si256(_mm256_cmpgt_epi32(below, izero), _mm256_cmpgt_epi32(above, izero));
+      const __m256i below = _mm256_sub_epi32(s, ints(a.Lo[ch]));                          // > 0: cut at 0
+      const __m256i above = _mm256_sub_epi32(_mm256_sub_epi32(ints(a.Hi[ch]), s), i255);  // > 0: cut at 255
+      const __m256i cutHere =
+          _mm256_or_si256(_mm256_cmpgt_epi32(below, izero), _mm256_cmpgt_epi32(above, izero));
       __m256 cutLength = zero;
       if (!_mm256_testz_si256(cutHere, cutHere)) {
         // The chord between the samples around each photo's shift.
@@ -360,18 +377,19 @@ __attribute__((target("avx2,fma"))) void FloorsAvx2(const TPhotoBriefs& a, const
         cutLength = _mm256_sqrt_ps(_mm256_fmadd_ps(taken, _mm256_set1_ps(1.00001f), _mm256_set1_ps(1.0f)));
       }
       const __m256 sf = _mm256_cvtepi32_ps(s);
-      const __m256 plain = _mm256_fnmadd_ps(k64, sf, _mm256_loadu_ps(a.Sum[ch].data() + p0));
+      const __m256 plain = _mm256_fnmadd_ps(k64, sf, floats(a.Sum[ch]));
       const __m256 low = _mm256_fnmadd_ps(k64, _mm256_cvtepi32_ps(_mm256_max_epi32(above, izero)), plain);
       const __m256 high = _mm256_fmadd_ps(k64, _mm256_cvtepi32_ps(_mm256_max_epi32(below, izero)), plain);
       const __m256 cellSum = _mm256_set1_ps(cell.Sum[ch]);
-      const __m256 gap = _mm256_max_ps(zero, _mm256_max_ps(_mm256_sub_ps(low, cellSum), _mm256_sub_ps(cellSum, high)));
+      const __m256 gap =
+          _mm256_max_ps(zero, _mm256_max_ps(_mm256_sub_ps(low, cellSum), _mm256_sub_ps(cellSum, high)));
       const __m256 bySum = _mm256_mul_ps(_mm256_mul_ps(gap, gap), k1_64);
-      const __m256 flat = _mm256_sub_ps(_mm256_sub_ps(_mm256_loadu_ps(a.Mean[ch].data() + p0), sf), _mm256_set1_ps(cell.Mean[ch]));
-      const __m256 rest = _mm256_sub_ps(_mm256_loadu_ps(a.Rest[ch].data() + p0), _mm256_set1_ps(cell.Rest[ch]));
+      const __m256 flat = _mm256_sub_ps(_mm256_sub_ps(floats(a.Mean[ch]), sf), _mm256_set1_ps(cell.Mean[ch]));
+      const __m256 rest = _mm256_sub_ps(floats(a.Rest[ch]), _mm256_set1_ps(cell.Rest[ch]));
       const __m256 base = _mm256_fmadd_ps(_mm256_mul_ps(k64, flat), flat, _mm256_mul_ps(rest, rest));
       const __m256 mask = _mm256_castsi256_ps(cutHere);
       __m256 coarse[3];
-      for (std::size_t k = 0; k < 3; ++k) coarse[k] = _mm256_loadu_ps(a.Coarse[ch][k].data() + p0);
+      for (std::size_t k = 0; k < 3; ++k) coarse[k] = floats(a.Coarse[ch][k]);
       for (int o = 0; o < 4; ++o) {
         if (!(orientations & (1 << o))) continue;
         __m256 pattern = base;

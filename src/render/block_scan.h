@@ -80,8 +80,9 @@ struct TBrief {
 
 // The brief of 64 blocks of 3 channels, given in block order.
 TBrief BriefOf(const std::int32_t (&blocks)[64][3], const std::array<std::int32_t, 3>& average);
-// Adds a photo: its brief and the blocks it was made of.
-void AddBrief(TPhotoBriefs& briefs, const TBrief& brief, const std::int32_t (&blocks)[64][3]);
+// Adds a photo by its blocks and average: its brief and its cut lengths.
+void AddBrief(TPhotoBriefs& briefs, const std::int32_t (&blocks)[64][3],
+              const std::array<std::int32_t, 3>& average);
 
 // Floors of the (unweighted) differences of every photo, shifted by
 // shiftOf[photo average - cell average + 255] in each channel, from the

@@ -211,8 +211,7 @@ void TMatcher::PrepareBriefs(bool mono) {
         blocks[q][ch] = mono ? b.y[q] : b.bgr[q][ch];
         plain_[p][3 * q + ch] = std::int16_t(blocks[q][ch]);
       }
-    AddBrief(briefs_, BriefOf(blocks, mono ? std::array<std::int32_t, 3>{b.avgY, b.avgY, b.avgY} : b.avg),
-             blocks);
+    AddBrief(briefs_, blocks, mono ? std::array<std::int32_t, 3>{b.avgY, b.avgY, b.avgY} : b.avg);
   }
   briefsMono_ = mono;
 }
@@ -722,7 +721,8 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
       ranked = true;
     } else if (n > 0) {
       PrepareRanking(mono, orientations);
-      ranked = RankCell(layer, cell, eligible, std::size_t(kCandidateSlots), rank_) && FitsWithoutTies(rank_.found);
+      ranked = RankCell(layer, cell, eligible, std::size_t(kCandidateSlots), rank_) &&
+               FitsWithoutTies(rank_.found);
     }
     if (ranked) std::copy(rank_.found.begin(), rank_.found.end(), list.begin());
   }

@@ -144,7 +144,7 @@ TEST(Matcher, FloorsStayBelowTheDifferences) {
                   : std::array<std::int32_t, 3>{PackedB(s[1]), PackedG(s[1]), PackedR(s[1])};
     };
     TPhotoBriefs briefs;
-    AddBrief(briefs, BriefOf(photo, avg(P, mono)), photo);
+    AddBrief(briefs, photo, avg(P, mono));
     for (int ch = 0; ch < 3; ++ch)  // what each shift cuts off, by its definition
       for (int k = 0; k < kCutSamples; ++k) {
         const int s = 8 * k - 256;
