@@ -62,7 +62,7 @@ const TypeCase kTypeCases[] = {
     {"JpegWithoutEndMarker", "a.jpg",
      [] {
        Bytes b = SampleJpeg();
-       b.resize(b.size() - 2);
+       b.erase(b.end() - 2, b.end());
        return b;
      },
      iftOther},
@@ -264,7 +264,7 @@ const PictureCase kPictureCases[] = {
     {"cut.jpg",
      [] {
        Bytes b = SampleJpeg();
-       b.resize(b.size() - 30);
+       b.erase(b.end() - 30, b.end());
        return b;
      },
      false},

@@ -201,13 +201,17 @@ TEST(Procedures, CycleTileEqualsThePlainWalk) {
       if (kind == kNeighbours) {
         EXPECT_EQ(s.project.Layer(1).Cells[7].Placed, 0);
         EXPECT_EQ(s.project.Layer(1).Cells[20].Placed, 0);
-        if (!plain) EXPECT_EQ(log.percents.size(), 58u);  // an attempt per open cell
+        if (!plain) {
+          EXPECT_EQ(log.percents.size(), 58u);  // an attempt per open cell
+        }
       }
       return photos;
     };
     int failedEarly = 0;
     EXPECT_EQ(layout(false, nullptr), layout(true, &failedEarly));
-    if (kind == kNeighbours) EXPECT_GT(failedEarly, 0);
+    if (kind == kNeighbours) {
+      EXPECT_GT(failedEarly, 0);
+    }
   }
 }
 
