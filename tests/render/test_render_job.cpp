@@ -304,6 +304,82 @@ TEST(RenderJob, MultipageAndErrors) {
   EXPECT_TRUE(failed.finished.empty());
 }
 
+// A drawn multi-page project opened again is drawn again, but its saved
+// pages are the record: a page drawn as saved is not written again, and a
+// drawing that lost cells (the photos' drive unplugged) replaces no page,
+// says so and shows the saved pages; a missing page is written.
+TEST(RenderJob, ReopenedPagesAreReplacedOnlyByAWholeDifferentDrawing) {
+  Studio studio;
+  fs::path zb8;
+  {
+    TRenderEngine engine;
+    zb8 = studio.Create(engine, 200, 100);
+    Events events;
+    ASSERT_TRUE(RunRenderJob(engine, events));
+  }
+  const fs::path folder = zb8.parent_path();
+  std::vector<fs::path> pages;
+  for (int x = 0; x < 2; ++x)
+    for (int y = 0; y < 3; ++y) pages.push_back(folder / ("output_x" + std::to_string(x) + "y" + std::to_string(y) + ".bmp"));
+  std::vector<std::string> bytes;
+  for (const fs::path& page : pages) bytes.push_back(ReadAll(page));
+  const auto inodes = [&] {
+    std::vector<ino_t> n;
+    for (const fs::path& page : pages) {
+      struct stat st {};
+      n.push_back(::stat(page.c_str(), &st) == 0 ? st.st_ino : 0);
+    }
+    return n;
+  };
+  const auto open = [&](Events& events, TBitmap32* canvas = nullptr) {
+    TRenderEngine engine;
+    engine.Catalogue = TMaskCatalogue(studio.dir / "masks");
+    EXPECT_TRUE(LoadProjectFiles(engine.Project, zb8, engine.RenderCellImgList));
+    EXPECT_TRUE(RunRenderJob(engine, events)) << events.lines.back();
+    EXPECT_EQ(events.finished, (std::vector<std::string>{"Mosaic Loaded"}));
+    if (canvas) *canvas = engine.MosaicCanvas;
+  };
+  const auto kept = [](const Events& e) {
+    return std::find_if(e.lines.begin(), e.lines.end(), [](const std::string& l) {
+      return l.rfind("Saved pages kept: ", 0) == 0;
+    });
+  };
+  const std::vector<ino_t> written = inodes();
+
+  // Every photo there: drawn as saved, nothing written.
+  Events same;
+  open(same);
+  EXPECT_EQ(inodes(), written);
+  EXPECT_EQ(kept(same), same.lines.end());
+
+  // The photos gone: the saved pages stay, and the canvas shows them.
+  fs::rename(studio.dir / "photos", studio.dir / "unplugged");
+  Events lost;
+  TBitmap32 canvas;
+  open(lost, &canvas);
+  ASSERT_NE(kept(lost), lost.lines.end()) << ::testing::PrintToString(lost.lines);
+  EXPECT_EQ(kept(lost)->rfind("Saved pages kept: 6 pages would lose cells", 0), 0u) << *kept(lost);
+  EXPECT_EQ(inodes(), written);
+  for (std::size_t i = 0; i < pages.size(); ++i) EXPECT_TRUE(ReadAll(pages[i]) == bytes[i]) << pages[i];
+  TBitmap32 page;
+  LoadImageFile32(page, pages[3]);  // x1y0
+  ASSERT_EQ(canvas.Width(), 320);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 120; ++x)
+      ASSERT_EQ(canvas.Pixel(200 + x, y) | 0xFF000000u, page.Pixel(x, y) | 0xFF000000u) << x << "," << y;
+
+  // Back again, one page lost meanwhile: only that page is written, as it was.
+  fs::rename(studio.dir / "unplugged", studio.dir / "photos");
+  fs::remove(pages[4]);
+  Events back;
+  open(back);
+  const std::vector<ino_t> now = inodes();
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_EQ(now[i] != written[i], i == 4) << pages[i];
+    EXPECT_TRUE(ReadAll(pages[i]) == bytes[i]) << pages[i];
+  }
+}
+
 // Photos deleted, replaced by something that is no picture, or damaged
 // inside after the project was made: the render goes on without them, logs
 // each, never places them and reports them unused. A JPEG whose data ends
