@@ -3,6 +3,12 @@
 // colour profile, the page files put together into one picture, and the
 // choice of format from the save dialog's answer.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <fstream>
 #include <iterator>
@@ -268,6 +274,73 @@ TEST(MosaicExport, AMosaicThatIsNotDrawnOrWhosePagesAreWrongIsRefused) {
   // A page that is not a picture at all.
   std::ofstream(page10) << "not a bitmap";
   EXPECT_NE(message(p.Project).find(page10.string()), std::string::npos);
+}
+
+// A project of more pages than the process may open files: the export
+// reads them within a few open files. Under a limit of 64 open files a
+// mosaic of 12 x 12 pages is exported whole, and a page that cannot be
+// opened is told as what it is.
+TEST(MosaicExport, ManyPagesAreReadWithinAFewOpenFiles) {
+  TempDir dir;
+  TzbProject07 project;
+  project.Projectpath = dir.path().string();
+  project.MosaicWidth = 12 * 20 - 7;
+  project.MosaicHeight = 12 * 16 - 5;
+  project.PageWidth = 20;
+  project.PageHeight = 16;
+  project.ProjectStage = 2;
+  const TPageGrid grid = MosaicPageGrid(project);
+  ASSERT_EQ(grid.Columns * grid.Rows, 144);
+  for (int x = 0; x < grid.Columns; ++x)
+    for (int y = 0; y < grid.Rows; ++y) {
+      TBitmap32 page(20, 16, Color32(255, 0, 255));
+      for (int py = 0; py < 16; ++py)
+        for (int px = 0; px < 20; ++px)
+          if (x * 20 + px < project.MosaicWidth && y * 16 + py < project.MosaicHeight)
+            page.SetPixel(px, py, TestMosaicPixel(x * 20 + px, y * 16 + py));
+      SaveBitmap32(page, PageFilePath(project, grid, x, y));
+    }
+
+  struct TLimit {  // the soft limit of open files, set back at the end
+    rlimit saved{};
+    explicit TLimit(rlim_t most) {
+      getrlimit(RLIMIT_NOFILE, &saved);
+      rlimit low = saved;
+      low.rlim_cur = most;
+      EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    }
+    ~TLimit() { setrlimit(RLIMIT_NOFILE, &saved); }
+  };
+  const fs::path out = dir.path() / "many.png";
+  {
+    TLimit limit(64);
+    ExportPicture(TMosaicPicture::FromPages(project), out, TPictureFormat::Png, TExportSettings{});
+  }
+  EXPECT_TRUE(ReadBack(out).Pixels == RgbOf(TestMosaic(project.MosaicWidth, project.MosaicHeight)).Pixels);
+
+  const auto message = [&](const TzbProject07& p) -> std::string {
+    try {
+      TMosaicPicture::FromPages(p);
+    } catch (const ExportError& e) {
+      return e.what();
+    }
+    return "";
+  };
+  const fs::path page = PageFilePath(project, grid, 3, 2);
+  {  // every file the process may open is open already
+    TLimit limit(64);
+    std::vector<int> held;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
+    const std::string text = message(project);
+    for (int fd : held) ::close(fd);
+    EXPECT_EQ(text, "Cannot open page file " + PageFilePath(project, grid, 0, 0).string() + ": " +
+                        std::strerror(EMFILE));
+  }
+  fs::remove(page);
+  ASSERT_EQ(::mkfifo(page.c_str(), 0600), 0);
+  EXPECT_EQ(message(project), "Page file " + page.string() + " is a named pipe: render the project again");
+  fs::remove(page);
+  EXPECT_EQ(message(project), "Missing page file " + page.string() + ": render the project again");
 }
 
 TEST(MosaicExport, TheSavedNameAndFilterChooseTheFormat) {
