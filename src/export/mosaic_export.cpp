@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "export/export_target.h"
 #include "export/vips_support.h"
 #include "imaging/bmp_codec.h"
 #include "imaging/image_files.h"
@@ -355,6 +356,8 @@ TPictureTarget ChoosePictureTarget(const fs::path& chosen, TPictureFormat filter
 void ExportPicture(const TMosaicPicture& picture, const fs::path& file, TPictureFormat format,
                    const TExportSettings& settings, TProgress& progress) {
   if (format == TPictureFormat::Bmp) throw ExportError("BMP pictures are written by the BMP writer");
+  CheckPictureTarget(file);
+  RemoveDeadExportLeftovers(file);
   VipsImage* image = NewMosaicImage(picture, settings.Ppi);
   const fs::path temp = TemporaryBeside(file);
   const std::string name = temp.string();

@@ -4,6 +4,7 @@
 // choice of format from the save dialog's answer.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <iterator>
 #include <string>
 
+#include "export/export_target.h"
 #include "export/mosaic_export.h"
 #include "export_test_support.h"
 #include "imaging/bmp_codec.h"
@@ -144,6 +146,88 @@ TEST(MosaicExport, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(files, 1);
   TBitmap32 empty;
   EXPECT_THROW(TMosaicPicture::FromCanvas(empty), ExportError);
+}
+
+std::string ExportMessage(const TMosaicPicture& picture, const fs::path& file) {
+  try {
+    ExportPicture(picture, file, TPictureFormat::Png, TExportSettings{});
+  } catch (const ExportError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// What stands under the target's name: a folder, a named pipe or a
+// read-only file is refused with its reason and left as it was; a file that
+// may be written is replaced and keeps its permissions.
+TEST(MosaicExport, TheTargetIsRefusedForWhatItIs) {
+  TempDir dir;
+  const TBitmap32 canvas = TestMosaic(40, 30);
+  const TMosaicPicture picture = TMosaicPicture::FromCanvas(canvas);
+  fs::create_directory(dir.path() / "folder.png");
+  ASSERT_EQ(::mkfifo((dir.path() / "pipe.png").c_str(), 0600), 0);
+  std::ofstream(dir.path() / "kept.png") << "old";
+  fs::permissions(dir.path() / "kept.png", fs::perms::owner_read | fs::perms::group_read);
+  std::ofstream(dir.path() / "mine.png") << "old";
+  fs::permissions(dir.path() / "mine.png", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const std::pair<const char*, const char*> cases[] = {
+      {"folder.png", "it is a folder"},
+      {"pipe.png", "it is not a regular file"},
+      {"kept.png", "the file is read-only"},
+      {"mine.png", nullptr},
+  };
+  for (const auto& [name, why] : cases) {
+    const fs::path file = dir.path() / name;
+    const std::string text = ExportMessage(picture, file);
+    if (why)
+      EXPECT_EQ(text, "Cannot write file " + file.string() + ": " + why);
+    else
+      EXPECT_EQ(text, "");
+  }
+  EXPECT_EQ(FileBytes(dir.path() / "kept.png"), "old");
+  EXPECT_EQ(fs::status(dir.path() / "kept.png").permissions(), fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_TRUE(ReadBack(dir.path() / "mine.png").Pixels == RgbOf(canvas).Pixels);
+  EXPECT_EQ(fs::status(dir.path() / "mine.png").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 4);
+}
+
+// A disk that fills during the save: one line that names the reason, the
+// old file kept, no temporary file left. The limit of the file size stands
+// in for the full disk; libvips' chain of lines for a full disk is told as
+// its reason too.
+TEST(MosaicExport, AWriteThatFailsIsToldInOneLine) {
+  TempDir dir;
+  TBitmap32 noise(300, 200);
+  std::uint32_t r = 12345;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x) noise.SetPixel(x, y, Color32((r = r * 1103515245 + 12345) >> 24, r >> 16, r >> 8));
+  const fs::path file = dir.path() / "m.png";
+  std::ofstream(file) << "old";
+  std::string text;
+  {
+    rlimit saved{}, low{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    low = saved;
+    low.rlim_cur = 16384;
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+    text = ExportMessage(TMosaicPicture::FromCanvas(noise), file);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldHandler);
+  }
+  EXPECT_EQ(text, "Cannot write file " + file.string() + ": " + std::strerror(EFBIG));
+  EXPECT_EQ(FileBytes(file), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+
+  const std::pair<std::string, std::string> chains[] = {
+      {"unix error: Unknown error -1\ndzsave: No space left on device\ndzsave: No space left on device\n",
+       std::strerror(ENOSPC)},
+      {"vips__file_write: write failed\nunix error: File too large\n", std::strerror(EFBIG)},
+      {"pngsave: libpng read error\npngsave: something else\n", "pngsave: libpng read error"},
+      {"", ""},
+  };
+  for (const auto& [chain, line] : chains) EXPECT_EQ(OneLineVipsError(chain), line) << chain;
 }
 
 // A 24-bit bottom-up BMP, or a 32-bit top-down one: page forms this system
