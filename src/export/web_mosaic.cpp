@@ -28,8 +28,9 @@ namespace {
 constexpr std::array<const char*, 5> kWebEntries = {"index.html", "mosaic.dzi", "mosaic_files",
                                                     "cells.js", "viewer"};
 
+// A backslash is part of a name on this system, not a folder's end.
 std::string FileNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
+  const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
