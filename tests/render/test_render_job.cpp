@@ -796,6 +796,39 @@ TEST(RenderJob, SecondProgramIsToldWhoHoldsTheProject) {
   for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
 }
 
+// A lock file that is not a plain file of the project's own is never
+// written through, and the job does not run without the lock: a link to a
+// file elsewhere, a second name of one (a hard link), a folder.
+TEST(RenderJob, ALockFileThatIsNoPlainFileOfOursIsRefused) {
+  Studio studio;
+  const fs::path outside = studio.dir / "outside.txt";
+  struct TCase {
+    const char* Name;
+    void (*Plant)(const fs::path& lock, const fs::path& outside);
+    const char* Why;
+  };
+  const TCase cases[] = {
+      {"symbolic link", [](const fs::path& l, const fs::path& o) { fs::create_symlink(o, l); }, "is a symbolic link"},
+      {"hard link", [](const fs::path& l, const fs::path& o) { fs::create_hard_link(o, l); },
+       "has other names (a hard link)"},
+      {"folder", [](const fs::path& l, const fs::path&) { fs::create_directory(l); }, "is not a regular file"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::ofstream(outside) << "keep me";
+    TRenderEngine engine;
+    const fs::path folder = studio.Create(engine).parent_path();
+    const fs::path lock = folder / kProjectLockFile;
+    c.Plant(lock, outside);
+    Events events;
+    EXPECT_FALSE(RunRenderJob(engine, events));
+    EXPECT_EQ(events.lines.back(), "Error: The project " + folder.string() + " has no usable lock file: " +
+                                       lock.string() + " " + c.Why);
+    EXPECT_EQ(ReadAll(outside), "keep me");
+    EXPECT_FALSE(fs::exists(folder / "project.LYS"));
+  }
+}
+
 // Settings that would render nothing, or write a flood of page files, are
 // refused before any work: a mask or pattern the catalogue lacks, a repeat
 // limit of 0, pages of a pixel.
