@@ -360,30 +360,51 @@ TEST(MosaicExport, AMosaicThatIsNotDrawnOrWhosePagesAreWrongIsRefused) {
   EXPECT_NE(message(p.Project).find(page10.string()), std::string::npos);
 }
 
+// A drawn project of columns x rows pages of the plain form the renderer
+// writes, the mosaic a little smaller than the pages (the rest magenta).
+TzbProject07 WritePlainPages(const fs::path& folder, int columns, int rows, int pageWidth, int pageHeight) {
+  TzbProject07 project;
+  project.Projectpath = folder.string();
+  project.MosaicWidth = columns * pageWidth - 7;
+  project.MosaicHeight = rows * pageHeight - 5;
+  project.PageWidth = pageWidth;
+  project.PageHeight = pageHeight;
+  project.ProjectStage = 2;
+  const TPageGrid grid = MosaicPageGrid(project);
+  EXPECT_EQ(grid.Columns, columns);
+  EXPECT_EQ(grid.Rows, rows);
+  for (int x = 0; x < grid.Columns; ++x)
+    for (int y = 0; y < grid.Rows; ++y) {
+      TBitmap32 page(pageWidth, pageHeight, Color32(255, 0, 255));
+      for (int py = 0; py < pageHeight; ++py)
+        for (int px = 0; px < pageWidth; ++px)
+          if (x * pageWidth + px < project.MosaicWidth && y * pageHeight + py < project.MosaicHeight)
+            page.SetPixel(px, py, TestMosaicPixel(x * pageWidth + px, y * pageHeight + py));
+      SaveBitmap32(page, PageFilePath(project, grid, x, y));
+    }
+  return project;
+}
+
+// Grids of pages that are not square join as well: every pixel in its place.
+TEST(MosaicExport, GridsOfMoreColumnsOrMoreRowsJoin) {
+  for (const auto& [columns, rows] : {std::pair{3, 2}, std::pair{2, 3}}) {
+    SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
+    TempDir dir;
+    const TzbProject07 project = WritePlainPages(dir.path(), columns, rows, 40, 30);
+    const fs::path out = dir.path() / "joined.png";
+    ExportPicture(TMosaicPicture::FromPages(project), out, TPictureFormat::Png, TExportSettings{});
+    EXPECT_TRUE(ReadBack(out).Pixels == RgbOf(TestMosaic(project.MosaicWidth, project.MosaicHeight)).Pixels);
+  }
+}
+
 // A project of more pages than the process may open files: the export
 // reads them within a few open files. Under a limit of 64 open files a
 // mosaic of 12 x 12 pages is exported whole, and a page that cannot be
 // opened is told as what it is.
 TEST(MosaicExport, ManyPagesAreReadWithinAFewOpenFiles) {
   TempDir dir;
-  TzbProject07 project;
-  project.Projectpath = dir.path().string();
-  project.MosaicWidth = 12 * 20 - 7;
-  project.MosaicHeight = 12 * 16 - 5;
-  project.PageWidth = 20;
-  project.PageHeight = 16;
-  project.ProjectStage = 2;
+  const TzbProject07 project = WritePlainPages(dir.path(), 12, 12, 20, 16);
   const TPageGrid grid = MosaicPageGrid(project);
-  ASSERT_EQ(grid.Columns * grid.Rows, 144);
-  for (int x = 0; x < grid.Columns; ++x)
-    for (int y = 0; y < grid.Rows; ++y) {
-      TBitmap32 page(20, 16, Color32(255, 0, 255));
-      for (int py = 0; py < 16; ++py)
-        for (int px = 0; px < 20; ++px)
-          if (x * 20 + px < project.MosaicWidth && y * 16 + py < project.MosaicHeight)
-            page.SetPixel(px, py, TestMosaicPixel(x * 20 + px, y * 16 + py));
-      SaveBitmap32(page, PageFilePath(project, grid, x, y));
-    }
 
   struct TLimit {  // the soft limit of open files, set back at the end
     rlimit saved{};

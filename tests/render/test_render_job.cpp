@@ -570,9 +570,24 @@ TEST(RenderJob, InterruptedAtEveryCommitPoint) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << what;
       } else {
-        InterruptWritesForTesting(point.file, cut, [] {});
+        // When a stage's write is cut, the files it stands for are on disk
+        // already, as the finished render has them: the layout for stage 1;
+        // the page, the layout and both index files for stage 2.
+        std::vector<const char*> stands;
+        if (std::string(point.file) == "project.ZB8")
+          stands = point.earlier == 0 ? std::vector<const char*>{"project.LYS"}
+                                      : std::vector<const char*>{"output.bmp", "project.LYS", "LibInfo.cls",
+                                                                 "LibInfo_R.cls"};
+        std::vector<std::string> notThere;
+        InterruptWritesForTesting(point.file, cut, [&] {
+          for (const char* f : stands)
+            if (!fs::exists(folder / f) || (point.earlier == 1 && ReadAll(folder / f) != ReadAll(reference / f)))
+              notThere.push_back(f);
+        });
         Events events;
         EXPECT_FALSE(render(first, events)) << what;
+        EXPECT_TRUE(notThere.empty()) << what << ": not written before the stage: "
+                                      << ::testing::PrintToString(notThere);
         InterruptWritesForTesting("", 0, {});
         EXPECT_EQ(events.lines.back().rfind("Error: Cannot write file " + (folder / point.file).string(), 0), 0u)
             << what << ": " << events.lines.back();
