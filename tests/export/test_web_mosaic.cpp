@@ -81,13 +81,22 @@ TEST(WebMosaic, NamesBecomeSafeJsonStrings) {
   for (const auto& [text, json] : cases) EXPECT_EQ(JsonString(text), json) << text;
 }
 
+// A 300 x 200 mosaic with one cell of one photo.
+struct TSmallWeb {
+  TBitmap32 canvas = TestMosaic(300, 200);
+  TMosaicPicture picture = TMosaicPicture::FromCanvas(canvas);
+  TCellTable table;
+  TSmallWeb() {
+    table.Photos = {"a.jpg"};
+    table.Cells = {{TRect{0, 0, 24, 18}, 0}};
+  }
+};
+
 TEST(WebMosaic, OnlyAFolderWithoutFilesOfTheUsersTakesAWebMosaic) {
   TempDir dir;
-  const TBitmap32 canvas = TestMosaic(300, 200);
-  const TMosaicPicture picture = TMosaicPicture::FromCanvas(canvas);
-  TCellTable table;
-  table.Photos = {"a.jpg"};
-  table.Cells = {{TRect{0, 0, 24, 18}, 0}};
+  TSmallWeb small;
+  const TMosaicPicture& picture = small.picture;
+  TCellTable& table = small.table;
 
   // A new folder: the page, the viewer, the table and the pyramid.
   const fs::path web = dir.path() / "web";
@@ -155,11 +164,9 @@ pid_t DeadProcess() {
 // came.
 TEST(WebMosaic, WhatKilledExportsLeftIsClearedOrPutBack) {
   TempDir dir;
-  const TBitmap32 canvas = TestMosaic(300, 200);
-  const TMosaicPicture picture = TMosaicPicture::FromCanvas(canvas);
-  TCellTable table;
-  table.Photos = {"a.jpg"};
-  table.Cells = {{TRect{0, 0, 24, 18}, 0}};
+  TSmallWeb small;
+  const TMosaicPicture& picture = small.picture;
+  TCellTable& table = small.table;
   const fs::path web = dir.path() / "web";
   ExportWebMosaic(picture, table, web, ZB_WEB_VIEWER_DIR, TExportSettings{});
 
@@ -204,11 +211,9 @@ TEST(WebMosaic, WhatKilledExportsLeftIsClearedOrPutBack) {
 // only sub-folders of the user's is refused as one with files.
 TEST(WebMosaic, ALinkedFolderIsWrittenWhereItPoints) {
   TempDir dir;
-  const TBitmap32 canvas = TestMosaic(300, 200);
-  const TMosaicPicture picture = TMosaicPicture::FromCanvas(canvas);
-  TCellTable table;
-  table.Photos = {"a.jpg"};
-  table.Cells = {{TRect{0, 0, 24, 18}, 0}};
+  TSmallWeb small;
+  const TMosaicPicture& picture = small.picture;
+  TCellTable& table = small.table;
   fs::create_directory(dir.path() / "real");
   fs::create_directory_symlink("real", dir.path() / "link");
   ExportWebMosaic(picture, table, dir.path() / "link", ZB_WEB_VIEWER_DIR, TExportSettings{});
