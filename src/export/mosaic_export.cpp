@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <condition_variable>
-#include <mutex>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -78,8 +78,10 @@ int OpenPage(const fs::path& file) {
 }
 
 [[noreturn]] void NotAFile(const fs::path& file, mode_t mode) {
-  const char* what = S_ISDIR(mode) ? "a folder" : S_ISFIFO(mode) ? "a named pipe" : S_ISSOCK(mode) ? "a socket"
-                                                  : "no regular file";
+  const char* what = S_ISDIR(mode)    ? "a folder"
+                     : S_ISFIFO(mode) ? "a named pipe"
+                     : S_ISSOCK(mode) ? "a socket"
+                                      : "no regular file";
   throw ExportError("Page file " + file.string() + " is " + what + ": render the project again");
 }
 
@@ -129,7 +131,6 @@ class TPageFile {
   TPageFile& operator=(const TPageFile&) = delete;
 
   bool Plain() const { return plain_; }
-  const fs::path& File() const { return file_; }
 
   // The page file opened again for its rows: -1 with the reason in `error`
   // when it cannot be, or is no longer the file that was looked at.

@@ -301,7 +301,8 @@ bool RunDecode(DecodeJob& job, std::span<const std::uint8_t> data, ScaleRule sca
   const std::uint64_t pixels = std::uint64_t(cinfo->image_width) * cinfo->image_height;
   if (pixels > kJpegMaxPixels) {
     char text[160];
-    std::snprintf(text, sizeof text, "picture too large: %u x %u pixels, more than the %llu megapixels a JPEG may have",
+    std::snprintf(text, sizeof text,
+                  "picture too large: %u x %u pixels, more than the %llu megapixels a JPEG may have",
                   unsigned(cinfo->image_width), unsigned(cinfo->image_height),
                   static_cast<unsigned long long>(kJpegMaxPixels / 1'000'000));
     FailWith(j_common_ptr(cinfo), text);
@@ -322,7 +323,8 @@ bool RunDecode(DecodeJob& job, std::span<const std::uint8_t> data, ScaleRule sca
   jpeg_calc_output_dimensions(cinfo);
   if (std::uint64_t(cinfo->output_width) * cinfo->output_height > kJpegMaxOutputPixels) {
     char text[160];  // no C++ object lives in this frame: errors longjmp out of it
-    std::snprintf(text, sizeof text, "picture too large: %u x %u pixels, more than the %llu megapixels a photo may have",
+    std::snprintf(text, sizeof text,
+                  "picture too large: %u x %u pixels, more than the %llu megapixels a photo may have",
                   unsigned(cinfo->output_width), unsigned(cinfo->output_height),
                   static_cast<unsigned long long>(kJpegMaxOutputPixels / 1'000'000));
     FailWith(j_common_ptr(cinfo), text);
