@@ -30,7 +30,8 @@ void CheckPictureTarget(const fs::path& file) {
   }
   const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) throw ExportError("Cannot write file " + name + ": no folder " + folder.string());
+  if (!fs::is_directory(folder, ec))
+    throw ExportError("Cannot write file " + name + ": no folder " + folder.string());
   if (!FolderIsWritable(folder))
     throw ExportError("Cannot write file " + name + ": the folder " + folder.string() + " cannot be written");
 }

@@ -551,7 +551,8 @@ std::string DrawMosaicPages(TzbProject07& project, TCompositor& compositor, TBit
       const std::int32_t ppm = lastPage ? PixelsPerMetre(project.Ppi) : 0;
       if (!saved) {
         SaveBitmap32(target, file, ppm);
-      } else if ((saved->CellsLost || compositor.CellsNotDrawn() > lostBefore) && LoadSavedPage(file, target)) {
+      } else if ((saved->CellsLost || compositor.CellsNotDrawn() > lostBefore) &&
+                 LoadSavedPage(file, target)) {
         ++saved->Kept;
       } else if (SavedPageIs(file, target, ppm)) {
         ++saved->Unchanged;
