@@ -174,7 +174,8 @@ TEST(UnreadableFile, HugePicturesAreRefusedBeforeReading) {
     wide[std::size_t(at) + 2] = wide[std::size_t(at) + 3] = 0;
   }
   WriteBytes(dir / "wide.bmp", wide);
-  ExpectImageFileError([&] { LoadImageFile32(bitmap, dir / "wide.bmp"); }, "too large");
+  ExpectImageFileError([&] { LoadImageFile32(bitmap, dir / "wide.bmp"); },
+                       "BMP picture too large (10001 x 10001 pixels, more than the 100 megapixels a photo may have)");
 }
 
 // ---------------------------------------------------------------------------
