@@ -5,6 +5,8 @@
 #include <unistd.h>
 #include <vips/vips.h>
 
+#include "imaging/vips_codec.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -21,11 +23,11 @@ namespace fs = std::filesystem;
 namespace zb {
 
 void EnsureVips() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (VIPS_INIT("zorbel") != 0) throw ExportError("Cannot start libvips: " + std::string(vips_error_buffer()));
-    vips_cache_set_max(0);
-  });
+  try {
+    StartVips();
+  } catch (const ImageFileError& e) {
+    throw ExportError(e.what());
+  }
 }
 
 namespace {

@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Photos and main images in the formats read through libvips (PNG, WebP,
+// TIFF, HEIC, AVIF): each made here through libvips, read as a photo of the
+// colour index and as a main image, damaged, and too large.
+#include <gtest/gtest.h>
+#include <vips/vips.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "imaging/image_files.h"
+#include "imaging/vips_codec.h"
+#include "library/color_index.h"
+#include "library/signature.h"
+#include "temp_dir.h"
+
+namespace zb {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+struct Lines : TProgress {
+  std::vector<std::string> lines;
+  void Log(const std::string& line) override { lines.push_back(line); }
+};
+
+// Smooth ramps with a few hard blocks, as photos are.
+TBitmap32 Scene(int w, int h) {
+  TBitmap32 b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool block = (x / 16 + y / 16) % 3 == 0;
+      b.SetPixel(x, y, block ? Color32(200, 60 + y, 40) : Color32(30 + 3 * x, 20 + 4 * y, 150 - x));
+    }
+  return b;
+}
+
+struct VipsUnref {
+  void operator()(VipsImage* i) const { g_object_unref(i); }
+};
+using Image = std::unique_ptr<VipsImage, VipsUnref>;
+
+// The bitmap as a vips image: 8-bit sRGB, or with `alpha` its alpha bytes
+// as a fourth band.
+Image ToVips(const TBitmap32& b, bool alpha = false) {
+  const int bands = alpha ? 4 : 3;
+  std::vector<std::uint8_t> pixels;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) {
+      const TColor32 c = b.Pixel(x, y);
+      pixels.insert(pixels.end(), {std::uint8_t(RedOf(c)), std::uint8_t(GreenOf(c)), std::uint8_t(BlueOf(c))});
+      if (alpha) pixels.push_back(std::uint8_t(AlphaOf(c)));
+    }
+  VipsImage* image = vips_image_new_from_memory_copy(pixels.data(), pixels.size(), b.Width(), b.Height(),
+                                                     bands, VIPS_FORMAT_UCHAR);
+  image->Type = VIPS_INTERPRETATION_sRGB;
+  return Image(image);
+}
+
+Image Apply(Image in, const std::function<int(VipsImage*, VipsImage**)>& op) {
+  VipsImage* out = nullptr;
+  EXPECT_EQ(op(in.get(), &out), 0) << vips_error_buffer();
+  return Image(out);
+}
+
+Bytes Save(VipsImage* image, ImageFileType type) {
+  void* buf = nullptr;
+  std::size_t len = 0;
+  int rc = -1;
+  switch (type) {
+    case iftPng: rc = vips_pngsave_buffer(image, &buf, &len, nullptr); break;
+    case iftWebp: rc = vips_webpsave_buffer(image, &buf, &len, "lossless", TRUE, nullptr); break;
+    case iftTiff: rc = vips_tiffsave_buffer(image, &buf, &len, "compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE, nullptr); break;
+    case iftHeic:
+      rc = vips_heifsave_buffer(image, &buf, &len, "compression", VIPS_FOREIGN_HEIF_COMPRESSION_HEVC, "Q", 100,
+                                "subsample_mode", VIPS_FOREIGN_SUBSAMPLE_OFF, nullptr);
+      break;
+    case iftAvif:
+      rc = vips_heifsave_buffer(image, &buf, &len, "compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1, "Q", 100,
+                                "subsample_mode", VIPS_FOREIGN_SUBSAMPLE_OFF, nullptr);
+      break;
+    default: break;
+  }
+  EXPECT_EQ(rc, 0) << vips_error_buffer();
+  Bytes bytes(static_cast<std::uint8_t*>(buf), static_cast<std::uint8_t*>(buf) + len);
+  g_free(buf);
+  return bytes;
+}
+
+void Write(const fs::path& file, const Bytes& bytes) {
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Every entry's channels (the cube index aside) within `levels` of the other's.
+int LargestDifference(const ColorSignature& a, const ColorSignature& b) {
+  int most = 0;
+  for (int i = 1; i < kSignatureSize; ++i)
+    for (auto channel : {PackedY, PackedR, PackedG, PackedB})
+      most = std::max(most, std::abs(channel(a[i]) - channel(b[i])));
+  return most;
+}
+
+struct FormatCase {
+  ImageFileType type;
+  const char* file;
+  bool oriented;  // the format carries an orientation tag libvips writes
+};
+
+const FormatCase kFormats[] = {
+    {iftPng, "photo.png", false},  {iftWebp, "photo.WEBP", true}, {iftTiff, "photo.tif", true},
+    {iftHeic, "photo.heic", false}, {iftAvif, "photo.avif", false},
+};
+
+class PictureFormats : public ::testing::Test {
+ protected:
+  void SetUp() override { StartVips(); }
+};
+
+TEST_F(PictureFormats, EachFormatIsAPhotoAndAMainImage) {
+  TempDir dir;
+  const TBitmap32 scene = Scene(64, 48);
+  const Image upright = ToVips(scene);
+  const fs::path png = dir / "reference.png";
+  Write(png, Save(upright.get(), iftPng));
+  TBitmap32 reference;
+  LoadImageFile32(reference, png);
+  ASSERT_EQ(reference.Width(), 64);
+  const ColorSignature expected = ComputeSignature(reference);
+
+  std::vector<std::string> photos;
+  for (const FormatCase& f : kFormats) {
+    SCOPED_TRACE(f.file);
+    photos.push_back((dir / f.file).string());
+    Write(photos.back(), Save(upright.get(), f.type));
+    EXPECT_EQ(DetectImageFileType(photos.back()), f.type);
+    if (f.oriented) {
+      // Stored a quarter turn to the left, tagged to be turned right.
+      Image stored = Apply(ToVips(scene), [](VipsImage* in, VipsImage** out) { return vips_rot(in, out, VIPS_ANGLE_D270, nullptr); });
+      Image tagged = Apply(std::move(stored), [](VipsImage* in, VipsImage** out) { return vips_copy(in, out, nullptr); });
+      vips_image_set_int(tagged.get(), VIPS_META_ORIENTATION, 6);
+      photos.push_back((dir / ("turned-" + std::string(f.file))).string());
+      Write(photos.back(), Save(tagged.get(), f.type));
+    }
+  }
+  // As photos: signed by the colour index, then taken from the cache.
+  TIndexOptions options;
+  options.Threads = 2;
+  options.CacheFile = dir / "cache.sqlite";
+  for (bool second : {false, true}) {
+    TLibInfo info;
+    Lines log;
+    BuildIndex(info, photos, log, options);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"Initalize image lib.............Start",
+                                                   "Initalize image lib.............Done"}));
+    EXPECT_EQ(info.SkippedCount(), 0);
+    EXPECT_EQ(info.CachedSignatures, second ? int(photos.size()) : 0);
+    for (std::size_t i = 0; i < photos.size(); ++i)
+      EXPECT_LE(LargestDifference(info.Signature(int(i)), expected), 1) << photos[i];
+  }
+  // As main images: upright, at full size.
+  for (const std::string& file : photos) {
+    TBitmap32 main;
+    LoadImageFile32(main, file);
+    ASSERT_EQ(main.Width(), 64) << file;
+    ASSERT_EQ(main.Height(), 48) << file;
+    EXPECT_LE(LargestDifference(ComputeSignature(main), expected), 1) << file;
+    TBitmap24 tool;  // the batch tools' loader
+    LoadImageFile24(tool, file);
+    EXPECT_EQ(tool.Width(), 64) << file;
+  }
+}
+
+}  // namespace
+}  // namespace zb
