@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "vips_codec.h"
 
+#include <libheif/heif.h>
 #include <vips/vips.h>
 
 #include <algorithm>
@@ -30,13 +31,24 @@ struct ThreadBuffers {
 
 void DropWarning(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
-// The first line of libvips' error text, which it then forgets.
+// The latest message in libvips' error text, which it then forgets: the
+// buffer is shared by every thread and may hold lines of earlier reads that
+// went well. A message is a line that names its source ("heif: ...");
+// libheif's error codes follow on a line of their own.
 std::string TakeVipsError() {
   char* text = vips_error_buffer_copy();
-  std::string s = text ? text : "";
+  const std::string all = text ? text : "";
   g_free(text);
-  s = s.substr(0, s.find('\n'));
-  return s.empty() ? "damaged picture" : s;
+  std::string found;
+  std::size_t start = 0;
+  while (start < all.size()) {
+    std::size_t end = all.find('\n', start);
+    if (end == std::string::npos) end = all.size();
+    const std::string line = all.substr(start, end - start);
+    if (line.find(": ") != std::string::npos) found = line;
+    start = end + 1;
+  }
+  return found.empty() ? "damaged picture" : found;
 }
 
 std::uint32_t Be32(const std::uint8_t* b) {
@@ -82,6 +94,34 @@ ImagePtr Open(std::span<const std::uint8_t> bytes, ImageFileType type, int shrin
       break;
   }
   return ImagePtr(rc == 0 ? out : nullptr);
+}
+
+// What the header of a picture says before anything is decoded.
+struct Header {
+  std::uint64_t width = 0, height = 0;
+  int bands = 0;
+  int sampleBytes = 1;
+};
+
+// A HEIC or AVIF as libheif parses its boxes, without decoding: libvips
+// decodes the whole picture to tell its size.
+bool HeifHeader(std::span<const std::uint8_t> bytes, Header& header) {
+  heif_context* context = heif_context_alloc();
+  if (!context) return false;
+  bool ok = false;
+  heif_image_handle* handle = nullptr;
+  if (heif_context_read_from_memory_without_copy(context, bytes.data(), bytes.size(), nullptr).code ==
+          heif_error_Ok &&
+      heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok) {
+    header.width = std::uint64_t(std::max(heif_image_handle_get_width(handle), 0));
+    header.height = std::uint64_t(std::max(heif_image_handle_get_height(handle), 0));
+    header.bands = heif_image_handle_has_alpha_channel(handle) ? 4 : 3;
+    header.sampleBytes = heif_image_handle_get_luma_bits_per_pixel(handle) > 8 ? 2 : 1;
+    ok = true;
+  }
+  if (handle) heif_image_handle_release(handle);
+  heif_context_free(context);
+  return ok;
 }
 
 int PowerOfTwoAtLeast(std::uint32_t width, std::uint32_t height, int minSide, int maxScale) {
@@ -130,7 +170,7 @@ Choice ChooseReduction(std::span<const std::uint8_t> bytes, ImageFileType type, 
 }
 
 bool HoldsWholePicture(ImageFileType type, VipsImage* head) {
-  if (type == iftHeic || type == iftAvif || type == iftWebp) return true;
+  if (type == iftWebp) return true;
   int interlaced = 0;
   return type == iftPng && vips_image_get_typeof(head, "interlaced") != 0 &&
          vips_image_get_int(head, "interlaced", &interlaced) == 0 && interlaced != 0;
@@ -229,6 +269,11 @@ ImageFileType VipsTypeOf(std::span<const std::uint8_t> head) {
 std::pair<std::int32_t, std::int32_t> VipsPictureSize(std::span<const std::uint8_t> bytes) {
   const ImageFileType type = VipsTypeOf(bytes);
   if (type == iftOther) return {0, 0};
+  if (type == iftHeic || type == iftAvif) {
+    Header header;
+    if (!HeifHeader(bytes, header) || header.width > 0x7FFFFFFF || header.height > 0x7FFFFFFF) return {0, 0};
+    return {std::int32_t(header.width), std::int32_t(header.height)};
+  }
   try {
     StartVips();
   } catch (const ImageFileError&) {
@@ -271,17 +316,31 @@ int DecodeVips(std::span<const std::uint8_t> bytes, TBitmap32& bitmap, std::stri
   if (type == iftOther) fail("not a picture read through libvips");
   StartVips();
   ThreadBuffers buffers;
-  ImagePtr head = Open(bytes, type);
-  if (!head) fail(TakeVipsError());
-
   // The size the header claims, before any pixel is decoded.
-  const std::uint64_t w = std::uint64_t(head->Xsize), h = std::uint64_t(head->Ysize);
+  const bool heif = type == iftHeic || type == iftAvif;
+  Header claimed;
+  if (heif && !HeifHeader(bytes, claimed)) fail("damaged picture header");
+  ImagePtr head = heif ? nullptr : Open(bytes, type);
+  if (!heif && !head) fail(TakeVipsError());
+  if (!heif)
+    claimed = Header{std::uint64_t(head->Xsize), std::uint64_t(head->Ysize), head->Bands,
+                     int(vips_format_sizeof(head->BandFmt))};
+  const std::uint64_t w = claimed.width, h = claimed.height;
   const std::uint64_t pixels = w * h;
   if (pixels == 0) fail("empty picture");
   if (pixels > kJpegMaxPixels)
     fail("picture too large: " + std::to_string(w) + " x " + std::to_string(h) + " pixels");
   if (pixels > kJpegSizeCheckedAbove && pixels / kJpegMaxPixelsPerByte > bytes.size())
     fail("picture size does not match the amount of data");
+  if (heif) {
+    // libheif decodes the whole picture at once.
+    if (pixels > kJpegMaxOutputPixels)
+      fail("picture too large: " + std::to_string(w) + " x " + std::to_string(h) + " pixels");
+    if (pixels * std::uint64_t(claimed.bands) * std::uint64_t(claimed.sampleBytes) > kJpegMaxDecoderBytes)
+      fail("picture needs too much memory to decode");
+    head = Open(bytes, type);
+    if (!head) fail(TakeVipsError());
+  }
 
   int wanted = std::clamp(scale, 1, 8);
   if (minSide > 0) wanted = PowerOfTwoAtLeast(std::uint32_t(w), std::uint32_t(h), minSide, maxScale);

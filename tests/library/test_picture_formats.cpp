@@ -176,5 +176,172 @@ TEST_F(PictureFormats, EachFormatIsAPhotoAndAMainImage) {
   }
 }
 
+TEST_F(PictureFormats, DamagedPhotosAreSkippedAndLeaveTheBitmap) {
+  TempDir dir;
+  const Image scene = ToVips(Scene(64, 48));
+  std::vector<std::string> photos;
+  for (const FormatCase& f : kFormats) {
+    Bytes bytes = Save(scene.get(), f.type);
+    bytes.resize(bytes.size() * 2 / 3);  // cut off in its pixel data
+    photos.push_back((dir / f.file).string());
+    Write(photos.back(), bytes);
+  }
+  TLibInfo info;
+  Lines log;
+  TIndexOptions options;
+  options.UseCache = false;
+  BuildIndex(info, photos, log, options);
+  ASSERT_EQ(log.lines.size(), photos.size() + 2);
+  for (std::size_t i = 0; i < photos.size(); ++i) {
+    SCOPED_TRACE(photos[i]);
+    const std::string skipped = "Skipped photo: " + photos[i] + ": cannot decode " +
+                                ImageFileTypeName(kFormats[i].type) + " (";
+    EXPECT_EQ(log.lines[i + 1].rfind(skipped, 0), 0u) << log.lines[i + 1];
+    EXPECT_FALSE(info.SkipReasons[i].empty());
+    TBitmap32 kept(2, 2, Color32(1, 2, 3));
+    EXPECT_THROW(LoadImageFile32(kept, photos[i]), ImageFileError);
+    EXPECT_EQ(kept.Width(), 2);
+    EXPECT_EQ(kept.Pixel(1, 1), Color32(1, 2, 3));
+  }
+}
+
+// A HEIC whose header claims 30 000 x 30 000 pixels (3.6 GB decoded) is
+// refused from its header, before libheif is asked for a pixel.
+TEST_F(PictureFormats, AHugeHeaderIsRefusedBeforeDecoding) {
+  TempDir dir;
+  Bytes bytes = Save(ToVips(Scene(64, 48)).get(), iftHeic);
+  // Every image size property (the coded picture's and the shown one's).
+  int patched = 0;
+  for (auto ispe = bytes.begin();
+       (ispe = std::search(ispe, bytes.end(), std::begin("ispe"), std::end("ispe") - 1)) != bytes.end();
+       ++ispe, ++patched) {
+    const std::size_t at = std::size_t(ispe - bytes.begin()) + 4 + 4;  // after the version and flags
+    ASSERT_LE(at + 8, bytes.size());
+    for (std::size_t side : {at, at + 4})
+      for (int k = 0; k < 4; ++k) bytes[side + std::size_t(k)] = std::uint8_t(30000u >> (24 - 8 * k));
+  }
+  ASSERT_GT(patched, 0);
+  const fs::path file = dir / "huge.heic";
+  Write(file, bytes);
+  EXPECT_EQ(VipsPictureSize(bytes), (std::pair<std::int32_t, std::int32_t>{30000, 30000}));
+  TBitmap32 bitmap;
+  try {
+    LoadImageFile32(bitmap, file);
+    ADD_FAILURE() << "loaded";
+  } catch (const ImageFileError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              file.string() + ": cannot decode HEIC (picture too large: 30000 x 30000 pixels)");
+  }
+  EXPECT_TRUE(bitmap.Empty());
+  TLibInfo info;
+  Lines log;
+  TIndexOptions options;
+  options.UseCache = false;
+  BuildIndex(info, {file.string()}, log, options);
+  ASSERT_EQ(log.lines.size(), 3u);
+  EXPECT_EQ(log.lines[1], "Skipped photo: " + file.string() + ": cannot decode HEIC (picture too large: 30000 x 30000 pixels)");
+}
+
+// 16-bit, grey, transparent and profiled pictures all come out as the 8-bit
+// sRGB picture they show.
+TEST_F(PictureFormats, ColoursComeOutAsEightBitSrgb) {
+  const TBitmap32 scene = Scene(40, 30);
+  struct Case {
+    const char* name;
+    TBitmap32 shows;  // what the picture looks like, as 8-bit sRGB
+    std::function<Image()> make;
+    ImageFileType type;
+    int levels;  // largest difference of a pixel channel
+  };
+  TBitmap32 grey(40, 30), halfBlack(40, 30);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const int v = 5 * x + y;
+      grey.SetPixel(x, y, Color32(v, v, v));
+      const TColor32 c = scene.Pixel(x, y);
+      halfBlack.SetPixel(x, y, Color32(RedOf(c) / 2, GreenOf(c) / 2, BlueOf(c) / 2));
+    }
+  const std::vector<Case> cases = {
+      {"Rgb16Png", scene,
+       [&] {
+         Image wide = Apply(ToVips(scene), [](VipsImage* in, VipsImage** out) { return vips_cast(in, out, VIPS_FORMAT_USHORT, nullptr); });
+         wide = Apply(std::move(wide), [](VipsImage* in, VipsImage** out) { return vips_linear1(in, out, 257.0, 0.0, "uchar", FALSE, nullptr); });
+         wide = Apply(std::move(wide), [](VipsImage* in, VipsImage** out) { return vips_cast(in, out, VIPS_FORMAT_USHORT, nullptr); });
+         wide->Type = VIPS_INTERPRETATION_RGB16;
+         return wide;
+       },
+       iftPng, 0},
+      {"GreyTiff", grey,
+       [&] {
+         return Apply(ToVips(grey), [](VipsImage* in, VipsImage** out) { return vips_extract_band(in, out, 0, nullptr); });
+       },
+       iftTiff, 0},
+      {"HalfTransparentWebp", halfBlack,
+       [&] {
+         TBitmap32 half = scene;
+         half.SetAlpha(128);
+         return ToVips(half, true);
+       },
+       iftWebp, 1},
+      {"DisplayP3Png", scene,
+       [&] {
+         return Apply(ToVips(scene), [](VipsImage* in, VipsImage** out) {
+           return vips_icc_transform(in, out, "p3", "input_profile", "srgb", "embedded", FALSE, nullptr);
+         });
+       },
+       iftPng, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Image image = c.make();
+    if (c.type == iftTiff) {
+      ASSERT_EQ(image->Bands, 1);
+    }
+    const Bytes bytes = Save(image.get(), c.type);
+    TBitmap32 got;
+    DecodeVips(bytes, got, c.name);
+    ASSERT_EQ(got.Width(), 40);
+    ASSERT_EQ(got.Height(), 30);
+    int most = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const TColor32 a = got.Pixel(x, y), b = c.shows.Pixel(x, y);
+        EXPECT_EQ(AlphaOf(a), 255);
+        most = std::max({most, std::abs(RedOf(a) - RedOf(b)), std::abs(GreenOf(a) - GreenOf(b)),
+                         std::abs(BlueOf(a) - BlueOf(b))});
+      }
+    EXPECT_LE(most, c.levels);
+  }
+}
+
+// The reduced decodes: a WebP through libwebp's scaling, a pyramidal TIFF
+// from its reduced page; the scale they report is the one the colour index
+// and the cell drawing expect.
+TEST_F(PictureFormats, WebpAndPyramidalTiffDecodeReduced) {
+  const Image scene = ToVips(Scene(640, 480));
+  const Bytes webp = Save(scene.get(), iftWebp);
+  void* buf = nullptr;
+  std::size_t len = 0;
+  ASSERT_EQ(vips_tiffsave_buffer(scene.get(), &buf, &len, "pyramid", TRUE, "tile", TRUE, nullptr), 0);
+  const Bytes pyramid(static_cast<std::uint8_t*>(buf), static_cast<std::uint8_t*>(buf) + len);
+  g_free(buf);
+  const Bytes flat = Save(scene.get(), iftTiff);
+  struct Case {
+    const char* name;
+    const Bytes& bytes;
+    int minSide, scale;
+  };
+  for (const Case& c : {Case{"webp", webp, 100, 4}, Case{"webp", webp, 240, 2}, Case{"webp", webp, 500, 1},
+                        Case{"pyramid", pyramid, 100, 4}, Case{"pyramid", pyramid, 200, 2},
+                        Case{"flat", flat, 100, 1}}) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.minSide));
+    TBitmap32 got;
+    EXPECT_EQ(DecodeVips(c.bytes, got, c.name, 1, c.minSide), c.scale);
+    EXPECT_EQ(got.Width(), 640 / c.scale);
+    EXPECT_EQ(got.Height(), 480 / c.scale);
+    EXPECT_EQ(PictureScaleAtLeast(c.bytes, 640, 480, c.minSide), c.scale);
+  }
+}
+
 }  // namespace
 }  // namespace zb
