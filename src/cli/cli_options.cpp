@@ -480,11 +480,11 @@ std::string UsageText() {
   zorbel-cli library NAME FOLDER... [--recursive] [--tile] [--replace]
                                            make the photo library NAME of your own
                                            (in $XDG_DATA_HOME/zorbel/PhotoLibs, else
-                                           ~/.local/share/zorbel/PhotoLibs) from the BMP, JPEG,
-                                           PNG, WebP, TIFF, HEIC and AVIF pictures of the
-                                           folders; --recursive also
-                                           takes their sub-folders, --tile makes a tile
-                                           library, --replace replaces your library NAME
+                                           ~/.local/share/zorbel/PhotoLibs) from the pictures
+                                           (BMP, JPEG, PNG, WebP, TIFF, HEIC, AVIF) of the
+                                           folders; --recursive also takes their sub-folders,
+                                           --tile makes a tile library, --replace replaces
+                                           your library NAME
 )" + ExportUsageText() + R"(  zorbel-cli libraries                     list the photo libraries (the program's, then
                                            yours) with their photo counts and folders
   zorbel-cli --help | --version

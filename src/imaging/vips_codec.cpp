@@ -31,21 +31,26 @@ struct ThreadBuffers {
 
 void DropWarning(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
-// The latest message in libvips' error text, which it then forgets: the
-// buffer is shared by every thread and may hold lines of earlier reads that
-// went well. A message is a line that names its source ("heif: ...");
-// libheif's error codes follow on a line of their own.
-std::string TakeVipsError() {
+// The latest message of the format's loader in libvips' error text, which
+// libvips then forgets. The text is shared by every thread: it also holds
+// the lines of other reads running at the same time (even of reads that went
+// well), so only a line whose source names the format ("heif: ...",
+// "vipspng: ...", "TIFFReadDirectory: ...") is taken.
+std::string TakeVipsError(ImageFileType type) {
   char* text = vips_error_buffer_copy();
   const std::string all = text ? text : "";
   g_free(text);
+  const char* key = type == iftPng ? "png" : type == iftWebp ? "webp" : type == iftTiff ? "tiff" : "heif";
   std::string found;
   std::size_t start = 0;
   while (start < all.size()) {
     std::size_t end = all.find('\n', start);
     if (end == std::string::npos) end = all.size();
     const std::string line = all.substr(start, end - start);
-    if (line.find(": ") != std::string::npos) found = line;
+    const std::size_t colon = line.find(": ");
+    std::string source = line.substr(0, colon == std::string::npos ? 0 : colon);
+    for (char& c : source) c = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (source.find(key) != std::string::npos) found = line;
     start = end + 1;
   }
   return found.empty() ? "damaged picture" : found;
@@ -104,24 +109,26 @@ struct Header {
 };
 
 // A HEIC or AVIF as libheif parses its boxes, without decoding: libvips
-// decodes the whole picture to tell its size.
-bool HeifHeader(std::span<const std::uint8_t> bytes, Header& header) {
+// decodes the whole picture to tell its size. Empty when the header reads,
+// else libheif's reason.
+std::string HeifHeader(std::span<const std::uint8_t> bytes, Header& header) {
   heif_context* context = heif_context_alloc();
-  if (!context) return false;
-  bool ok = false;
+  if (!context) return "out of memory";
   heif_image_handle* handle = nullptr;
-  if (heif_context_read_from_memory_without_copy(context, bytes.data(), bytes.size(), nullptr).code ==
-          heif_error_Ok &&
-      heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok) {
+  heif_error e = heif_context_read_from_memory_without_copy(context, bytes.data(), bytes.size(), nullptr);
+  if (e.code == heif_error_Ok) e = heif_context_get_primary_image_handle(context, &handle);
+  std::string problem;
+  if (e.code == heif_error_Ok) {
     header.width = std::uint64_t(std::max(heif_image_handle_get_width(handle), 0));
     header.height = std::uint64_t(std::max(heif_image_handle_get_height(handle), 0));
     header.bands = heif_image_handle_has_alpha_channel(handle) ? 4 : 3;
     header.sampleBytes = heif_image_handle_get_luma_bits_per_pixel(handle) > 8 ? 2 : 1;
-    ok = true;
+  } else {
+    problem = std::string("heif: ") + (e.message && *e.message ? e.message : "damaged picture");
   }
   if (handle) heif_image_handle_release(handle);
   heif_context_free(context);
-  return ok;
+  return problem;
 }
 
 int PowerOfTwoAtLeast(std::uint32_t width, std::uint32_t height, int minSide, int maxScale) {
@@ -231,7 +238,8 @@ void StartVips() {
   static std::string failure;
   std::call_once(once, [] {
     if (VIPS_INIT("zorbel") != 0) {
-      failure = "Cannot start libvips: " + TakeVipsError();
+      failure = "Cannot start libvips: " + std::string(vips_error_buffer());
+      vips_error_clear();
       return;
     }
     vips_cache_set_max(0);
@@ -271,7 +279,7 @@ std::pair<std::int32_t, std::int32_t> VipsPictureSize(std::span<const std::uint8
   if (type == iftOther) return {0, 0};
   if (type == iftHeic || type == iftAvif) {
     Header header;
-    if (!HeifHeader(bytes, header) || header.width > 0x7FFFFFFF || header.height > 0x7FFFFFFF) return {0, 0};
+    if (!HeifHeader(bytes, header).empty() || header.width > 0x7FFFFFFF || header.height > 0x7FFFFFFF) return {0, 0};
     return {std::int32_t(header.width), std::int32_t(header.height)};
   }
   try {
@@ -319,9 +327,11 @@ int DecodeVips(std::span<const std::uint8_t> bytes, TBitmap32& bitmap, std::stri
   // The size the header claims, before any pixel is decoded.
   const bool heif = type == iftHeic || type == iftAvif;
   Header claimed;
-  if (heif && !HeifHeader(bytes, claimed)) fail("damaged picture header");
+  if (heif) {
+    if (const std::string problem = HeifHeader(bytes, claimed); !problem.empty()) fail(problem);
+  }
   ImagePtr head = heif ? nullptr : Open(bytes, type);
-  if (!heif && !head) fail(TakeVipsError());
+  if (!heif && !head) fail(TakeVipsError(type));
   if (!heif)
     claimed = Header{std::uint64_t(head->Xsize), std::uint64_t(head->Ysize), head->Bands,
                      int(vips_format_sizeof(head->BandFmt))};
@@ -339,7 +349,7 @@ int DecodeVips(std::span<const std::uint8_t> bytes, TBitmap32& bitmap, std::stri
     if (pixels * std::uint64_t(claimed.bands) * std::uint64_t(claimed.sampleBytes) > kJpegMaxDecoderBytes)
       fail("picture needs too much memory to decode");
     head = Open(bytes, type);
-    if (!head) fail(TakeVipsError());
+    if (!head) fail(TakeVipsError(type));
   }
 
   int wanted = std::clamp(scale, 1, 8);
@@ -348,7 +358,7 @@ int DecodeVips(std::span<const std::uint8_t> bytes, TBitmap32& bitmap, std::stri
   const Choice choice = ChooseReduction(bytes, type, head.get(), wanted);
   if (choice.scale > 1) {
     head = Open(bytes, type, type == iftWebp ? choice.scale : 1, choice.page);
-    if (!head) fail(TakeVipsError());
+    if (!head) fail(TakeVipsError(type));
   }
   const std::uint64_t dw = std::uint64_t(head->Xsize), dh = std::uint64_t(head->Ysize);
   if (dw * dh > kJpegMaxOutputPixels)
@@ -360,7 +370,7 @@ int DecodeVips(std::span<const std::uint8_t> bytes, TBitmap32& bitmap, std::stri
 
   const int orientation = std::clamp(vips_image_get_orientation(head.get()), 1, 8);
   ImagePtr image = std::move(head);
-  if (!ToSrgb(image)) fail(TakeVipsError());
+  if (!ToSrgb(image)) fail(TakeVipsError(type));
 
   const int sw = image->Xsize, sh = image->Ysize;
   const bool swap = orientation >= 5;
@@ -369,7 +379,7 @@ int DecodeVips(std::span<const std::uint8_t> bytes, TBitmap32& bitmap, std::stri
   constexpr int kRows = 64;
   for (int top = 0; top < sh; top += kRows) {
     const VipsRect rect{0, top, sw, std::min(kRows, sh - top)};
-    if (vips_region_prepare(region.get(), &rect) != 0) fail(TakeVipsError());
+    if (vips_region_prepare(region.get(), &rect) != 0) fail(TakeVipsError(type));
     for (int y = top; y < rect.top + rect.height; ++y) {
       const auto* src = reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(region.get(), 0, y));
       if (orientation == 1) {
