@@ -5,8 +5,6 @@
 #include <unistd.h>
 #include <vips/vips.h>
 
-#include "imaging/vips_codec.h"
-
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -17,6 +15,8 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "imaging/vips_codec.h"
 
 namespace fs = std::filesystem;
 

@@ -31,29 +31,14 @@ struct ThreadBuffers {
 
 void DropWarning(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
-// The latest message of the format's loader in libvips' error text, which
-// libvips then forgets. The text is shared by every thread: it also holds
-// the lines of other reads running at the same time (even of reads that went
-// well), so only a line whose source names the format ("heif: ...",
-// "vipspng: ...", "TIFFReadDirectory: ...") is taken.
-std::string TakeVipsError(ImageFileType type) {
-  char* text = vips_error_buffer_copy();
-  const std::string all = text ? text : "";
-  g_free(text);
-  const char* key = type == iftPng ? "png" : type == iftWebp ? "webp" : type == iftTiff ? "tiff" : "heif";
-  std::string found;
-  std::size_t start = 0;
-  while (start < all.size()) {
-    std::size_t end = all.find('\n', start);
-    if (end == std::string::npos) end = all.size();
-    const std::string line = all.substr(start, end - start);
-    const std::size_t colon = line.find(": ");
-    std::string source = line.substr(0, colon == std::string::npos ? 0 : colon);
-    for (char& c : source) c = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    if (source.find(key) != std::string::npos) found = line;
-    start = end + 1;
-  }
-  return found.empty() ? "damaged picture" : found;
+// Why libvips could not read a picture. Its error text is one buffer shared
+// by every thread (a reader clearing it takes the lines of reads running
+// beside it, and lines of reads that went well stay in it), so its lines
+// cannot be told apart; the reason is a fixed one, the same on every run,
+// and the buffer is emptied so that it never fills.
+std::string VipsFailure() {
+  vips_error_clear();
+  return "damaged picture";
 }
 
 std::uint32_t Be32(const std::uint8_t* b) {
@@ -331,7 +316,7 @@ int DecodeVips(std::span<const std::uint8_t> bytes, TBitmap32& bitmap, std::stri
     if (const std::string problem = HeifHeader(bytes, claimed); !problem.empty()) fail(problem);
   }
   ImagePtr head = heif ? nullptr : Open(bytes, type);
-  if (!heif && !head) fail(TakeVipsError(type));
+  if (!heif && !head) fail(VipsFailure());
   if (!heif)
     claimed = Header{std::uint64_t(head->Xsize), std::uint64_t(head->Ysize), head->Bands,
                      int(vips_format_sizeof(head->BandFmt))};
@@ -349,7 +334,7 @@ int DecodeVips(std::span<const std::uint8_t> bytes, TBitmap32& bitmap, std::stri
     if (pixels * std::uint64_t(claimed.bands) * std::uint64_t(claimed.sampleBytes) > kJpegMaxDecoderBytes)
       fail("picture needs too much memory to decode");
     head = Open(bytes, type);
-    if (!head) fail(TakeVipsError(type));
+    if (!head) fail(VipsFailure());
   }
 
   int wanted = std::clamp(scale, 1, 8);
@@ -358,7 +343,7 @@ int DecodeVips(std::span<const std::uint8_t> bytes, TBitmap32& bitmap, std::stri
   const Choice choice = ChooseReduction(bytes, type, head.get(), wanted);
   if (choice.scale > 1) {
     head = Open(bytes, type, type == iftWebp ? choice.scale : 1, choice.page);
-    if (!head) fail(TakeVipsError(type));
+    if (!head) fail(VipsFailure());
   }
   const std::uint64_t dw = std::uint64_t(head->Xsize), dh = std::uint64_t(head->Ysize);
   if (dw * dh > kJpegMaxOutputPixels)
@@ -370,7 +355,7 @@ int DecodeVips(std::span<const std::uint8_t> bytes, TBitmap32& bitmap, std::stri
 
   const int orientation = std::clamp(vips_image_get_orientation(head.get()), 1, 8);
   ImagePtr image = std::move(head);
-  if (!ToSrgb(image)) fail(TakeVipsError(type));
+  if (!ToSrgb(image)) fail(VipsFailure());
 
   const int sw = image->Xsize, sh = image->Ysize;
   const bool swap = orientation >= 5;
@@ -379,7 +364,7 @@ int DecodeVips(std::span<const std::uint8_t> bytes, TBitmap32& bitmap, std::stri
   constexpr int kRows = 64;
   for (int top = 0; top < sh; top += kRows) {
     const VipsRect rect{0, top, sw, std::min(kRows, sh - top)};
-    if (vips_region_prepare(region.get(), &rect) != 0) fail(TakeVipsError(type));
+    if (vips_region_prepare(region.get(), &rect) != 0) fail(VipsFailure());
     for (int y = top; y < rect.top + rect.height; ++y) {
       const auto* src = reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(region.get(), 0, y));
       if (orientation == 1) {

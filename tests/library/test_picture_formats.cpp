@@ -148,20 +148,42 @@ TEST_F(PictureFormats, EachFormatIsAPhotoAndAMainImage) {
       Write(photos.back(), Save(tagged.get(), f.type));
     }
   }
-  // As photos: signed by the colour index, then taken from the cache.
+  // As photos: signed by the colour index with the small pictures the
+  // drawing needs, then both taken from the cache: the second mosaic decodes
+  // none of them.
   TIndexOptions options;
   options.Threads = 2;
   options.CacheFile = dir / "cache.sqlite";
+  std::vector<TSmallPicture> first;
   for (bool second : {false, true}) {
     TLibInfo info;
     Lines log;
+    TKeptPictures kept;
+    kept.Side = 24;
+    kept.BudgetBytes = std::size_t(1) << 26;
+    options.Keep = &kept;
+    options.CachePictureSide = kept.Side;
     BuildIndex(info, photos, log, options);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"Initalize image lib.............Start",
                                                    "Initalize image lib.............Done"}));
     EXPECT_EQ(info.SkippedCount(), 0);
     EXPECT_EQ(info.CachedSignatures, second ? int(photos.size()) : 0);
-    for (std::size_t i = 0; i < photos.size(); ++i)
-      EXPECT_LE(LargestDifference(info.Signature(int(i)), expected), 1) << photos[i];
+    EXPECT_EQ(info.CachedPictures, second ? int(photos.size()) : 0);
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+      SCOPED_TRACE(photos[i]);
+      EXPECT_LE(LargestDifference(info.Signature(int(i)), expected), 1);
+      ASSERT_NE(kept.Find(int(i)), nullptr);
+      const TSmallPicture small = kept.Find(int(i))->Small();
+      EXPECT_EQ(small.FullWidth, 64);  // upright, as the header's size turned
+      EXPECT_EQ(small.FullHeight, 48);
+      EXPECT_EQ(small.Picture.Height(), 24);
+      if (!second) {
+        first.push_back(small);
+      } else {
+        const TBitmap32& p = first[i].Picture;
+        EXPECT_TRUE(std::equal(p.Bits(), p.Bits() + p.Width() * p.Height(), small.Picture.Bits()));
+      }
+    }
   }
   // As main images: upright, at full size.
   for (const std::string& file : photos) {
