@@ -51,7 +51,7 @@ std::string VipsPicturePatterns();
 
 // Largest file the picture loaders read (photos, main images, masks): the
 // whole file is held in memory while it is decoded. Its picture may have at
-// most kJpegMaxOutputPixels pixels as decoded, BMP or JPEG alike. Pictures
+// most kJpegMaxOutputPixels pixels as decoded, of whatever type. Pictures
 // the project wrote itself (LoadPicture32 of its pages) may be as large as
 // a BMP of kBmpMaxPixels.
 inline constexpr std::uint64_t kMaxPictureFileBytes = std::uint64_t(256) << 20;
