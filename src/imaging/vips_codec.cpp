@@ -161,11 +161,84 @@ Choice ChooseReduction(std::span<const std::uint8_t> bytes, ImageFileType type, 
   return {};
 }
 
-bool HoldsWholePicture(ImageFileType type, VipsImage* head) {
-  if (type == iftWebp) return true;
+// The first value of each TIFF tag of one directory (page) that sizes what
+// libtiff decodes at once; false when the directory cannot be read.
+struct TiffLayout {
+  std::uint64_t width = 0, height = 0, bits = 1, samples = 1, rowsPerStrip = 0;
+  std::uint64_t tileWidth = 0, tileHeight = 0, planar = 1;
+};
+
+bool ReadTiffLayout(std::span<const std::uint8_t> b, int page, TiffLayout& t) {
+  const std::size_t n = b.size();
+  if (n < 16) return false;
+  const bool little = b[0] == 'I';
+  bool bad = false;
+  const auto u = [&](std::uint64_t at, int size) -> std::uint64_t {
+    if (at > n || n - at < std::uint64_t(size)) {
+      bad = true;
+      return 0;
+    }
+    std::uint64_t v = 0;
+    for (int k = 0; k < size; ++k)
+      v |= std::uint64_t(b[std::size_t(at) + std::size_t(little ? k : size - 1 - k)]) << (8 * k);
+    return v;
+  };
+  const bool big = u(2, 2) == 43;  // BigTIFF: 8-byte counts and offsets
+  const int word = big ? 8 : 4;
+  std::uint64_t ifd = u(big ? 8 : 4, word);
+  for (int p = 0; p < page && !bad; ++p) {
+    const std::uint64_t count = u(ifd, big ? 8 : 2);
+    ifd = u(ifd + (big ? 8 : 2) + count * (big ? 20 : 12), word);
+  }
+  const std::uint64_t entries = u(ifd, big ? 8 : 2);
+  if (bad || entries > 4096) return false;
+  for (std::uint64_t i = 0; i < entries && !bad; ++i) {
+    const std::uint64_t at = ifd + (big ? 8 : 2) + i * (big ? 20 : 12);
+    const std::uint64_t tag = u(at, 2), type = u(at + 2, 2), count = u(at + 4, word);
+    const int size = type == 3 ? 2 : type == 4 ? 4 : type == 16 ? 8 : 0;  // SHORT, LONG, LONG8
+    if (size == 0 || count == 0) continue;
+    // The value itself when all of them fit in the entry, else where it points.
+    const std::uint64_t field = at + 4 + std::uint64_t(word);
+    const std::uint64_t where = count * std::uint64_t(size) <= std::uint64_t(word) ? field : u(field, word);
+    const std::uint64_t v = u(where, size);
+    switch (tag) {
+      case 256: t.width = v; break;
+      case 257: t.height = v; break;
+      case 258: t.bits = v; break;
+      case 277: t.samples = v; break;
+      case 278: t.rowsPerStrip = v; break;
+      case 284: t.planar = v; break;
+      case 322: t.tileWidth = v; break;
+      case 323: t.tileHeight = v; break;
+      default: break;
+    }
+  }
+  return !bad && t.width > 0 && t.height > 0;
+}
+
+// The most bytes the decoder of `type` holds at once beside the rows it
+// hands out: the whole picture for WebP and an interlaced PNG, one strip or
+// tile of a TIFF (a TIFF without RowsPerStrip is one strip), 0 for those
+// decoded row by row. HEIC and AVIF are judged from libheif's header before.
+std::uint64_t DecoderBytes(std::span<const std::uint8_t> bytes, ImageFileType type, VipsImage* head,
+                           int page) {
+  const std::uint64_t whole = std::uint64_t(head->Xsize) * std::uint64_t(head->Ysize) *
+                              std::uint64_t(std::max(head->Bands, 1)) * vips_format_sizeof(head->BandFmt);
   int interlaced = 0;
-  return type == iftPng && vips_image_get_typeof(head, "interlaced") != 0 &&
-         vips_image_get_int(head, "interlaced", &interlaced) == 0 && interlaced != 0;
+  if (type == iftWebp) return whole;
+  if (type == iftPng)
+    return vips_image_get_typeof(head, "interlaced") != 0 &&
+                   vips_image_get_int(head, "interlaced", &interlaced) == 0 && interlaced != 0
+               ? whole
+               : 0;
+  TiffLayout t;
+  if (type != iftTiff || !ReadTiffLayout(bytes, page, t)) return 0;
+  const std::uint64_t samples = t.planar == 2 ? 1 : std::min<std::uint64_t>(t.samples, 64);
+  const std::uint64_t bits = std::min<std::uint64_t>(t.bits, 64);
+  const auto rowBytes = [&](std::uint64_t width) { return (std::min<std::uint64_t>(width, 1u << 30) * samples * bits + 7) / 8; };
+  if (t.tileWidth > 0 && t.tileHeight > 0) return rowBytes(t.tileWidth) * std::min<std::uint64_t>(t.tileHeight, 1u << 30);
+  const std::uint64_t rows = t.rowsPerStrip == 0 ? t.height : std::min(t.rowsPerStrip, t.height);
+  return rowBytes(t.width) * std::min<std::uint64_t>(rows, 1u << 30);
 }
 
 // One step of the conversion: `next` replaces `image` when `op` succeeds.
@@ -348,9 +421,7 @@ int DecodeVips(std::span<const std::uint8_t> bytes, TBitmap32& bitmap, std::stri
   const std::uint64_t dw = std::uint64_t(head->Xsize), dh = std::uint64_t(head->Ysize);
   if (dw * dh > kJpegMaxOutputPixels)
     fail("picture too large: " + std::to_string(dw) + " x " + std::to_string(dh) + " pixels");
-  const std::uint64_t sample = vips_format_sizeof(head->BandFmt);
-  if (HoldsWholePicture(type, head.get()) &&
-      dw * dh * std::uint64_t(std::max(head->Bands, 1)) * sample > kJpegMaxDecoderBytes)
+  if (DecoderBytes(bytes, type, head.get(), choice.page) > kJpegMaxDecoderBytes)
     fail("picture needs too much memory to decode");
 
   const int orientation = std::clamp(vips_image_get_orientation(head.get()), 1, 8);
@@ -359,12 +430,15 @@ int DecodeVips(std::span<const std::uint8_t> bytes, TBitmap32& bitmap, std::stri
 
   const int sw = image->Xsize, sh = image->Ysize;
   const bool swap = orientation >= 5;
-  TBitmap32 out(swap ? sh : sw, swap ? sw : sh);
+  // The bitmap is made once the first rows have decoded: a file cut short
+  // costs no picture-sized allocation.
+  TBitmap32 out;
   RegionPtr region(vips_region_new(image.get()));
   constexpr int kRows = 64;
   for (int top = 0; top < sh; top += kRows) {
     const VipsRect rect{0, top, sw, std::min(kRows, sh - top)};
     if (vips_region_prepare(region.get(), &rect) != 0) fail(VipsFailure());
+    if (top == 0) out.SetSize(swap ? sh : sw, swap ? sw : sh);
     for (int y = top; y < rect.top + rect.height; ++y) {
       const auto* src = reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(region.get(), 0, y));
       if (orientation == 1) {

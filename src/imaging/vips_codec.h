@@ -13,8 +13,8 @@
 // the limits of the JPEG decoder: at most kJpegMaxPixels stored and
 // kJpegMaxOutputPixels decoded pixels, a byte of file per
 // kJpegMaxPixelsPerByte pixels above kJpegSizeCheckedAbove, and at most
-// kJpegMaxDecoderBytes for a decoder that holds the whole picture at once
-// (HEIC, AVIF, WebP, interlaced PNG).
+// kJpegMaxDecoderBytes for what a decoder holds at once: the whole picture
+// for HEIC, AVIF, WebP and an interlaced PNG, one strip or tile of a TIFF.
 #pragma once
 
 #include <cstdint>

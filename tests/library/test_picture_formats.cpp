@@ -6,6 +6,7 @@
 #include <vips/vips.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -262,6 +263,46 @@ TEST_F(PictureFormats, AHugeHeaderIsRefusedBeforeDecoding) {
   BuildIndex(info, {file.string()}, log, options);
   ASSERT_EQ(log.lines.size(), 3u);
   EXPECT_EQ(log.lines[1], "Skipped photo: " + file.string() + ": cannot decode HEIC (picture too large: 30000 x 30000 pixels)");
+}
+
+// A TIFF whose directory puts 10 000 x 9 000 RGB pixels into one strip
+// would have libtiff decode 270 MB at once: refused from the directory; in
+// strips of 64 rows it passes that check (and then fails on its missing
+// data).
+TEST_F(PictureFormats, ATiffStripTooLargeToDecodeIsRefused) {
+  const auto tiff = [](std::uint32_t rowsPerStrip) {
+    Bytes b{'I', 'I', '*', 0, 8, 0, 0, 0};
+    const auto put = [&](std::uint64_t v, int size) {
+      for (int k = 0; k < size; ++k) b.push_back(std::uint8_t(v >> (8 * k)));
+    };
+    const std::uint32_t w = 10000, h = 9000, entries = 9;
+    const std::uint32_t bitsAt = 8 + 2 + entries * 12 + 4, dataAt = bitsAt + 6;
+    put(entries, 2);
+    for (const auto& [tag, type, value] : std::initializer_list<std::array<std::uint32_t, 3>>{
+             {256, 4, w}, {257, 4, h}, {258, 3, bitsAt}, {259, 3, 1}, {262, 3, 2},
+             {273, 4, dataAt}, {277, 3, 3}, {278, 4, rowsPerStrip}, {279, 4, w * rowsPerStrip * 3}}) {
+      put(tag, 2);
+      put(type, 2);
+      put(tag == 258 ? 3 : 1, 4);
+      put(value, type == 3 && tag != 258 ? 2 : 4);
+      if (type == 3 && tag != 258) put(0, 2);
+    }
+    put(0, 4);
+    put(8, 2), put(8, 2), put(8, 2);
+    b.resize(b.size() + 30000);  // a byte per 4096 pixels
+    return b;
+  };
+  for (const auto& [rows, reason] : {std::pair<std::uint32_t, const char*>{9000, "picture needs too much memory to decode"},
+                                     {64, "damaged picture"}}) {
+    SCOPED_TRACE(rows);
+    TBitmap32 bitmap;
+    try {
+      DecodeVips(tiff(rows), bitmap, "strips");
+      ADD_FAILURE() << "decoded";
+    } catch (const ImageFileError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("strips: cannot decode TIFF (") + reason + ")");
+    }
+  }
 }
 
 // 16-bit, grey, transparent and profiled pictures all come out as the 8-bit
