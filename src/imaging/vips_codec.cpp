@@ -5,6 +5,7 @@
 #include <vips/vips.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -233,12 +234,16 @@ std::uint64_t DecoderBytes(std::span<const std::uint8_t> bytes, ImageFileType ty
                : 0;
   TiffLayout t;
   if (type != iftTiff || !ReadTiffLayout(bytes, page, t)) return 0;
+  // Sides and sample sizes are cut to 2^32 and 64 bits, so that the row's
+  // bytes stay below 2^45; the product saturates.
   const std::uint64_t samples = t.planar == 2 ? 1 : std::min<std::uint64_t>(t.samples, 64);
   const std::uint64_t bits = std::min<std::uint64_t>(t.bits, 64);
-  const auto rowBytes = [&](std::uint64_t width) { return (std::min<std::uint64_t>(width, 1u << 30) * samples * bits + 7) / 8; };
-  if (t.tileWidth > 0 && t.tileHeight > 0) return rowBytes(t.tileWidth) * std::min<std::uint64_t>(t.tileHeight, 1u << 30);
-  const std::uint64_t rows = t.rowsPerStrip == 0 ? t.height : std::min(t.rowsPerStrip, t.height);
-  return rowBytes(t.width) * std::min<std::uint64_t>(rows, 1u << 30);
+  const auto chunk = [&](std::uint64_t width, std::uint64_t rows) {
+    const std::uint64_t row = (std::min<std::uint64_t>(width, std::uint64_t(1) << 32) * samples * bits + 7) / 8;
+    return row > 0 && rows > UINT64_MAX / row ? UINT64_MAX : row * rows;
+  };
+  if (t.tileWidth > 0 && t.tileHeight > 0) return chunk(t.tileWidth, t.tileHeight);
+  return chunk(t.width, t.rowsPerStrip == 0 ? t.height : std::min(t.rowsPerStrip, t.height));
 }
 
 // One step of the conversion: `next` replaces `image` when `op` succeeds.
