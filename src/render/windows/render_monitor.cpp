@@ -152,6 +152,7 @@ void Tfrendermonitor::RefreshView(const TBitmap32&) { emit app_.CanvasChanged();
 // out the message and the folder.
 void Tfrendermonitor::JobFinished(const std::string& message) {
   if (app_.Engine.StopRequested) return;
+  pbar->setValue(100);  // the job is done: the bar says so before the message
   // Over the window that owns the monitor (the main window).
   app_.Dialogs->ShowMessage(parentWidget(), QString::fromLocal8Bit(message), QStringLiteral("Done"));
 }
