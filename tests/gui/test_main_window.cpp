@@ -755,16 +755,19 @@ class TestMainWindow : public QObject {
     App().RenderRequested = false;
   }
 
-  // The tool bar shows every button at the window's narrowest, and the
-  // progress bar is full when the job says it is done.
-  void narrowestWindowAndFullBar() {
+  // The tool bar shows every button at the window's narrowest.
+  void toolBarWholeAtTheNarrowestWindow() {
     Start(studio->ProgramDir());
     w->resize(100, 600);
     QTRY_VERIFY(w->width() < 870 + 100);
     for (QToolButton* b : {w->sbzoomin, w->sbzoomout, w->sbzoomfit, w->sbzoom100})
       QVERIFY2(b->geometry().right() < w->Panel1->width(), qPrintable(b->text()));
     zb::test::GrabIfAsked(*w, "main_window_narrowest");
+  }
 
+  // The progress bar is full when the job says it is done.
+  void barIsFullAtTheDoneMessage() {
+    Start(studio->ProgramDir());
     QList<int> bars;
     dialogs.onMessage = [&](const zb::test::ScriptedZorbelDialogs::Message&) {
       bars << App().RenderMonitor->pbar->value();

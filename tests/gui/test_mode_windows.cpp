@@ -226,28 +226,6 @@ class TestModeWindows : public QObject {
     QTest::mouseClick(w.btaddfolder, Qt::LeftButton);
     QCOMPARE(w.myphotolist->count(), 7);
 
-    // A picture the program does not read tells so in the panel, which
-    // keeps its place: the preview below does not move.
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.PhotoTabs->setCurrentIndex(1);
-    auto clickOwn = [&](const char* name) {
-      const QList<QListWidgetItem*> found = w.myphotolist->findItems(QLatin1String(name), Qt::MatchEndsWith);
-      QVERIFY(!found.isEmpty());
-      w.myphotolist->scrollToItem(found[0]);
-      QTest::mouseClick(w.myphotolist->viewport(), Qt::LeftButton, {}, w.myphotolist->visualItemRect(found[0]).center());
-      QApplication::processEvents();
-    };
-    clickOwn("a.JPG");
-    const int previewTop = w.cellpicov->mapTo(&w, QPoint(0, 0)).y();
-    QVERIFY(w.limgsize->text().endsWith(" pixels"));
-    clickOwn("c.gif");
-    QCOMPARE(w.limgname->text(), QStringLiteral("c.gif"));
-    QVERIFY(w.limgsize->text().contains(QLatin1String("BMP and JPEG")));
-    QCOMPARE(w.cellpicov->mapTo(&w, QPoint(0, 0)).y(), previewTop);
-    QVERIFY(w.limgsize->heightForWidth(w.limgsize->width()) <= w.limgsize->height());
-    zb::test::GrabIfAsked(w, "beginner_gif_chosen");
-    w.hide();
 
     // Save and load the list; delete a selection.
     const QString list = QString::fromStdString((t.dir.path() / "mine.lst").string());
@@ -262,6 +240,35 @@ class TestModeWindows : public QObject {
     w.myphotolist->item(1)->setSelected(true);
     QTest::mouseClick(w.btdelselected, Qt::LeftButton);
     QCOMPARE(w.lbmyphotoct->text(), QStringLiteral("Photo Count = 5"));
+
+    // A picture the program does not read tells so in the panel, which
+    // keeps its place: the preview below does not move.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    for (int i = 0; i < w.Tabs->count(); ++i)
+      if (w.Tabs->tabText(i) == QLatin1String("Cell Photos")) w.Tabs->setCurrentIndex(i);
+    w.PhotoTabs->setCurrentIndex(1);
+    auto clickOwn = [&](const char* name) {
+      const QList<QListWidgetItem*> found = w.myphotolist->findItems(QLatin1String(name), Qt::MatchEndsWith);
+      QVERIFY(!found.isEmpty());
+      w.myphotolist->scrollToItem(found[0]);
+      QTest::mouseClick(w.myphotolist->viewport(), Qt::LeftButton, {}, w.myphotolist->visualItemRect(found[0]).center());
+      QApplication::processEvents();
+    };
+    const fs::path longGif = folder / "a picture of the garden in May, kept with a long name.gif";
+    WriteFileBytes(longGif, std::string("GIF89a"));
+    t.dialogs.fileLists.push_back({QString::fromStdString(longGif.string())});
+    QTest::mouseClick(w.btaddfiles, Qt::LeftButton);
+    clickOwn("f.jpg");
+    const int previewTop = w.cellpicov->mapTo(&w, QPoint(0, 0)).y();
+    QVERIFY(w.limgsize->text().endsWith(" pixels"));
+    clickOwn("long name.gif");
+    QVERIFY(w.limgname->text().endsWith(QLatin1String("long name.gif")));
+    QVERIFY(w.limgsize->text().contains(QLatin1String("BMP and JPEG")));
+    QCOMPARE(w.cellpicov->mapTo(&w, QPoint(0, 0)).y(), previewTop);
+    QVERIFY(w.limgsize->heightForWidth(w.limgsize->width()) <= w.limgsize->height());
+    zb::test::GrabIfAsked(w, "beginner_gif_chosen");
+    w.hide();
 
     // The tile window lists tile libraries only.
     QStringList tileLibs;
