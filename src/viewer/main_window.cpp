@@ -116,8 +116,11 @@ QToolButton* TForm1::ToolButton(const char* name, const char* caption, int x, in
   b->setIconSize(QSize(32, 32));
   b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   b->setAutoRaise(true);  // flat
-  // The keys belong to the view: a click on a button leaves them there.
+  // The keys belong to the view: a click on a button leaves them there, and
+  // a button that is given the focus all the same hands it on (eventFilter),
+  // so an arrow key never walks along the tools.
   b->setFocusPolicy(Qt::NoFocus);
+  b->installEventFilter(this);
   QFont small = b->font();
   small.setPixelSize(10);  // the longest caption fits the button
   b->setFont(small);
@@ -856,6 +859,19 @@ void TForm1::SaveWindowPlace() {
   } catch (const std::exception&) {
     // Not remembered: the next start uses the first size.
   }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* e) {
+  if (watched->parent() == Panel1 && qobject_cast<QToolButton*>(watched)) {
+    if (e->type() == QEvent::FocusIn)
+      QTimer::singleShot(0, dd1, [view = dd1] { view->setFocus(Qt::OtherFocusReason); });
+    if (e->type() == QEvent::KeyPress) {
+      // Until then its keys are the view's.
+      keyPressEvent(static_cast<QKeyEvent*>(e));
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, e);
 }
 
 void TForm1::keyPressEvent(QKeyEvent* e) {

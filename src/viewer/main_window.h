@@ -252,6 +252,8 @@ class TForm1 : public QMainWindow {
   // Arrow keys scroll by a tenth of the view, page keys by nine tenths,
   // Home and End go to the start and the end.
   void keyPressEvent(QKeyEvent*) override;
+  // A tool button that gets the keyboard focus passes it to the view.
+  bool eventFilter(QObject* watched, QEvent* e) override;
   // A project.ZB8 or a project folder dropped on the window is opened once
   // the drop has returned; other files are not taken.
   void dragEnterEvent(QDragEnterEvent*) override;

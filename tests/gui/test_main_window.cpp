@@ -648,10 +648,9 @@ class TestMainWindow : public QObject {
       QTest::mouseClick(w->SpeedButton3, Qt::LeftButton);
     }
     RunRequestedJob();
-    // The monitor hidden, the user is back in the main window.
-    QTest::mouseClick(App().RenderMonitor->btclose, Qt::LeftButton);
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w));
+    // The mosaic's window has the keyboard again, the overview beside it.
+    QVERIFY(App().Overview->isVisible());
+    QTRY_VERIFY(w->isActiveWindow());
     // 320 x 240 zoomed in until it is larger than the view, by the buttons.
     while (w->View.Zoom < 4) QTest::mouseClick(w->sbzoomin, Qt::LeftButton);
     w->MMHScroll->setValue(0);
@@ -666,7 +665,11 @@ class TestMainWindow : public QObject {
     for (Qt::Key k : {Qt::Key_Space, Qt::Key_Return}) QTest::keyClick(w->windowHandle(), k);
     QCOMPARE(int(dialogs.questions.size()), questions);
     QCOMPARE(int(dialogs.messages.size()), messages);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->dd1));
+    QCOMPARE(w->focusWidget(), static_cast<QWidget*>(w->dd1));
+    QVERIFY(w->btseltile->isChecked());  // no arrow walked along the tools
+    // A tool button given the focus by any means hands it to the view.
+    w->btfastcg->setFocus();
+    QTRY_COMPARE(w->focusWidget(), static_cast<QWidget*>(w->dd1));
   }
 
   // While a job draws, no save of the picture writes the unfinished canvas.

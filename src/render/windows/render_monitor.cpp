@@ -85,6 +85,9 @@ void Tfrendermonitor::Timer1Timer() {
   // the monitor again.
   btstop->hide();
   if (!lastOk_) btclose->show();
+  // The mosaic is shown: the keys go to its window (the monitor's owner),
+  // whose view scrolls with them at once.
+  if (lastOk_ && parentWidget() && parentWidget()->isVisible()) parentWidget()->activateWindow();
   app_.RunAfterJob();
   if (app_.RenderRequested) Timer1->start();
 }
@@ -162,7 +165,8 @@ void Tfrendermonitor::OpenProjectFolder(const std::filesystem::path& folder) {
   app_.Dialogs->ShowFolder(parentWidget(), FromPath(folder));
 }
 
-void Tfrendermonitor::ShowOverview() { app_.ShowOverview(); }
+// Beside the mosaic, leaving the keyboard where it is.
+void Tfrendermonitor::ShowOverview() { app_.ShowOverview(false); }
 
 void Tfrendermonitor::Pause(int milliseconds) {
   const int ms = PauseMilliseconds.value_or(milliseconds);
