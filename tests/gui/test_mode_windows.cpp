@@ -288,15 +288,18 @@ class TestModeWindows : public QObject {
       w->show();
       w->activateWindow();
       QVERIFY(QTest::qWaitForWindowActive(w));
-      for (QSpinBox* spin : w->findChildren<QSpinBox*>()) {
-        // The tab that holds the field in front.
-        for (QWidget* p = spin; p && p != w; p = p->parentWidget())
+      // The tabs that hold a field in front.
+      auto inFront = [w](QWidget* field) {
+        for (QWidget* p = field; p && p != w; p = p->parentWidget())
           if (auto* tabs = qobject_cast<QTabWidget*>(p->parentWidget() ? p->parentWidget()->parentWidget() : nullptr))
             if (tabs->indexOf(p) >= 0) tabs->setCurrentWidget(p);
+      };
+      for (QSpinBox* spin : w->findChildren<QSpinBox*>()) {
+        inFront(spin);
         if (!spin->isVisibleTo(w)) continue;  // the Tile window's hidden page fields
         const QString name = w->objectName() + QLatin1Char('.') + spin->objectName();
         const qlonglong over = qlonglong(spin->maximum()) + 1, under = qlonglong(spin->minimum()) - 1;
-        for (const auto [typed, expected] : {std::pair{over, spin->maximum()}, std::pair{under, spin->minimum()}}) {
+        for (const auto& [typed, expected] : {std::pair{over, spin->maximum()}, std::pair{under, spin->minimum()}}) {
           spin->setFocus(Qt::TabFocusReason);
           QTRY_VERIFY2(spin->hasFocus(), qPrintable(name));
           spin->selectAll();
@@ -311,6 +314,7 @@ class TestModeWindows : public QObject {
       }
       if (w == t.beginner.get()) {
         // Border Size after use, as the user sees it.
+        inFront(w->ebs);
         w->ebs->setFocus();
         w->ebs->selectAll();
         QTest::keyClicks(w->ebs, QStringLiteral("25"));
