@@ -350,7 +350,6 @@ const char* PictureExtension(TPictureFormat format) {
 
 TPictureTarget ChoosePictureTarget(const fs::path& chosen, TPictureFormat filter) {
   if (const auto named = PictureFormatFromName(chosen)) return {*named, chosen};
-  if (filter == TPictureFormat::Bmp) return {filter, chosen};
   return {filter, fs::path(chosen.string() + PictureExtension(filter))};
 }
 

@@ -464,7 +464,7 @@ TEST(MosaicExport, TheSavedNameAndFilterChooseTheFormat) {
       {"/p/a.JPEG", F::Png, F::Jpeg, "/p/a.JPEG"},
       {"/p/a.tiff", F::Bmp, F::Tiff, "/p/a.tiff"},
       {"/p/a.Bmp", F::Jpeg, F::Bmp, "/p/a.Bmp"},
-      {"/p/mosaic", F::Bmp, F::Bmp, "/p/mosaic"},    // BMP: the name exactly as chosen
+      {"/p/mosaic", F::Bmp, F::Bmp, "/p/mosaic.bmp"},  // every format adds its extension
       {"/p/mosaic", F::Png, F::Png, "/p/mosaic.png"},
       {"/p/mosaic.v2", F::Jpeg, F::Jpeg, "/p/mosaic.v2.jpg"},
       {"/p/mosaic", F::Tiff, F::Tiff, "/p/mosaic.tif"},
