@@ -265,7 +265,7 @@ class TestModeWindows : public QObject {
     QVERIFY(w.limgsize->text().endsWith(" pixels"));
     clickOwn("long name.gif");
     QVERIFY(w.limgname->text().endsWith(QLatin1String("long name.gif")));
-    QVERIFY(w.limgsize->text().contains(QLatin1String("BMP and JPEG")));
+    QVERIFY(w.limgsize->text().startsWith(QLatin1String("Not used: this type")));
     QCOMPARE(w.cellpicov->mapTo(&w, QPoint(0, 0)).y(), previewTop);
     QVERIFY(w.limgsize->heightForWidth(w.limgsize->width()) <= w.limgsize->height());
     zb::test::GrabIfAsked(w, "beginner_gif_chosen");

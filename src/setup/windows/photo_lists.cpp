@@ -241,7 +241,7 @@ void TPhotoLists::ShowInfo(const std::string& file, bool show) {
     w.cellpicov->clear();
     w.limgaspect->clear();
     for (QLabel* b : {w.cellpiclevel, w.cinfo1, w.cinfo4, w.cinfo16, w.cinfo64}) b->hide();
-    w.limgsize->setText(QStringLiteral("Not used: only BMP, JPEG, PNG, WebP, TIFF, HEIC and AVIF pictures are read"));
+    w.limgsize->setText(QStringLiteral("Not used: this type of picture is not read"));
   } else if (fs::is_regular_file(file, ec)) {
     const TPhotoInfo info = ShowPhotoInfo(file, w.cbmonocells->isChecked(), w.cbmorecolor->isChecked(),
                                           w.cellpicov->width(), w.cellpicov->height());
