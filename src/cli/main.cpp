@@ -126,11 +126,12 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   try {
-    if (args[0] == "export") return RunExport({args.begin() + 1, args.end()});
     const TCliCommand command = ParseCommandLine(args);
+    // --threads N: the place where the core's thread count is set for the
+    // whole command (command.Threads), once that setting exists.
     switch (command.Kind) {
       case TCliCommand::TKind::Help:
-        std::cout << UsageText();
+        std::cout << (command.HelpCommand ? "Usage:\n" + CommandHelp(command.HelpCommand) : UsageText());
         return 0;
       case TCliCommand::TKind::Version:
         std::cout << zb::VersionText("zorbel-cli");
@@ -140,6 +141,9 @@ int main(int argc, char** argv) {
       case TCliCommand::TKind::Demo: return RunDemo(command);
       case TCliCommand::TKind::Library: return RunLibrary(command.Library, command.Progress);
       case TCliCommand::TKind::Libraries: return RunLibraries();
+      case TCliCommand::TKind::Export:
+        RunExportCommand(command.Export, ProgramDir(), std::cout, std::cerr);
+        return 0;
     }
   } catch (const TCliError& e) {
     std::cerr << "zorbel-cli: " << e.what() << '\n';

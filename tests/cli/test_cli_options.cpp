@@ -194,6 +194,43 @@ TEST(CliOptions, BadCommandLinesAreRefusedWithOneLine) {
   }
 }
 
+// The help is made from the option table: every row is listed under each of
+// its commands with its range, and every number row refuses the values just
+// outside that range and takes the ends.
+TEST(CliOptions, TheTableMakesTheHelpAndTheRanges) {
+  const std::string usage = UsageText();
+  for (const TOptionRow& row : OptionTable()) {
+    SCOPED_TRACE(row.Name);
+    EXPECT_NE(usage.find("  " + OptionSynopsis(row)), std::string::npos);
+    EXPECT_TRUE(row.Apply);
+    EXPECT_EQ(OptionHelp(row).find('{'), std::string::npos);
+    for (const TCommandRow& command : CommandTable())
+      if (row.Commands & command.Bit)
+        EXPECT_NE(CommandHelp(command.Bit).find("  " + OptionSynopsis(row)), std::string::npos) << command.Name;
+    if (row.Kind != TValueKind::Number) continue;
+    EXPECT_NE(OptionHelp(row).find(std::to_string(row.Lo) + ".." + std::to_string(row.Hi)), std::string::npos);
+    for (const long long v : {row.Lo - 1, row.Hi + 1})
+      EXPECT_THROW(IntValue(row, std::to_string(v)), TCliError) << v;
+    if (row.Hi <= 0x7FFFFFFF)
+      for (const long long v : {row.Lo, row.Hi}) EXPECT_EQ(IntValue(row, std::to_string(v)), v);
+  }
+  for (const TCommandRow& command : CommandTable())
+    EXPECT_NE(usage.find(std::string("zorbel-cli ") + command.Name + " [options]"), std::string::npos);
+}
+
+TEST(CliOptions, ThreadsApplyToEveryCommand) {
+  for (const Args& line : std::vector<Args>{{"create", "m.jpg", "--threads", "3"},
+                                           {"render", "p", "--threads=3"},
+                                           {"demo", "out", "--threads", "3"},
+                                           {"library", "Mine", "f", "--threads", "3"},
+                                           {"libraries", "--threads", "3"},
+                                           {"export", "p", "a.png", "--threads", "3"}}) {
+    SCOPED_TRACE(::testing::PrintToString(line));
+    EXPECT_EQ(ParseCommandLine(line).Threads, 3);
+  }
+  EXPECT_THROW(ParseCommandLine({"render", "p", "--threads", "0"}), TCliError);
+}
+
 TEST(CliOptions, PresetsAreTheBeginnerChoices) {
   EXPECT_EQ(FindPreset("None"), 0);
   EXPECT_EQ(FindPreset("0"), 0);
