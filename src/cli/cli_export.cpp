@@ -7,9 +7,11 @@
 #include <iostream>
 #include <system_error>
 
+#include "cli/cli_info.h"
 #include "cli/cli_options.h"
 #include "cli/cli_project.h"
 #include "export/web_mosaic.h"
+#include "foundation/file_io.h"
 #include "imaging/image_files.h"
 #include "model/mask_catalogue.h"
 #include "model/project_files.h"
@@ -50,24 +52,23 @@ TExportCommand ParseExportCommand(const std::vector<std::string>& args) {
 void RunExportCommand(const TExportCommand& command, const fs::path& programDir, std::ostream& out,
                       std::ostream& progress) {
   std::error_code ec;
-  const fs::path file = ProjectFileFromArgument(fs::absolute(command.Project, ec));
-  if (!fs::is_regular_file(file, ec)) Failure("No project at " + command.Project);
-  const int version = ReadProjectVersion(file);
-  if (version < 0 || version > 100)
-    Failure("Project format version " + std::to_string(version) + " is not supported: " + file.string());
-
-  TzbProject07 project;
-  std::vector<std::string> photos;
-  try {
-    if (!LoadProjectFiles(project, file, photos)) Failure("No project at " + command.Project);
-  } catch (const TCliError&) {
-    throw;
-  } catch (const std::exception& e) {
-    Failure(e.what());
-  }
+  const TCliProject loaded = LoadCliProject(command.Project, programDir);
+  const TzbProject07& project = loaded.Project;
   if (project.ProjectStage < 2)
     Failure("The project " + project.Projectpath + " has no drawn mosaic yet: render it first (zorbel-cli render " +
             command.Project + ")");
+  if (command.Placements != TExportCommand::TList::None) {
+    const std::string text = command.Placements == TExportCommand::TList::Csv ? PlacementsCsv(loaded)
+                                                                              : PlacementsJson(loaded);
+    const fs::path file = fs::absolute(command.Output, ec);
+    try {
+      WriteFileBytes(file, text);
+    } catch (const std::exception& e) {
+      Failure(e.what());
+    }
+    out << file.string() << '\n' << std::flush;
+    return;
+  }
 
   const bool terminal = (&progress == &std::cerr) && isatty(2);
   TStageProgress stages(progress, terminal, command.Show);
@@ -83,16 +84,7 @@ void RunExportCommand(const TExportCommand& command, const fs::path& programDir,
       return;
     }
     const fs::path viewer = WebViewerFolder(programDir);
-    // The cell table needs the saved layout; the grids are rebuilt over the
-    // main image as a reopened project does (a small decode is enough here).
-    TBitmap32 mainImage;
-    try {
-      LoadImageFile32Scaled(mainImage, project.MainimageFilename, 8);
-    } catch (const std::exception&) {
-      mainImage.SetSize(64, 64, Color32(128, 128, 128));
-    }
-    LoadLayers(project, TMaskCatalogue(programDir / "masks"), mainImage, NoProgress());
-    const TCellTable table = BuildCellTable(project, photos);
+    const TCellTable table = BuildCellTable(project, loaded.Photos);
     TExportProgress shown(stages, "Writing the web mosaic " + command.Output);
     ExportWebMosaic(picture, table, command.Output, viewer, settings, shown);
     stages.Finish();

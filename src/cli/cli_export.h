@@ -18,6 +18,9 @@ struct TExportCommand {
   std::string Project;
   std::string Output;  // the picture file, or the folder with Web
   bool Web = false;
+  // OUTPUT .csv or .json: the list of placed cells instead of a picture.
+  enum class TList { None, Csv, Json };
+  TList Placements = TList::None;
   TPictureFormat Format = TPictureFormat::Png;
   TExportSettings Settings;
   TProgressShow Show = TProgressShow::Auto;  // --progress, --quiet

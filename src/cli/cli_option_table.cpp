@@ -351,6 +351,11 @@ const std::vector<TOptionRow> kTable = {
                                                                     : TTiffCompression::Jpeg;
      }},
 
+    // info, libraries
+    {.Name = "--json", .Commands = kInfo | kLibraries, .Section = kOut,
+     .Help = "print JSON instead of text (its fields: see the manual page zorbel-cli(1))",
+     .Apply = [](C& c, const R&, const std::string&) { c.Json = true; }},
+
     // Progress on standard error: shown on a terminal unless --quiet, and
     // elsewhere only with --progress.
     {.Name = "--progress", .Commands = kCreate | kRender | kDemo | kLibrary | kExport, .Section = kAll,
@@ -380,7 +385,12 @@ const std::vector<TCommandRow> kCommands = {
      TValueKind::Folder},
     {"export", "PROJECT OUTPUT", kExport,
      "the drawn mosaic as one picture with its print resolution and sRGB profile (OUTPUT .png, "
-     ".jpg or .tif) or as a web mosaic (--web DIR)",
+     ".jpg or .tif), as a web mosaic (--web DIR), or the list of its placed cells with their "
+     "layer, rectangle, photo, flips and differences (OUTPUT .csv or .json)",
+     TValueKind::Path},
+    {"info", "PROJECT", kInfo,
+     "the project's size and resolution, cells per layer, pages, stage, photos listed, used and "
+     "skipped, and its output files",
      TValueKind::Path},
     {"library", "NAME FOLDER...", kLibrary,
      "make the photo library NAME of your own (in $XDG_DATA_HOME/zorbel/PhotoLibs, else "

@@ -8,8 +8,11 @@
 #include <functional>
 #include <set>
 #include <string_view>
+#include <filesystem>
 
 #include "library/library_builder.h"
+
+namespace fs = std::filesystem;
 
 namespace zb::cli {
 
@@ -101,8 +104,15 @@ void CheckExport(TCliCommand& command, const std::vector<std::string>& positiona
     if (compressionGiven) Fail("--tiff-compression is for TIFF pictures, not the web mosaic");
     return;
   }
-  if (positional.size() < 2) Fail("export needs an output picture (.png, .jpg or .tif) or --web DIR");
+  if (positional.size() < 2) Fail("export needs an output picture (.png, .jpg or .tif), a list (.csv, .json) or --web DIR");
   c.Output = positional[1];
+  const std::string extension = fs::path(c.Output).extension().string();
+  if (extension == ".csv" || extension == ".CSV" || extension == ".json" || extension == ".JSON") {
+    c.Placements = extension.size() == 4 ? TExportCommand::TList::Csv : TExportCommand::TList::Json;
+    for (const char* option : {"--quality", "--tiff-compression", "--trim"})
+      if (given.count(option)) Fail(std::string(option) + " is for pictures, not the list of placed cells");
+    return;
+  }
   const auto format = PictureFormatFromName(c.Output);
   if (!format || *format == TPictureFormat::Bmp)
     Fail("export writes .png, .jpg (.jpeg) or .tif (.tiff) pictures, not '" + c.Output +
@@ -166,6 +176,9 @@ TCliCommand ParseCommandLine(const std::vector<std::string>& args) {
   } else if (verb == "libraries") {
     command.Kind = TCliCommand::TKind::Libraries;
     commandBit = kLibraries;
+  } else if (verb == "info") {
+    command.Kind = TCliCommand::TKind::Info;
+    commandBit = kInfo;
   } else if (verb == "export") {
     command.Kind = TCliCommand::TKind::Export;
     commandBit = kExport;
@@ -222,6 +235,10 @@ TCliCommand ParseCommandLine(const std::vector<std::string>& args) {
       break;
     case TCliCommand::TKind::Render:
       if (positional.empty()) Fail("render needs a PROJECT (a project folder or its project.ZB8)");
+      command.Target = positional[0];
+      break;
+    case TCliCommand::TKind::Info:
+      if (positional.empty()) Fail("info needs a PROJECT (a project folder or its project.ZB8)");
       command.Target = positional[0];
       break;
     case TCliCommand::TKind::Demo:

@@ -138,7 +138,7 @@ struct TLibraryOptions {
 };
 
 struct TCliCommand {
-  enum class TKind { Help, Version, Create, Render, Demo, Library, Libraries, Export };
+  enum class TKind { Help, Version, Create, Render, Demo, Library, Libraries, Export, Info };
   TKind Kind = TKind::Help;
   TCreateOptions Create;
   TLibraryOptions Library;
@@ -149,6 +149,7 @@ struct TCliCommand {
   bool NoCache = false;
   TProgressShow Progress = TProgressShow::Auto;  // --progress, --quiet
   std::optional<int> Threads;                    // --threads; unset: one per processor
+  bool Json = false;                             // info, libraries: --json
   unsigned HelpCommand = 0;                      // "CMD --help": CMD's bit of the option table
 };
 
