@@ -76,6 +76,7 @@ void RunExportCommand(const TExportCommand& command, const fs::path& programDir,
     const TMosaicPicture picture = TMosaicPicture::FromPages(project);
     TExportSettings settings = command.Settings;
     if (project.Ppi > 0) settings.Ppi = project.Ppi;
+    if (command.Trim) settings.Area = CellsArea(project);
     if (!command.Web) {
       TExportProgress shown(stages, "Writing " + command.Output);
       ExportPicture(picture, fs::absolute(command.Output, ec), command.Format, settings, shown);

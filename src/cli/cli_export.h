@@ -23,6 +23,7 @@ struct TExportCommand {
   TList Placements = TList::None;
   TPictureFormat Format = TPictureFormat::Png;
   TExportSettings Settings;
+  bool Trim = false;  // --trim: the cells' area only
   TProgressShow Show = TProgressShow::Auto;  // --progress, --quiet
 };
 

@@ -351,6 +351,11 @@ const std::vector<TOptionRow> kTable = {
                                                                     : TTiffCompression::Jpeg;
      }},
 
+    {.Name = "--trim", .Commands = kExport, .Section = kExp,
+     .Help = "cut the picture to the cells' area, leaving out the strips at the right and bottom "
+             "where the cells do not fill the page (the resolution kept)",
+     .Apply = [](C& c, const R&, const std::string&) { c.Export.Trim = true; }},
+
     // info, libraries
     {.Name = "--json", .Commands = kInfo | kLibraries, .Section = kOut,
      .Help = "print JSON instead of text (its fields: see the manual page zorbel-cli(1))",

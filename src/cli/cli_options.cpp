@@ -102,6 +102,7 @@ void CheckExport(TCliCommand& command, const std::vector<std::string>& positiona
     if (positional.size() > 1) Fail("unexpected argument '" + positional[1] + "' for export --web");
     if (c.Output.empty()) Fail("--web needs a folder");
     if (compressionGiven) Fail("--tiff-compression is for TIFF pictures, not the web mosaic");
+    if (c.Trim) Fail("--trim is for pictures, not the web mosaic");
     return;
   }
   if (positional.size() < 2) Fail("export needs an output picture (.png, .jpg or .tif), a list (.csv, .json) or --web DIR");
