@@ -449,7 +449,10 @@ std::string OptionLine(const TOptionRow& row) {
 std::string BashValues(const TOptionRow& row) {
   switch (row.Kind) {
     case TValueKind::Choice: return "COMPREPLY=($(compgen -W '" + Join(row.Choices, " ", " ") + "' -- \"$cur\"))";
-    case TValueKind::Library: return "COMPREPLY=($(compgen -W \"$(_zorbel_cli_libraries)\" -- \"$cur\"))";
+    case TValueKind::Library:
+      // Names may hold blanks: one a line, and quoted as file names are.
+      return "local IFS=$'\\n'; compopt -o filenames 2>/dev/null; "
+             "COMPREPLY=($(compgen -W \"$(_zorbel_cli_libraries)\" -- \"$cur\"))";
     case TValueKind::File:
     case TValueKind::Path: return "_zorbel_cli_files";
     case TValueKind::Folder: return "_zorbel_cli_dirs";
@@ -553,11 +556,18 @@ std::string BashCompletion() {
       "_zorbel_cli_libraries() {\n"
       "  zorbel-cli libraries --json 2>/dev/null | sed -n 's/^ *\"name\": \"\\(.*\\)\",$/\\1/p'\n"
       "}\n"
+      "# Paths through bash-completion's _filedir where it is loaded.\n"
       "_zorbel_cli_files() {\n"
-      "  if declare -F _filedir >/dev/null; then _filedir; else COMPREPLY=($(compgen -f -- \"$cur\")); fi\n"
+      "  if declare -F _filedir >/dev/null; then _filedir; return; fi\n"
+      "  local IFS=$'\\n'\n"
+      "  compopt -o filenames 2>/dev/null\n"
+      "  COMPREPLY=($(compgen -f -- \"$cur\"))\n"
       "}\n"
       "_zorbel_cli_dirs() {\n"
-      "  if declare -F _filedir >/dev/null; then _filedir -d; else COMPREPLY=($(compgen -d -- \"$cur\")); fi\n"
+      "  if declare -F _filedir >/dev/null; then _filedir -d; return; fi\n"
+      "  local IFS=$'\\n'\n"
+      "  compopt -o filenames 2>/dev/null\n"
+      "  COMPREPLY=($(compgen -d -- \"$cur\"))\n"
       "}\n"
       "_zorbel_cli() {\n"
       "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
@@ -568,8 +578,10 @@ std::string BashCompletion() {
        "    return\n"
        "  fi\n"
        "  local command=${COMP_WORDS[1]}\n"
-       "  # --option=value: complete the value.\n"
-       "  if [[ $cur == --*=* ]]; then\n"
+       "  # --option=value: bash splits the word at \"=\" (COMP_WORDBREAKS), or not.\n"
+       "  if [[ $prev == = ]] && ((COMP_CWORD >= 3)); then\n"
+       "    prev=${COMP_WORDS[COMP_CWORD-2]}\n"
+       "  elif [[ $cur == --*=* ]]; then\n"
        "    prev=${cur%%=*}\n"
        "    cur=${cur#*=}\n"
        "  elif [[ $prev != -* ]]; then\n"
@@ -581,14 +593,13 @@ std::string BashCompletion() {
     std::string options;
     for (const TOptionRow& row : kTable) {
       if (!(row.Commands & command.Bit)) continue;
-      options += std::string(row.Name) + (row.Kind == TValueKind::Switch ? " " : "= ");
+      options += std::string(row.Name) + " ";
       if (row.Kind != TValueKind::Switch)
         s += std::string("        ") + row.Name + ") " + BashValues(row) + "; return ;;\n";
     }
     s += "      esac\n"
          "      if [[ $cur == -* ]]; then\n"
          "        COMPREPLY=($(compgen -W '" + options + "--help' -- \"$cur\"))\n"
-         "        [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null\n"
          "        return\n"
          "      fi\n";
     TOptionRow positional{.Name = "", .Kind = command.Positional};
