@@ -6,7 +6,7 @@
 // second with every signature from the cache.
 //
 //   bench_index [photo folder] [photo count]
-// A folder of real photographs (make_photo_corpus.py) is taken as it is;
+// A folder of real photographs (bench/make_photo_library.py) is taken as it is;
 // without enough JPEG files in it, synthetic photos are made there on the
 // first run and kept.
 #include <algorithm>
