@@ -4,10 +4,11 @@
 # "libraries --json", "info --json" of a drawn demo project, and the list of
 # placed cells as CSV and as JSON, checked against each other and against
 # the fields the manual page documents.
-# Usage: check_machine_output.sh ZORBEL_CLI WORK_DIR
+# Usage: check_machine_output.sh ZORBEL_CLI WORK_DIR MAN_PAGE
 set -eu
 cli=$1
 work=$2
+man=$3
 rm -rf "$work"
 mkdir -p "$work"
 command -v python3 >/dev/null || { echo "python3 is not installed: skipped"; exit 77; }
@@ -23,9 +24,15 @@ mkdir -p "$work/new"
 "$cli" create --library "Demo Colours" --projects "$work/new" "$(dirname "$cli")/demo/mainimage.jpg" \
   >"$work/new.path" 2>/dev/null
 "$cli" info "$(cat "$work/new.path")" --json >"$work/new.json"
-python3 - "$work" "$project" <<'PY'
-import csv, json, os, sys
-work, project = sys.argv[1], sys.argv[2]
+python3 - "$work" "$project" "$man" <<'PY'
+import csv, json, os, re, sys
+work, project, man = sys.argv[1], sys.argv[2], sys.argv[3]
+page = open(man, encoding="utf-8").read()
+def documented(fields):
+    for field in fields:
+        # Set in bold as a field name: ".B field" or among the words of ".BR".
+        assert re.search(r'^\.BR? (.*[ "])?' + re.escape(field) + r'( |"|$)', page, re.M), \
+            field + " is not documented in the manual page"
 def load(name):
     with open(os.path.join(work, name), encoding="utf-8") as f:
         return json.load(f)
@@ -69,6 +76,14 @@ for row, cell in zip(rows, cells):
     assert 0 <= cell["left"] and cell["left"] + cell["width"] <= info["width"], cell
     assert 0 <= cell["top"] and cell["top"] + cell["height"] <= info["height"], cell
 assert len({c["photo"] for c in cells}) == info["photos"]["used"]
+
+documented(["name", "photos", "kind", "folder"])
+documented(info)
+documented(info["pages"])
+documented(info["layers"][0])
+documented(info["photos"])
+documented(fields)
+documented(["project", "width", "height", "cells"])
 
 new = load("new.json")
 assert new["stage"] == "new" and new["layers"] == [] and new["outputs"] == [], new

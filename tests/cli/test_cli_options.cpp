@@ -3,7 +3,9 @@
 // ones are refused.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -216,6 +218,22 @@ TEST(CliOptions, TheTableMakesTheHelpAndTheRanges) {
   }
   for (const TCommandRow& command : CommandTable())
     EXPECT_NE(usage.find(std::string("zorbel-cli ") + command.Name + " [options]"), std::string::npos);
+}
+
+// The manual page names every command and every option of the table.
+TEST(CliOptions, TheManualPageNamesEveryCommandAndOption) {
+  std::ifstream in(ZB_CLI_MAN_PAGE);
+  ASSERT_TRUE(in) << ZB_CLI_MAN_PAGE;
+  const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto troff = [](const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '-' ? std::string("\\-") : std::string(1, c);
+    return out;
+  };
+  for (const TCommandRow& command : CommandTable())
+    EXPECT_NE(page.find(troff(std::string("zorbel-cli ") + command.Name)), std::string::npos) << command.Name;
+  for (const TOptionRow& row : OptionTable())
+    EXPECT_NE(page.find(troff(row.Name)), std::string::npos) << row.Name;
 }
 
 TEST(CliOptions, ThreadsApplyToEveryCommand) {
