@@ -84,6 +84,20 @@ std::size_t ChoiceIndex(const TOptionRow& row, const std::string& text) {
   Fail(std::string(row.Name) + ": expected " + names + ", got '" + text + "'");
 }
 
+std::string Join(const std::vector<std::string>& items, const std::string& comma, const std::string& last) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == items.size() ? last : comma) + items[i];
+  return text;
+}
+
+// One of the Beginner window's presets (FindPreset), or the list of them.
+int Preset(const TOptionRow& row, const std::string& text) {
+  const int preset = FindPreset(text);
+  if (preset < 0) Fail(std::string(row.Name) + ": expected " + Join(row.Choices, ", ", " or ") + ", got '" + text + "'");
+  return preset;
+}
+
 std::vector<std::string> PaperNames() {
   std::vector<std::string> names;
   for (const TPaperEntry& entry : PaperList(TSizeWindow::Beginner))
@@ -97,12 +111,6 @@ std::vector<std::string> PpiNames() {
   return names;
 }
 
-std::string Join(const std::vector<std::string>& items, const std::string& comma, const std::string& last) {
-  std::string text;
-  for (std::size_t i = 0; i < items.size(); ++i)
-    text += (i == 0 ? "" : i + 1 == items.size() ? last : comma) + items[i];
-  return text;
-}
 
 using C = TCliCommand;
 using R = TOptionRow;
@@ -237,16 +245,10 @@ const std::vector<TOptionRow> kTable = {
      .Apply = [](C& c, const R& r, const std::string& v) { c.Create.Random = IntValue(r, v); }},
     {.Name = "--enhance", .Kind = K::Choice, .Commands = kCreate, .Modes = kBeginner, .Section = kLooks,
      .Help = "beginner: cell image colour enhance (default 25)", .Choices = {"none", "10", "25", "50"},
-     .Apply = [](C& c, const R& r, const std::string& v) {
-       c.Create.Enhance = FindPreset(v);
-       if (c.Create.Enhance < 0) Fail("--enhance: expected " + Join(r.Choices, ", ", " or ") + ", got '" + v + "'");
-     }},
+     .Apply = [](C& c, const R& r, const std::string& v) { c.Create.Enhance = Preset(r, v); }},
     {.Name = "--alpha", .Kind = K::Choice, .Commands = kCreate, .Modes = kBeginner, .Section = kLooks,
      .Help = "beginner: main image alpha blend (default 25)", .Choices = {"none", "10", "25", "50"},
-     .Apply = [](C& c, const R& r, const std::string& v) {
-       c.Create.Alpha = FindPreset(v);
-       if (c.Create.Alpha < 0) Fail("--alpha: expected " + Join(r.Choices, ", ", " or ") + ", got '" + v + "'");
-     }},
+     .Apply = [](C& c, const R& r, const std::string& v) { c.Create.Alpha = Preset(r, v); }},
 
     // create: render options
     {.Name = "--hflip", .Commands = kCreate, .Modes = kAdvanced, .Section = kMatch,

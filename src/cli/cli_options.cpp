@@ -38,6 +38,21 @@ const char* ModeName(TCreateMode mode) {
 
 [[noreturn]] void Fail(const std::string& message) { throw TCliError(message, kExitUsage); }
 
+// The command a row of the command table names.
+TCliCommand::TKind KindOf(unsigned commandBit) {
+  using K = TCliCommand::TKind;
+  switch (commandBit) {
+    case kCreate: return K::Create;
+    case kRender: return K::Render;
+    case kDemo: return K::Demo;
+    case kLibrary: return K::Library;
+    case kLibraries: return K::Libraries;
+    case kExport: return K::Export;
+    case kInfo: return K::Info;
+  }
+  return K::Help;
+}
+
 std::string Lower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -162,27 +177,10 @@ TCliCommand ParseCommandLine(const std::vector<std::string>& args) {
   const std::string& verb = args[0];
   unsigned commandBit = 0;
   if (verb == "help") return command;
-  if (verb == "create") {
-    command.Kind = TCliCommand::TKind::Create;
-    commandBit = kCreate;
-  } else if (verb == "render") {
-    command.Kind = TCliCommand::TKind::Render;
-    commandBit = kRender;
-  } else if (verb == "demo") {
-    command.Kind = TCliCommand::TKind::Demo;
-    commandBit = kDemo;
-  } else if (verb == "library") {
-    command.Kind = TCliCommand::TKind::Library;
-    commandBit = kLibrary;
-  } else if (verb == "libraries") {
-    command.Kind = TCliCommand::TKind::Libraries;
-    commandBit = kLibraries;
-  } else if (verb == "info") {
-    command.Kind = TCliCommand::TKind::Info;
-    commandBit = kInfo;
-  } else if (verb == "export") {
-    command.Kind = TCliCommand::TKind::Export;
-    commandBit = kExport;
+  for (const TCommandRow& row : CommandTable())
+    if (verb == row.Name) commandBit = row.Bit;
+  if (commandBit) {
+    command.Kind = KindOf(commandBit);
   } else if (!verb.empty() && verb[0] == '-') {
     Fail("unknown option '" + verb + "' (try --help)");
   } else {
