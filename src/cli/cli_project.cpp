@@ -285,6 +285,13 @@ TWorkingProject BuildWorkingProject(const TCreateOptions& o, const fs::path& pro
              std::to_string(p.CellHeight) + " on a mosaic of " + std::to_string(p.MosaicWidth) +
              " x " + std::to_string(p.MosaicHeight) + " pixels",
          kExitUsage);
+  // The render would refuse such a pattern only after indexing the photos.
+  if (w.CellCount > kMaxProjectCells)
+    Fail("Too many cells: cells of " + std::to_string(p.CellWidth) + " x " + std::to_string(p.CellHeight) +
+             " on a mosaic of " + std::to_string(p.MosaicWidth) + " x " + std::to_string(p.MosaicHeight) +
+             " pixels give " + std::to_string(w.CellCount) + " cells, more than the " +
+             std::to_string(kMaxProjectCells) + " a project can hold: choose larger cells",
+         kExitUsage);
   if (const std::optional<TCreateRefusal> refusal = CheckProjectSettings(p)) Fail(refusal->Text, kExitUsage);
   return w;
 }

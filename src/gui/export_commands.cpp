@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QStringList>
 
+#include "export/export_target.h"
 #include "export/web_mosaic.h"
 #include "gui/path_text.h"
 #include "gui/zorbel_shared.h"
@@ -71,6 +72,8 @@ void SaveMosaicPicture(QWidget* parent, TZorbelShared& app) {
     const TBitmap32& canvas = app.Engine.MosaicCanvas;
     const TRect area = trim ? CellsArea(app.Engine.Project) : canvas.BoundsRect();
     if (target.Format == TPictureFormat::Bmp) {
+      CheckPictureTarget(target.File);
+      RemoveDeadExportLeftovers(target.File);
       if (area == canvas.BoundsRect() || area.Right > canvas.Width() || area.Bottom > canvas.Height()) {
         SaveBitmap32(canvas, target.File);
       } else {

@@ -299,7 +299,14 @@ bool RunDecode(DecodeJob& job, std::span<const std::uint8_t> data, ScaleRule sca
   job.orientation = ExifOrientation(cinfo);
 
   const std::uint64_t pixels = std::uint64_t(cinfo->image_width) * cinfo->image_height;
-  if (pixels > kJpegMaxPixels) FailWith(j_common_ptr(cinfo), "picture too large");
+  if (pixels > kJpegMaxPixels) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "picture too large: %u x %u pixels, more than the %llu megapixels a JPEG may have",
+                  unsigned(cinfo->image_width), unsigned(cinfo->image_height),
+                  static_cast<unsigned long long>(kJpegMaxPixels / 1'000'000));
+    FailWith(j_common_ptr(cinfo), text);
+  }
   if (pixels > kJpegSizeCheckedAbove && pixels / kJpegMaxPixelsPerByte > data.size())
     FailWith(j_common_ptr(cinfo), "picture size does not match the amount of data");
 
@@ -314,8 +321,14 @@ bool RunDecode(DecodeJob& job, std::span<const std::uint8_t> data, ScaleRule sca
   cinfo->scale_num = 1;
   cinfo->scale_denom = scale.For(cinfo->image_width, cinfo->image_height);
   jpeg_calc_output_dimensions(cinfo);
-  if (std::uint64_t(cinfo->output_width) * cinfo->output_height > kJpegMaxOutputPixels)
-    FailWith(j_common_ptr(cinfo), "picture too large");
+  if (std::uint64_t(cinfo->output_width) * cinfo->output_height > kJpegMaxOutputPixels) {
+    char text[160];  // no C++ object lives in this frame: errors longjmp out of it
+    std::snprintf(text, sizeof text,
+                  "picture too large: %u x %u pixels, more than the %llu megapixels a photo may have",
+                  unsigned(cinfo->output_width), unsigned(cinfo->output_height),
+                  static_cast<unsigned long long>(kJpegMaxOutputPixels / 1'000'000));
+    FailWith(j_common_ptr(cinfo), text);
+  }
   jpeg_start_decompress(cinfo);
 
   const int width = static_cast<int>(cinfo->output_width);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include <algorithm>
 #include <random>
@@ -49,6 +50,10 @@ fs::path AbsoluteFolder(const fs::path& folder) {
   std::error_code ec;
   const fs::path p = fs::absolute(folder, ec);
   return (ec ? folder : p).lexically_normal();
+}
+
+std::string ExistsMessage(const std::string& name, const fs::path& userRoot) {
+  return "A photo library named " + Quoted(name) + " already exists in " + userRoot.string() + ".";
 }
 
 bool Exists(const fs::path& p) {
@@ -155,6 +160,27 @@ bool ExchangeFolders(const fs::path& a, const fs::path& b) {
   return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
 }
 
+// Moves a folder to a name that must be free, in one step: 0, or the error
+// (EEXIST when the name was taken meanwhile). Where the file system cannot
+// refuse a taken name in the move itself, a plain rename refuses only a
+// folder that is not empty.
+int MoveToFreeName(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (Exists(to)) return EEXIST;
+  if (::rename(from.c_str(), to.c_str()) == 0) return 0;
+  return errno == ENOTEMPTY ? EEXIST : errno;
+}
+
+// The staging folder of one build. Another build's clean-up may remove the
+// shared parent while this one makes its folder: made again then.
+void MakeStagingFolder(const fs::path& built, std::error_code& ec) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    fs::create_directories(built, ec);
+    if (!ec || ec != std::errc::no_such_file_or_directory) return;
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> RecoverInterruptedLibraryBuilds(const fs::path& userRoot) {
@@ -197,9 +223,7 @@ TLibraryBuildResult BuildPhotoLibrary(const fs::path& userRoot,
              " ships with the program; choose another name.");
   }
   const fs::path target = userRoot / request.Name;
-  if (Exists(target) && !request.Replace)
-    Refuse("A photo library named " + Quoted(request.Name) + " already exists in " +
-           userRoot.string() + ".");
+  if (Exists(target) && !request.Replace) Refuse(ExistsMessage(request.Name, userRoot));
   if (request.Folders.empty()) Refuse("Choose at least one folder of photos.");
 
   RecoverInterruptedLibraryBuilds(userRoot);
@@ -225,7 +249,7 @@ TLibraryBuildResult BuildPhotoLibrary(const fs::path& userRoot,
     fs::remove(staging.parent_path(), ignored);  // only when empty
   };
   try {
-    fs::create_directories(built, ec);
+    MakeStagingFolder(built, ec);
     if (ec) Refuse("Cannot write in " + userRoot.parent_path().string() + ": " + ec.message());
     Tlibcfg config;
     config.colname = request.Name;
@@ -241,7 +265,9 @@ TLibraryBuildResult BuildPhotoLibrary(const fs::path& userRoot,
       Refuse(e.what());
     }
 
-    const bool replacing = Exists(target);
+    // A library of this name that another build made meanwhile is kept
+    // unless replacing was asked for.
+    const bool replacing = request.Replace && Exists(target);
     // The new library takes the old one's place in one step; the old one
     // is then in `built` and goes with the staging folder.
     if (replacing && ExchangeFolders(built, target)) {
@@ -257,11 +283,11 @@ TLibraryBuildResult BuildPhotoLibrary(const fs::path& userRoot,
       fs::rename(target, old, ec);
       if (ec) Refuse("Cannot replace " + target.string() + ": " + ec.message());
     }
-    fs::rename(built, target, ec);
-    if (ec) {
+    if (const int err = MoveToFreeName(built, target); err != 0) {
       std::error_code ignored;
       if (replacing) fs::rename(old, target, ignored);
-      Refuse("Cannot write " + target.string() + ": " + ec.message());
+      if (err == EEXIST && !replacing) Refuse(ExistsMessage(request.Name, userRoot));
+      Refuse("Cannot write " + target.string() + ": " + std::strerror(err));
     }
   } catch (...) {
     cleanUp();

@@ -305,6 +305,7 @@ TEST_F(CliProject, RefusalsNameTheProblem) {
       {{"--mask", "99"}, true, kExitUsage, "--mask: choose 1..7, got 99"},
       {{"--pattern", "9"}, true, kExitUsage, "--pattern: mask 1 has patterns 1..3, got 9"},
       {{"--cell", "3000x3000"}, true, kExitUsage, "No cell fits: cells of 3000 x 3000"},
+      {{"--cell", "1x1"}, true, kExitUsage, "cells, more than the 1048576 a project can hold: choose larger cells"},
       {{"--mode", "advanced", "--enhance-curve", "nothere"}, true, kExitFailure,
        "--enhance-curve: no such curve file 'nothere'"},
   };

@@ -62,7 +62,7 @@ const TypeCase kTypeCases[] = {
     {"JpegWithoutEndMarker", "a.jpg",
      [] {
        Bytes b = SampleJpeg();
-       b.resize(b.size() - 2);
+       b.erase(b.end() - 2, b.end());
        return b;
      },
      iftOther},
@@ -174,7 +174,8 @@ TEST(UnreadableFile, HugePicturesAreRefusedBeforeReading) {
     wide[std::size_t(at) + 2] = wide[std::size_t(at) + 3] = 0;
   }
   WriteBytes(dir / "wide.bmp", wide);
-  ExpectImageFileError([&] { LoadImageFile32(bitmap, dir / "wide.bmp"); }, "too large");
+  ExpectImageFileError([&] { LoadImageFile32(bitmap, dir / "wide.bmp"); },
+                       "BMP picture too large (10001 x 10001 pixels, more than the 100 megapixels a photo may have)");
 }
 
 // ---------------------------------------------------------------------------
@@ -264,7 +265,7 @@ const PictureCase kPictureCases[] = {
     {"cut.jpg",
      [] {
        Bytes b = SampleJpeg();
-       b.resize(b.size() - 30);
+       b.erase(b.end() - 30, b.end());
        return b;
      },
      false},
