@@ -8,6 +8,13 @@
 
 #include "cli/cli_options.h"
 
+
+// GCC 12 warns, falsely, of overlapping copies inside std::string's
+// operators where it inlines them into this file (GCC bug 105329).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 namespace zb::cli {
 
 namespace {
@@ -420,7 +427,11 @@ std::string Wrap(const std::string& text, std::size_t indent, std::size_t width)
   std::string out, line;
   std::size_t start = 0;
   const auto flush = [&] {
-    out += (out.empty() ? "" : "\n" + std::string(indent, ' ')) + line;
+    if (!out.empty()) {
+      out += '\n';
+      out.append(indent, ' ');
+    }
+    out += line;
     line.clear();
   };
   while (start < text.size()) {

@@ -217,15 +217,18 @@ TEST(CliOptions, TheTableMakesTheHelpAndTheRanges) {
     EXPECT_NE(usage.find("  " + OptionSynopsis(row)), std::string::npos);
     EXPECT_TRUE(row.Apply);
     EXPECT_EQ(OptionHelp(row).find('{'), std::string::npos);
-    for (const TCommandRow& command : CommandTable())
-      if (row.Commands & command.Bit)
+    for (const TCommandRow& command : CommandTable()) {
+      if (row.Commands & command.Bit) {
         EXPECT_NE(CommandHelp(command.Bit).find("  " + OptionSynopsis(row)), std::string::npos) << command.Name;
+      }
+    }
     if (row.Kind != TValueKind::Number) continue;
     EXPECT_NE(OptionHelp(row).find(std::to_string(row.Lo) + ".." + std::to_string(row.Hi)), std::string::npos);
     for (const long long v : {row.Lo - 1, row.Hi + 1})
       EXPECT_THROW(IntValue(row, std::to_string(v)), TCliError) << v;
-    if (row.Hi <= 0x7FFFFFFF)
+    if (row.Hi <= 0x7FFFFFFF) {
       for (const long long v : {row.Lo, row.Hi}) EXPECT_EQ(IntValue(row, std::to_string(v)), v);
+    }
   }
   for (const TCommandRow& command : CommandTable())
     EXPECT_NE(usage.find(std::string("zorbel-cli ") + command.Name + " [options]"), std::string::npos);

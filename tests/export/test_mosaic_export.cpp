@@ -262,7 +262,10 @@ TEST(MosaicExport, AWriteThatFailsIsToldInOneLine) {
   TBitmap32 noise(300, 200);
   std::uint32_t r = 12345;
   for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 300; ++x) noise.SetPixel(x, y, Color32((r = r * 1103515245 + 12345) >> 24, r >> 16, r >> 8));
+    for (int x = 0; x < 300; ++x) {
+      r = r * 1103515245 + 12345;  // the next value first: the arguments are not sequenced
+      noise.SetPixel(x, y, Color32(r >> 24, r >> 16, r >> 8));
+    }
   const fs::path file = dir.path() / "m.png";
   std::ofstream(file) << "old";
   std::string text;
