@@ -54,10 +54,13 @@ void RunExportCommand(const TExportCommand& command, const fs::path& programDir,
   std::error_code ec;
   const TCliProject loaded = LoadCliProject(command.Project, programDir);
   const TzbProject07& project = loaded.Project;
-  if (project.ProjectStage < 2)
-    Failure("The project " + project.Projectpath + " has no drawn mosaic yet: render it first (zorbel-cli render " +
-            command.Project + ")");
-  if (command.Placements != TExportCommand::TList::None) {
+  // The list of cells needs the matched layout only (a render stopped while
+  // the pages were drawn has it); pictures need the pages.
+  const bool list = command.Placements != TExportCommand::TList::None;
+  if (project.ProjectStage < (list ? 1 : 2))
+    Failure("The project " + project.Projectpath + " has no " + (list ? "cells laid out" : "drawn mosaic") +
+            " yet: render it first (zorbel-cli render " + command.Project + ")");
+  if (list) {
     const std::string text = command.Placements == TExportCommand::TList::Csv ? PlacementsCsv(loaded)
                                                                               : PlacementsJson(loaded);
     const fs::path file = fs::absolute(command.Output, ec);

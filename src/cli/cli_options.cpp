@@ -2,13 +2,9 @@
 #include "cli/cli_options.h"
 #include "cli/cli_export.h"
 
-#include <algorithm>
 #include <cctype>
-#include <charconv>
-#include <functional>
-#include <set>
-#include <string_view>
 #include <filesystem>
+#include <set>
 
 #include "library/library_builder.h"
 

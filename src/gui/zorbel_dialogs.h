@@ -37,8 +37,7 @@ class ZorbelDialogs {
   // dialog also shows the check box kTrimCaption, ticked as *trim comes in,
   // and *trim receives its state.
   virtual QString SaveFileAs(QWidget* parent, const QString& caption, const QString& startDir,
-                             const QString& filters, QString& chosen, bool* trim = nullptr) {
-    (void)trim;
+                             const QString& filters, QString& chosen, bool* /*trim*/ = nullptr) {
     chosen.clear();
     return SaveFile(parent, caption, startDir, filters);
   }

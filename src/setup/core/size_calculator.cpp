@@ -58,7 +58,6 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Digits with at most one point and at least one digit, then an optional
