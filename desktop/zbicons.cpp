@@ -178,7 +178,8 @@ bool WriteSvgIcon(const QString& folder, const QString& name, void (*draw)(QPain
   if (!in.open(QIODevice::ReadOnly)) return false;
   QString text = QString::fromUtf8(in.readAll());
   in.close();
-  text.remove(QRegularExpression(QStringLiteral("\\s*font-family=\"[^\"]*\" font-size=\"-1\" font-weight=\"400\" font-style=\"normal\"\\s*")));
+  text.remove(QRegularExpression(QStringLiteral(
+      "\\s*font-family=\"[^\"]*\" font-size=\"-1\" font-weight=\"400\" font-style=\"normal\"\\s*")));
   text.replace(QStringLiteral("\n\n"), QStringLiteral("\n"));
   QFile out(file);
   return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(text.toUtf8()) == text.toUtf8().size();

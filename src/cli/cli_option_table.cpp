@@ -101,7 +101,8 @@ std::string Join(const std::vector<std::string>& items, const std::string& comma
 // One of the Beginner window's presets (FindPreset), or the list of them.
 int Preset(const TOptionRow& row, const std::string& text) {
   const int preset = FindPreset(text);
-  if (preset < 0) Fail(std::string(row.Name) + ": expected " + Join(row.Choices, ", ", " or ") + ", got '" + text + "'");
+  if (preset < 0)
+    Fail(std::string(row.Name) + ": expected " + Join(row.Choices, ", ", " or ") + ", got '" + text + "'");
   return preset;
 }
 
@@ -630,7 +631,8 @@ std::string ZshCompletion() {
       "# zsh completion for zorbel-cli, made from its option table.\n"
       "_zorbel_cli_libraries() {\n"
       "  local -a names\n"
-      "  names=(${(f)\"$(zorbel-cli libraries --json 2>/dev/null | sed -n 's/^ *\"name\": \"\\(.*\\)\",$/\\1/p')\"})\n"
+      "  names=(${(f)\"$(zorbel-cli libraries --json 2>/dev/null |\n"
+      "    sed -n 's/^ *\"name\": \"\\(.*\\)\",$/\\1/p')\"})\n"
       "  compadd -a names\n"
       "}\n"
       "_zorbel-cli() {\n"

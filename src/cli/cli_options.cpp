@@ -116,7 +116,8 @@ void CheckExport(TCliCommand& command, const std::vector<std::string>& positiona
     if (c.Trim) Fail("--trim is for pictures, not the web mosaic");
     return;
   }
-  if (positional.size() < 2) Fail("export needs an output picture (.png, .jpg or .tif), a list (.csv, .json) or --web DIR");
+  if (positional.size() < 2)
+    Fail("export needs an output picture (.png, .jpg or .tif), a list (.csv, .json) or --web DIR");
   c.Output = positional[1];
   const std::string extension = fs::path(c.Output).extension().string();
   if (extension == ".csv" || extension == ".CSV" || extension == ".json" || extension == ".JSON") {

@@ -72,7 +72,8 @@ std::string TStageProgress::TerminalLine(const std::string& name, std::int64_t d
   // No room for a bar: the name and the count, the name cut to fit.
   count.erase(0, count.find_first_not_of(' '));
   std::string line = name + " " + count;
-  if (int(line.size()) > room) line = name.substr(0, std::size_t(std::max(0, room - int(count.size()) - 1))) + " " + count;
+  if (int(line.size()) > room)
+    line = name.substr(0, std::size_t(std::max(0, room - int(count.size()) - 1))) + " " + count;
   return line.substr(0, std::size_t(room));
 }
 

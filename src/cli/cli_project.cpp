@@ -462,7 +462,8 @@ std::string LibraryJson(const fs::path& programDir) {
   bool first = true;
   for (const std::string& folder : ListAllLibraries(programDir, -1)) {
     const Tlibcfg config = ReadLibraryConfig(fs::path(folder) / "libcfg.cfg");
-    s += std::string(first ? "" : ",") + "\n  {\n    \"name\": " + JsonString(fs::path(folder).filename().string()) +
+    s += std::string(first ? "" : ",") + "\n  {\n    \"name\": " +
+         JsonString(fs::path(folder).filename().string()) +
          ",\n    \"photos\": " + std::to_string(config.PhotoCount) + ",\n    \"kind\": \"" +
          (config.coltype == kTileLibraryType ? "tile" : "photo") + "\",\n    \"folder\": " + JsonString(folder) +
          "\n  }";

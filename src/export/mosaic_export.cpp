@@ -360,8 +360,8 @@ TRect CellsArea(const TzbProject07& project) {
   for (const TZBLayer& layer : project.Layers) {
     if (!layer.Enabled) continue;
     for (const TLayerCell& cell : layer.Cells) {
-      const TRect r{std::max(cell.Rect.Left, 0), std::max(cell.Rect.Top, 0), std::min(cell.Rect.Right, whole.Right),
-                    std::min(cell.Rect.Bottom, whole.Bottom)};
+      const TRect r{std::max(cell.Rect.Left, 0), std::max(cell.Rect.Top, 0),
+                    std::min(cell.Rect.Right, whole.Right), std::min(cell.Rect.Bottom, whole.Bottom)};
       if (r.IsEmpty()) continue;
       area = area.IsEmpty() ? r
                             : TRect{std::min(area.Left, r.Left), std::min(area.Top, r.Top),
