@@ -154,7 +154,8 @@ const std::vector<TOptionRow> kTable = {
              "tile mode lists tile libraries only)",
      .Apply = [](C& c, const R&, const std::string& v) { c.Create.Libraries.push_back(v); }},
     {.Name = "--photos", .Kind = K::Path, .Value = "PATH", .Commands = kCreate, .Section = kFiles,
-     .Help = "add a photo file, or the .JPG/.BMP files of a folder (repeatable)",
+     .Help = "add a photo file, or the photos of a folder (.JPG, .BMP, .PNG, .WEBP, .TIF, .TIFF, .HEIC, "
+             ".HEIF, .AVIF; repeatable)",
      .Apply = [](C& c, const R&, const std::string& v) {
        c.Create.Photos.push_back({TPhotoSource::TKind::Path, v});
      }},
@@ -409,7 +410,8 @@ const std::vector<TCommandRow> kCommands = {
      TValueKind::Path},
     {"library", "NAME FOLDER...", kLibrary,
      "make the photo library NAME of your own (in $XDG_DATA_HOME/zorbel/PhotoLibs, else "
-     "~/.local/share/zorbel/PhotoLibs) from the BMP and JPEG pictures of the folders",
+     "~/.local/share/zorbel/PhotoLibs) from the pictures (BMP, JPEG, PNG, WebP, TIFF, HEIC, AVIF) of "
+     "the folders",
      TValueKind::Folder},
     {"libraries", "", kLibraries,
      "list the photo libraries (the program's, then yours) with their photo counts and folders",

@@ -150,7 +150,7 @@ void LoadMainImage(const fs::path& path, TSize& size) {
   if (!fs::is_regular_file(path, ec)) Fail("Main image not found: " + path.string());
   try {
     if (DetectImageFileType(path) == iftOther)
-      Fail("Main image is neither a BMP nor a JPEG picture: " + path.string());
+      Fail("Main image is not a picture of a type this program reads (BMP, JPEG, PNG, WebP, TIFF, HEIC, AVIF): " + path.string());
     TBitmap32 bitmap;
     LoadImageFile32(bitmap, path);
     size = TSize{bitmap.Width(), bitmap.Height()};
@@ -212,7 +212,7 @@ TWorkingProject BuildWorkingProject(const TCreateOptions& o, const fs::path& pro
   if (w.Selection.Total <= 0) {
     std::string why = "You have not load any images for cells";
     for (std::size_t i = 0; i < emptyFolders.size(); ++i)
-      why += (i == 0 ? " (no .JPG or .BMP photos in " : ", ") + emptyFolders[i];
+      why += (i == 0 ? " (no photos in " : ", ") + emptyFolders[i];
     if (!emptyFolders.empty()) why += o.Recursive ? " or below)" : ")";
     Fail(why);
   }

@@ -18,17 +18,18 @@
 #include <vector>
 
 #include "export/export_target.h"
+#include "imaging/vips_codec.h"
 
 namespace fs = std::filesystem;
 
 namespace zb {
 
 void EnsureVips() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (VIPS_INIT("zorbel") != 0) throw ExportError("Cannot start libvips: " + std::string(vips_error_buffer()));
-    vips_cache_set_max(0);
-  });
+  try {
+    StartVips();
+  } catch (const ImageFileError& e) {
+    throw ExportError(e.what());
+  }
 }
 
 namespace {

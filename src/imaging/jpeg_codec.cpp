@@ -14,6 +14,7 @@
 #include <jerror.h>
 
 #include "image_files.h"
+#include "orientation.h"
 
 namespace zb {
 namespace {
@@ -221,22 +222,6 @@ int ExifOrientation(j_decompress_ptr cinfo) {
     if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0)
       return ExifOrientationOf(m->data, m->data_length);
   return 1;
-}
-
-// Where the pixel (x, y) of a stored w x h picture goes once the picture is
-// turned and mirrored from its EXIF orientation (2..8) to the one its owner
-// sees; 1 leaves it where it is.
-inline std::pair<int, int> Upright(int orientation, int x, int y, int w, int h) {
-  switch (orientation) {
-    case 2: return {w - 1 - x, y};          // mirrored
-    case 3: return {w - 1 - x, h - 1 - y};  // upside down
-    case 4: return {x, h - 1 - y};          // mirrored upside down
-    case 5: return {y, x};                  // transposed
-    case 6: return {h - 1 - y, x};          // turned a quarter right
-    case 7: return {h - 1 - y, w - 1 - x};  // transversed
-    case 8: return {y, w - 1 - x};          // turned a quarter left
-    default: return {x, y};
-  }
 }
 
 // Rows firstRow.. of the stored width x height picture from the batch, put

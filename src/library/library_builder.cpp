@@ -100,6 +100,18 @@ std::string LibraryNameProblem(const std::string& name) {
   return {};
 }
 
+namespace {
+
+// The type column of filelist.lst.
+std::string PhotoTypeText(ImageFileType type) {
+  if (type == iftJpeg) return "JPG";
+  std::string text = ImageFileTypeName(type);
+  for (char& c : text) c = char(c >= 'a' && c <= 'z' ? c - 32 : c);
+  return text;
+}
+
+}  // namespace
+
 std::vector<TFileListEntry> CollectLibraryPhotos(const TLibraryBuildRequest& request,
                                                  std::vector<std::string>& skipped,
                                                  TProgress& progress) {
@@ -138,10 +150,10 @@ std::vector<TFileListEntry> CollectLibraryPhotos(const TLibraryBuildRequest& req
         continue;
       }
       if (type == iftOther) {
-        skip("Skipped (not a BMP or JPEG picture): " + name);
+        skip("Skipped (not a picture of a type this program reads): " + name);
         continue;
       }
-      photos.push_back({name, size, type == iftJpeg ? "JPG" : "BMP"});
+      photos.push_back({name, size, PhotoTypeText(type)});
     } catch (const std::exception&) {
       skip("Skipped (cannot be read): " + name);
     }
@@ -230,7 +242,7 @@ TLibraryBuildResult BuildPhotoLibrary(const fs::path& userRoot,
   TLibraryBuildResult result;
   const std::vector<TFileListEntry> photos =
       CollectLibraryPhotos(request, result.Skipped, progress);
-  if (photos.empty()) Refuse("No BMP or JPEG pictures found in the chosen folders.");
+  if (photos.empty()) Refuse("No pictures found in the chosen folders.");
 
   std::error_code ec;
   fs::create_directories(userRoot, ec);

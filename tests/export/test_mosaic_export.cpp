@@ -263,7 +263,7 @@ TEST(MosaicExport, AWriteThatFailsIsToldInOneLine) {
   std::uint32_t r = 12345;
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 300; ++x) {
-      r = r * 1103515245 + 12345;  // the next value first: the arguments are not sequenced
+      r = r * 1103515245 + 12345;
       noise.SetPixel(x, y, Color32(r >> 24, r >> 16, r >> 8));
     }
   const fs::path file = dir.path() / "m.png";

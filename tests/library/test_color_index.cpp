@@ -70,7 +70,7 @@ TEST(ColorIndex, BuildFollowsTheListAndMarksUnreadablePhotos) {
     EXPECT_EQ(info.Signature(4), r);
     EXPECT_EQ(info.UseCount(0), 0);
     EXPECT_EQ(info.SkipReasons, (std::vector<std::string>{"file not found", "",
-                                                          "not a JPEG or BMP picture", "", ""}));
+                                                          "not a picture of a type this program reads", "", ""}));
     EXPECT_FALSE(info.Usable(0));
     EXPECT_TRUE(info.Usable(1));
     EXPECT_EQ(info.SkippedCount(), 2);
@@ -78,7 +78,7 @@ TEST(ColorIndex, BuildFollowsTheListAndMarksUnreadablePhotos) {
               (std::vector<std::string>{"log:Initalize image lib.............Start",
                                         "log:Skipped photo: " + gone + ": file not found",
                                         "label: Done Images:0/5", "label: Done Images:1/5",
-                                        "log:Skipped photo: " + text + ": not a JPEG or BMP picture",
+                                        "log:Skipped photo: " + text + ": not a picture of a type this program reads",
                                         "label: Done Images:2/5", "label: Done Images:3/5",
                                         "label: Done Images:4/5",
                                         "log:Initalize image lib.............Done"}));

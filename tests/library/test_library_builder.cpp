@@ -85,7 +85,7 @@ TEST(LibraryBuilder, BuildsALibraryTheCatalogueReadsBack) {
   EXPECT_EQ(made.PhotoCount, 4);
   ASSERT_EQ(made.Skipped.size(), 1u);
   EXPECT_EQ(made.Skipped[0],
-            "Skipped (not a BMP or JPEG picture): " + (photos.Root / "notes.txt").string());
+            "Skipped (not a picture of a type this program reads): " + (photos.Root / "notes.txt").string());
   // Only the finished library is left in the data folder.
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir / "data" / "zorbel"))
@@ -183,7 +183,7 @@ TEST(LibraryBuilder, RefusesAndLeavesNothingHalfWritten) {
        "A photo library named \"Demo Colours\" ships with the program; choose another name."},
       {"Mine", {dir / "empty"},
        "A photo library named \"Mine\" already exists in " + root.string() + "."},
-      {"Nothing", {dir / "empty"}, "No BMP or JPEG pictures found in the chosen folders."},
+      {"Nothing", {dir / "empty"}, "No pictures found in the chosen folders."},
       {"Nowhere", {dir / "missing"}, "No such folder: " + (dir / "missing").string()},
   };
   for (const Case& c : cases) {

@@ -408,7 +408,7 @@ TEST(RenderJob, UnreadablePhotosAreSkipped) {
   }
   ASSERT_EQ(skipped.size(), 3u);
   EXPECT_EQ(skipped[0], "Skipped photo: " + photos[3] + ": file not found");
-  EXPECT_EQ(skipped[1], "Skipped photo: " + photos[4] + ": not a JPEG or BMP picture");
+  EXPECT_EQ(skipped[1], "Skipped photo: " + photos[4] + ": not a picture of a type this program reads");
   EXPECT_EQ(skipped[2].rfind("Skipped photo: " + photos[5] + ": cannot decode JPEG (", 0), 0u)
       << skipped[2];
   EXPECT_NE(std::find(events.lines.begin(), events.lines.end(), "Skipped photos: 3"), events.lines.end());
