@@ -148,7 +148,7 @@ struct TCliCommand {
   bool SafeMode = false;
   bool NoCache = false;
   TProgressShow Progress = TProgressShow::Auto;  // --progress, --quiet
-  std::optional<int> Threads;                    // --threads; unset: one per processor
+  int Threads = 0;                               // --threads N; 0: the default (one per processor)
   bool Json = false;                             // info, libraries: --json
   unsigned HelpCommand = 0;                      // "CMD --help": CMD's bit of the option table
 };

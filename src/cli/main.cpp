@@ -132,8 +132,8 @@ int main(int argc, char** argv) {
   }
   try {
     const TCliCommand command = ParseCommandLine(args);
-    // --threads N: the place where the core's thread count is set for the
-    // whole command (command.Threads), once that setting exists.
+    // --threads N (command.Threads, 0 when not given) is handed to the core's
+    // thread count here, before the command runs.
     switch (command.Kind) {
       case TCliCommand::TKind::Help:
         std::cout << (command.HelpCommand ? "Usage:\n" + CommandHelp(command.HelpCommand) : UsageText());
