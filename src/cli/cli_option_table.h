@@ -2,7 +2,7 @@
 // The one table of zorbel-cli's commands and options: each option's name,
 // the commands and modes it belongs to, its value (kind, range, choices),
 // its help text and what it sets. The parser (cli_options.cpp), --help and
-// the shell completions are all made from it, so a range
+// the shell completions (cli_completion.cpp) are all made from it, so a range
 // or a default is written once.
 #pragma once
 
@@ -89,8 +89,10 @@ std::string CommandUsage(unsigned commandBit);
 // The help of one command: its synopsis and its options.
 std::string CommandHelp(unsigned commandBit);
 
-// The completion scripts of bash and zsh, made from the tables.
-std::string BashCompletion();
-std::string ZshCompletion();
+// `text` in lower case (ASCII), as choices are compared.
+std::string Lower(std::string text);
+// The items with `comma` between them and `last` before the last one:
+// Join({"a", "b", "c"}, ", ", " or ") is "a, b or c".
+std::string Join(const std::vector<std::string>& items, const std::string& comma, const std::string& last);
 
 }  // namespace zb::cli

@@ -49,11 +49,6 @@ TCliCommand::TKind KindOf(unsigned commandBit) {
   return K::Help;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // Checks of "create" that need every option first: the mode decides which
 // options apply, and the units decide the ranges of the sizes.
 void CheckCreate(const TCliCommand& command, const std::set<std::string>& given) {

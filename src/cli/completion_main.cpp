@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "cli/cli_option_table.h"
+#include "cli/cli_completion.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -12,9 +12,7 @@
 #include <QScreen>
 #include <QToolTip>
 #include <QUrl>
-#include <QFrame>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
@@ -29,43 +27,13 @@
 #include "imaging/image_files.h"
 #include "model/project_files.h"
 #include "viewer/main_window_menus.h"
-#include "viewer/make_library_window.h"
+#include "viewer/main_window_status.h"
 #include "viewer/core/project_commands.h"
 #include "viewer/mosaic_view.h"
 
 namespace fs = std::filesystem;
 
 namespace zb {
-
-namespace {
-
-const QString kProjectFilter = QStringLiteral("Zorbel8 Project file (*.zb8)");
-
-// A status bar panel that shortens its text in the middle when the panel is
-// too narrow, so a long file name keeps its folder's start and its own name
-// (and a note after it); the whole text is its tool tip.
-class TStatusPanel : public QLabel {
- public:
-  explicit TStatusPanel(QWidget* parent) : QLabel(parent) {}
-  void SetFullText(const QString& text) {
-    full_ = text;
-    setToolTip(text);
-    Shorten();
-  }
-  const QString& FullText() const { return full_; }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override {
-    QLabel::resizeEvent(e);
-    Shorten();
-  }
-
- private:
-  void Shorten() { setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, contentsRect().width() - 2)); }
-  QString full_;
-};
-
-}  // namespace
 
 TForm1::TForm1(TZorbelShared& app, QWidget* parent) : QMainWindow(parent), app_(app) {
   setObjectName(QStringLiteral("Form1"));
@@ -82,7 +50,7 @@ TForm1::TForm1(TZorbelShared& app, QWidget* parent) : QMainWindow(parent), app_(
   column->addWidget(Panel1);
   column->addWidget(panelback, 1);
   BuildMainMenus(*this);
-  BuildStatusBar();
+  BuildMainStatusBar(*this);
 
   interfacetimer = new QTimer(this);
   interfacetimer->setObjectName(QStringLiteral("interfacetimer"));
@@ -135,61 +103,14 @@ void TForm1::BuildWorkArea() {
   dd1->OnResized = [this] { FormResize(); };
 }
 
-void TForm1::BuildStatusBar() {
-  STbar = new QStatusBar(this);
-  STbar->setObjectName(QStringLiteral("STbar"));
-  STbar->setSizeGripEnabled(true);
-  auto* panels = new QWidget(STbar);
-  auto* row = new QHBoxLayout(panels);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  const int widths[4] = {200, 200, 150, 50};
-  for (int i = 0; i < 4; ++i) {
-    auto* label = new TStatusPanel(panels);
-    label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-    label->setFrameShape(QFrame::Panel);
-    label->setFrameShadow(QFrame::Sunken);
-    if (i < 3)
-      label->setFixedWidth(widths[i]);
-    else
-      label->setMinimumWidth(widths[i]);
-    row->addWidget(label, i == 3 ? 1 : 0);
-    StatusPanels[i] = label;
-  }
-  STbar->addWidget(panels, 1);
-  lbzoom = new QLabel(STbar);
-  lbzoom->setObjectName(QStringLiteral("lbzoom"));
-  lbzoom->setMinimumWidth(60);
-  lbzoom->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  STbar->addPermanentWidget(lbzoom);
-  setStatusBar(STbar);
-}
-
-template <typename F>
-void TForm1::Guarded(F&& command) {
-  try {
-    command();
-  } catch (const std::exception& e) {
-    app_.Dialogs->ShowMessage(this, QString::fromLocal8Bit(e.what()), QStringLiteral("Error"));
-  }
+void TForm1::ShowFailure(const std::exception& e) {
+  app_.Dialogs->ShowMessage(this, QString::fromLocal8Bit(e.what()), QStringLiteral("Error"));
 }
 
 TSize TForm1::PanelSize() const { return TSize{Workpanel->width(), Workpanel->height()}; }
 
 TSize TForm1::CanvasSize() const {
   return TSize{app_.Engine.MosaicCanvas.Width(), app_.Engine.MosaicCanvas.Height()};
-}
-
-void TForm1::SetStatusText(int panel, const QString& text) {
-  if (panel >= 0 && panel < 4) static_cast<TStatusPanel*>(StatusPanels[panel])->SetFullText(text);
-}
-
-void TForm1::ClearStatusTexts() {
-  for (int p = 0; p < 4; ++p) SetStatusText(p, QString());
-}
-
-QString TForm1::StatusText(int panel) const {
-  return panel >= 0 && panel < 4 ? static_cast<TStatusPanel*>(StatusPanels[panel])->FullText() : QString();
 }
 
 // ---- the view
@@ -487,11 +408,6 @@ void TForm1::OpenCellPicker(int x, int y) {
   app_.OpenCellPicker(p->X, p->Y, [this, x, y](QWidget& picker) { PlaceBesideCell(picker, x, y); });
 }
 
-void TForm1::ShowStatusTexts(const TStatusTexts& texts) {
-  for (int p = 0; p < 4; ++p)
-    if (texts.Panels[std::size_t(p)]) SetStatusText(p, QString::fromLocal8Bit(*texts.Panels[std::size_t(p)]));
-}
-
 void TForm1::AskToSaveCellEdits() {
   if (!app_.CellTools.HasUnsavedEdits() || !FolderExists(app_.Engine.Project.Projectpath)) return;
   if (app_.Dialogs->AskYesNo(this, QStringLiteral("Save changes to current project?"), QStringLiteral("Caution")))
@@ -508,140 +424,6 @@ void TForm1::SelectTool(TToolMode mode) {
   QToolButton* b = mode == TToolMode::CellInfo ? btseltile : mode == TToolMode::ChangeFast ? btfastcg : btcgtile;
   b->setChecked(true);
   ToolButtonClick();
-}
-
-// ---- commands
-
-void TForm1::NewProject() {
-  if (!app_.Dialogs->AskYesNo(this, QStringLiteral("Start New Mosaic Project?"), QStringLiteral("Confirm")))
-    return;
-  AskToSaveCellEdits();
-  ShowModeChooser();
-}
-
-void TForm1::ShowModeChooser() { app_.ShowModeChooser(); }
-
-void TForm1::LoadProjectDialog() {
-  QString start;
-  try {
-    start = FromPath(ProjectsRoot()) + QLatin1Char('/');
-  } catch (const std::exception& e) {
-    // No projects folder: say why before the dialog opens elsewhere.
-    app_.Dialogs->ShowMessage(this, QString::fromLocal8Bit(e.what()), QStringLiteral("Caution"));
-  }
-  const QString file = app_.Dialogs->OpenFile(this, QStringLiteral("Load"), start, kProjectFilter);
-  if (!file.isEmpty()) OpenProject(ToPath(file), true);
-  RefreshView();
-}
-
-void TForm1::OpenProjectDialog() {
-  const QString start = FromPath(app_.ProgramDir / "projects");
-  const QString file = app_.Dialogs->OpenFile(this, QStringLiteral("Open Project"), start, kProjectFilter);
-  if (!file.isEmpty()) OpenProject(ToPath(file), false);
-  RefreshView();
-}
-
-bool TForm1::OpenProject(const fs::path& file, bool checkVersion) {
-  AskToSaveCellEdits();
-  if (app_.Engine.Running) {
-    // The running job keeps its project; this one is opened when it ends.
-    app_.WhenIdle([this, file, checkVersion] { OpenProjectNow(file, checkVersion); });
-    return true;
-  }
-  return OpenProjectNow(file, checkVersion);
-}
-
-bool TForm1::OpenProjectNow(const fs::path& file, bool checkVersion) {
-  const TOpenProjectResult r = OpenProjectFile(app_.Engine, file, checkVersion);
-  if (r.Ok()) {
-    ClearStatusTexts();  // nothing of the last project stays
-    RememberProject(file);
-    dd1->setFocus();  // the keys scroll the view at once
-    app_.RequestRender();
-    return true;
-  }
-  app_.Dialogs->ShowMessage(this, QString::fromLocal8Bit(r.Message), QStringLiteral("Error"));
-  return false;
-}
-
-void TForm1::SaveProjectAsked() {
-  if (!FolderExists(app_.Engine.Project.Projectpath)) return;
-  if (RefuseSave()) return;
-  if (app_.Dialogs->AskYesNo(this, QStringLiteral("Save changes to current project?"), QStringLiteral("Caution")))
-    SaveProjectNow();
-}
-
-void TForm1::SaveProjectNow() {
-  if (RefuseSave()) return;
-  Guarded([this] { app_.CellTools.SaveProject(); });
-}
-
-QString TForm1::CellToolsRefusal() const {
-  if (app_.Engine.Running)
-    return QStringLiteral("The mosaic is still being drawn: the cell tools work when the render job has ended.");
-  if (!app_.Engine.MosaicDrawn && app_.Engine.MosaicCanvas.Width() > 0)
-    return QStringLiteral(
-        "The mosaic was not drawn to its end (the render was stopped or failed): open the project again to "
-        "render it, then change its cells.");
-  return QString();
-}
-
-bool TForm1::RefuseSave() {
-  // What the job wrote is on disk already; until a render has drawn the
-  // mosaic there is nothing more that a save could keep.
-  if (app_.Engine.Running || app_.Engine.MosaicDrawn || !FolderExists(app_.Engine.Project.Projectpath))
-    return false;
-  app_.Dialogs->ShowMessage(this,
-                            QStringLiteral("The mosaic was not drawn to its end (the render was stopped or "
-                                           "failed), so there is nothing to save: the project keeps what the "
-                                           "render wrote. Open the project again to render it."),
-                            QStringLiteral("Caution"));
-  return true;
-}
-
-void TForm1::SavePicture() { SaveMosaicPicture(this, app_); }
-
-void TForm1::ShowOverview() { app_.ShowOverview(); }
-
-void TForm1::ShowFiles() {
-  if (FolderExists(app_.Engine.Project.Projectpath))
-    app_.Dialogs->ShowFolder(this, QString::fromLocal8Bit(app_.Engine.Project.Projectpath));
-}
-
-void TForm1::OpenToolBox() {
-  const fs::path folder = app_.ProgramDir / "toolkit";
-  if (FolderExists(folder)) app_.Dialogs->ShowFolder(this, FromPath(folder));
-}
-
-void TForm1::OpenHelp() {
-  const fs::path file = app_.ProgramDir / "zb8help.pdf";
-  std::error_code ec;
-  if (fs::is_regular_file(file, ec))
-    app_.Dialogs->ShowDocument(this, FromPath(file));
-  else
-    app_.Dialogs->ShowMessage(this, QStringLiteral("zb8help.pdf file is missing."), QStringLiteral("Caution"));
-}
-
-void TForm1::OpenToolHelp() {
-  const fs::path file = app_.ProgramDir / "toolhelp.txt";
-  std::error_code ec;
-  if (fs::is_regular_file(file, ec))
-    app_.Dialogs->ShowDocument(this, FromPath(file));
-  else
-    app_.Dialogs->ShowMessage(this, QStringLiteral("Toolhelp.txt file is missing."), QStringLiteral("Caution"));
-}
-
-void TForm1::OpenHomePage() { app_.Dialogs->ShowWebPage(this, QString::fromStdString(settings_.HomePage)); }
-
-void TForm1::OpenSupportForum() {
-  app_.Dialogs->ShowWebPage(this, QString::fromStdString(settings_.SupportForum));
-}
-
-void TForm1::ShowAbout() { app_.ShowAbout(); }
-
-void TForm1::ShowMakeLibrary() {
-  if (!makeLibrary_) makeLibrary_ = new TfMakeLibrary(app_, this);
-  ShowAndRaise(*makeLibrary_);
 }
 
 // ---- window events

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QTimer>
+#include <exception>
 #include <filesystem>
 #include <optional>
 
@@ -162,7 +163,7 @@ class TForm1 : public QMainWindow {
   // Empties the four panels: their texts belong to the cells of a layout.
   void ClearStatusTexts();
 
-  // Commands.
+  // Commands (main_window_commands.cpp).
   // "New": asks first, then shows the mode chooser.
   void NewProject();
   void ShowModeChooser();
@@ -260,9 +261,9 @@ class TForm1 : public QMainWindow {
   void dropEvent(QDropEvent*) override;
 
  private:
-  // The tool bar and the menus are built by main_window_menus.
+  // The tool bar and the menus are built by main_window_menus, the status
+  // bar by main_window_status.
   void BuildWorkArea();
-  void BuildStatusBar();
   bool OpenProjectNow(const std::filesystem::path& file, bool checkVersion);
   // Why the cell tools cannot act now (a job runs, or the last one ended
   // before the mosaic was drawn); empty when they can.
@@ -282,6 +283,7 @@ class TForm1 : public QMainWindow {
   // Runs `command`, showing the text of a failure as an "Error" message.
   template <typename F>
   void Guarded(F&& command);
+  void ShowFailure(const std::exception& e);
 
   TZorbelShared& app_;
   TInstallSettings settings_;
@@ -291,5 +293,14 @@ class TForm1 : public QMainWindow {
   TBitmap32 viewPicture_;  // what ViewBuffer shows
   QPoint wheelRest_;       // wheel turns short of a notch
 };
+
+template <typename F>
+void TForm1::Guarded(F&& command) {
+  try {
+    command();
+  } catch (const std::exception& e) {
+    ShowFailure(e);
+  }
+}
 
 }  // namespace zb

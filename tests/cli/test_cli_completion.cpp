@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_completion.h"
 #include "cli/cli_option_table.h"
 #include "temp_dir.h"
 
