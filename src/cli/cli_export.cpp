@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <system_error>
 
 #include "cli/cli_options.h"
@@ -13,6 +14,7 @@
 #include "imaging/image_files.h"
 #include "model/mask_catalogue.h"
 #include "model/project_files.h"
+#include "render/render_job.h"
 #include "viewer/core/project_commands.h"
 
 namespace fs = std::filesystem;
@@ -24,7 +26,7 @@ namespace {
 [[noreturn]] void Usage(const std::string& message) { throw TCliError(message, kExitUsage); }
 [[noreturn]] void Failure(const std::string& message) { throw TCliError(message, kExitFailure); }
 
-int ParseQuality(const std::string& text) {
+int ParseNumber(const std::string& option, const std::string& text, int low, int high) {
   std::size_t used = 0;
   int value = 0;
   try {
@@ -32,8 +34,9 @@ int ParseQuality(const std::string& text) {
   } catch (const std::exception&) {
     used = 0;
   }
-  if (used != text.size() || text.empty() || value < 1 || value > 100)
-    Usage("--quality takes a number from 1 to 100, not '" + text + "'");
+  if (used != text.size() || text.empty() || value < low || value > high)
+    Usage(option + " takes a number from " + std::to_string(low) + " to " + std::to_string(high) + ", not '" +
+          text + "'");
   return value;
 }
 
@@ -52,7 +55,7 @@ class TExportProgress final : public TProgress {
 TExportCommand ParseExportCommand(const std::vector<std::string>& args) {
   TExportCommand c;
   std::vector<std::string> positional;
-  bool qualityGiven = false, compressionGiven = false;
+  bool qualityGiven = false, compressionGiven = false, detailGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i], value;
     if (arg == "--help" || arg == "-h") {
@@ -79,13 +82,17 @@ TExportCommand ParseExportCommand(const std::vector<std::string>& args) {
       if (c.Web) Usage("--web is given twice");
       c.Web = true;
       c.Output = value;
+    } else if (arg == "--web-detail") {
+      takeValue();
+      c.WebDetail = ParseNumber("--web-detail", value, 1, kMaxWebDetail);
+      detailGiven = true;
     } else if (arg == "--progress" && !inlineValue) {
       c.Show = TProgressShow::Always;
     } else if (arg == "--quiet" && !inlineValue) {
       c.Show = TProgressShow::Never;
     } else if (arg == "--quality") {
       takeValue();
-      const int q = ParseQuality(value);
+      const int q = ParseNumber("--quality", value, 1, 100);
       c.Settings.JpegQuality = q;
       c.Settings.TileQuality = q;
       qualityGiven = true;
@@ -107,6 +114,7 @@ TExportCommand ParseExportCommand(const std::vector<std::string>& args) {
     if (compressionGiven) Usage("--tiff-compression is for TIFF pictures, not the web mosaic");
     return c;
   }
+  if (detailGiven) Usage("--web-detail is for the web mosaic (--web DIR)");
   if (positional.size() < 2) Usage("export needs an output picture (.png, .jpg or .tif) or --web DIR");
   if (positional.size() > 2) Usage("unexpected argument '" + positional[2] + "' for export");
   c.Output = positional[1];
@@ -127,10 +135,12 @@ std::string ExportUsageText() {
                                            the drawn mosaic as one picture, with its print
                                            resolution (JPEG quality default 92; TIFF tiled,
                                            deflate unless --tiff-compression jpeg)
-  zorbel-cli export PROJECT --web DIR [--quality N] [--progress | --quiet]
+  zorbel-cli export PROJECT --web DIR [--web-detail N] [--quality N] [--progress | --quiet]
                                            the drawn mosaic as a zoomable web page in the
                                            folder DIR (new, empty or an earlier web mosaic):
-                                           open DIR/index.html in a browser
+                                           open DIR/index.html in a browser; --web-detail N
+                                           (1 to 8, default 1) draws the deepest zoom N times
+                                           the mosaic's size, so every photo is sharp there
 )";
 }
 
@@ -171,17 +181,23 @@ void RunExportCommand(const TExportCommand& command, const fs::path& programDir,
     }
     const fs::path viewer = WebViewerFolder(programDir);
     // The cell table needs the saved layout; the grids are rebuilt over the
-    // main image as a reopened project does (a small decode is enough here).
+    // main image as a reopened project does (a small decode is enough here,
+    // the whole main image when the mosaic is drawn again in more detail).
     TBitmap32 mainImage;
+    const bool detailed = command.WebDetail > 1;
     try {
-      LoadImageFile32Scaled(mainImage, project.MainimageFilename, 8);
-    } catch (const std::exception&) {
+      if (detailed) LoadMainImage(project, mainImage);
+      else LoadImageFile32Scaled(mainImage, project.MainimageFilename, 8);
+    } catch (const std::exception& e) {
+      if (detailed) Failure("Cannot read the main image " + project.MainimageFilename + ": " + e.what());
       mainImage.SetSize(64, 64, Color32(128, 128, 128));
     }
     LoadLayers(project, TMaskCatalogue(programDir / "masks"), mainImage, NoProgress());
     const TCellTable table = BuildCellTable(project, photos);
+    std::optional<TMosaicPicture> deepest;
+    if (detailed) deepest = TMosaicPicture::Drawn(project, std::move(mainImage), photos, command.WebDetail);
     TExportProgress shown(stages, "Writing the web mosaic " + command.Output);
-    ExportWebMosaic(picture, table, command.Output, viewer, settings, shown);
+    ExportWebMosaic(picture, table, command.Output, viewer, settings, shown, deepest ? &*deepest : nullptr);
     stages.Finish();
     out << (fs::absolute(command.Output, ec) / "index.html").lexically_normal().string() << '\n' << std::flush;
   } catch (const TCliError&) {

@@ -18,13 +18,14 @@ struct TExportCommand {
   std::string Project;
   std::string Output;  // the picture file, or the folder with Web
   bool Web = false;
+  int WebDetail = 1;  // --web-detail: the deepest level drawn this many times larger
   TPictureFormat Format = TPictureFormat::Png;
   TExportSettings Settings;
   TProgressShow Show = TProgressShow::Auto;  // --progress, --quiet
 };
 
 // Parses the arguments after "export": PROJECT OUT.(png|jpg|jpeg|tif|tiff)
-// or PROJECT --web DIR, with --quality N and --tiff-compression
+// or PROJECT --web DIR [--web-detail N], with --quality N and --tiff-compression
 // deflate|jpeg. Raises TCliError with kExitUsage when they are wrong.
 TExportCommand ParseExportCommand(const std::vector<std::string>& args);
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "foundation/progress.h"
 #include "imaging/bitmap32.h"
@@ -40,6 +41,10 @@ struct TExportSettings {
 // readers take as the limit.
 inline constexpr std::uint64_t kBigTiffBytes = std::uint64_t(1) << 31;
 
+// The largest detail of a web mosaic: its deepest level drawn 8 times the
+// mosaic's size.
+inline constexpr int kMaxWebDetail = 8;
+
 // The mosaic as one picture of MosaicWidth x MosaicHeight: opaque RGB, the
 // blue, green and red bytes of the 32-bit pixels (their alpha is not part of
 // the picture, as the BMP reader ignores it too).
@@ -54,6 +59,15 @@ class TMosaicPicture {
   // (ProjectStage below 2) or a page file is missing or not a page of the
   // project's page size.
   static TMosaicPicture FromPages(const TzbProject07& project);
+  // The mosaic drawn anew from its cells, `scale` (1..kMaxWebDetail) times
+  // larger than the project's: each cell's photo prepared, shifted, mirrored,
+  // blended with the main image and shaped as in the mosaic, at scale times
+  // the cell's size, the main image stretched to match. `mainImage` is the
+  // main image as the render prepares it (LoadMainImage), `photos` the cell
+  // image list. Drawn in bands of cell rows as the rows are asked for, so
+  // memory grows with the width only. Raises ExportError.
+  static TMosaicPicture Drawn(TzbProject07 project, TBitmap32 mainImage, std::vector<std::string> photos,
+                              int scale);
 
   TMosaicPicture(TMosaicPicture&&) noexcept;
   TMosaicPicture& operator=(TMosaicPicture&&) noexcept;

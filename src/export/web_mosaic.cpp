@@ -3,6 +3,7 @@
 
 #include <vips/vips.h>
 
+#include <algorithm>
 #include <array>
 #include <system_error>
 #include <unordered_map>
@@ -18,8 +19,9 @@ namespace {
 
 // What an export puts into its folder; a folder holding nothing else is an
 // earlier web mosaic and may be replaced.
-constexpr std::array<const char*, 5> kWebEntries = {"index.html", "mosaic.dzi", "mosaic_files",
-                                                    "cells.js", "viewer"};
+constexpr std::array<const char*, 6> kWebEntries = {"index.html", "mosaic.dzi", "mosaic_files",
+                                                    "mosaic.jpg", "cells.js", "viewer"};
+constexpr const char* kDownloadName = "mosaic.jpg";
 
 std::string FileNameOf(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
@@ -93,7 +95,7 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
-std::string CellTableScript(const TCellTable& table, int width, int height) {
+std::string CellTableScript(const TCellTable& table, int width, int height, const TWebPageFacts& facts) {
   std::string s;
   s.reserve(64 + table.Photos.size() * 24 + table.Cells.size() * 26);
   s += "// The mosaic and its cells, written by zorbel.\nwindow.zorbelMosaic = {\n";
@@ -101,6 +103,9 @@ std::string CellTableScript(const TCellTable& table, int width, int height) {
   s += "\"width\": " + std::to_string(width) + ", \"height\": " + std::to_string(height) + ",\n";
   s += "\"tileSize\": " + std::to_string(kWebTileSize) + ", \"overlap\": " +
        std::to_string(kWebTileOverlap) + ", \"format\": \"jpg\", \"tiles\": \"mosaic_files/\",\n";
+  s += "\"detail\": " + std::to_string(std::max(facts.Detail, 1)) + ", \"ppi\": " + std::to_string(std::max(facts.Ppi, 0)) +
+       ",\n\"download\": " + JsonString(facts.Download) + ", \"downloadBytes\": " + std::to_string(facts.DownloadBytes) +
+       ",\n";
   s += "\"photos\": [";
   for (std::size_t i = 0; i < table.Photos.size(); ++i) {
     if (i) s += i % 8 ? "," : ",\n";
@@ -139,7 +144,11 @@ std::string WebFolderProblem(const fs::path& folder) {
 
 void ExportWebMosaic(const TMosaicPicture& picture, const TCellTable& table, const fs::path& folder,
                      const fs::path& viewerFolder, const TExportSettings& settings,
-                     TProgress& progress) {
+                     TProgress& progress, const TMosaicPicture* deepest) {
+  const TMosaicPicture& top = deepest ? *deepest : picture;
+  const int detail = picture.Width() > 0 ? top.Width() / picture.Width() : 1;
+  if (detail < 1 || top.Width() != picture.Width() * detail || top.Height() != picture.Height() * detail)
+    throw ExportError("The detailed mosaic is not a whole number of times the mosaic's size");
   fs::path target = fs::absolute(folder).lexically_normal();
   if (!target.has_filename()) target = target.parent_path();
   if (const std::string problem = WebFolderProblem(target); !problem.empty()) throw ExportError(problem);
@@ -160,9 +169,18 @@ void ExportWebMosaic(const TMosaicPicture& picture, const TCellTable& table, con
 
     fs::copy(viewerFolder, staging, fs::copy_options::recursive, ec);
     if (ec) throw ExportError("Cannot copy the web viewer into " + staging.string() + ": " + ec.message());
-    WriteFileBytes(staging / "cells.js", CellTableScript(table, picture.Width(), picture.Height()));
+    // The download first: its size goes into cells.js.
+    ExportPicture(picture, staging / kDownloadName, TPictureFormat::Jpeg, settings, progress);
+    TWebPageFacts facts;
+    facts.Detail = detail;
+    facts.Ppi = settings.Ppi;
+    facts.Download = kDownloadName;
+    facts.DownloadBytes = fs::file_size(staging / kDownloadName, ec);
+    WriteFileBytes(staging / "cells.js", CellTableScript(table, picture.Width(), picture.Height(), facts));
 
-    VipsImage* image = NewMosaicImage(picture, settings.Ppi);
+    // The pyramid's resolution is the mosaic's times the detail, so its
+    // deepest level prints at the mosaic's size.
+    VipsImage* image = NewMosaicImage(top, settings.Ppi * detail);
     const std::string base = (staging / "mosaic").string();
     const std::string suffix = ".jpg[Q=" + std::to_string(std::clamp(settings.TileQuality, 1, 100)) +
                                ",optimize_coding]";

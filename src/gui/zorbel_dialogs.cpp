@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
@@ -117,6 +118,13 @@ QString QtZorbelDialogs::SaveFileAs(QWidget* parent, const QString& caption, con
 QString QtZorbelDialogs::ChooseFolder(QWidget* parent, const QString& caption,
                                       const QString& startDir) {
   return QFileDialog::getExistingDirectory(parent, caption, startDir);
+}
+
+int QtZorbelDialogs::ChooseItem(QWidget* parent, const QString& caption, const QString& label,
+                                const QStringList& items, int current) {
+  bool ok = false;
+  const QString chosen = QInputDialog::getItem(parent, caption, label, items, current, false, &ok);
+  return ok ? int(items.indexOf(chosen)) : -1;
 }
 
 std::optional<QColor> QtZorbelDialogs::ChooseColor(QWidget* parent, const QColor& initial) {

@@ -89,6 +89,11 @@ struct TRenderEngine {
 // one of the last step that completed.
 bool RunRenderJob(TRenderEngine& engine, TRenderEvents& events);
 
+// The main image as the drawing uses it: the project's main image file,
+// made grey and cropped to the mosaic's aspect as the project asks.
+// Raises ImageFileError.
+void LoadMainImage(const TzbProject07& project, TBitmap32& mainImage);
+
 // The start of every job: the main image loaded and prepared, the canvas
 // sized and painted with it.
 void InitRender(TRenderEngine& engine, TRenderEvents& events);

@@ -33,6 +33,7 @@ class ScriptedZorbelDialogs final : public ZorbelDialogs {
   std::deque<QString> folders;        // ChooseFolder
   std::deque<QString> chosenFilters;  // the filter left selected in SaveFileAs
   std::deque<std::optional<QColor>> colors;
+  std::deque<int> items;  // ChooseItem: the index chosen
 
   // What happened.
   QList<Message> messages;   // ShowMessage
@@ -40,6 +41,7 @@ class ScriptedZorbelDialogs final : public ZorbelDialogs {
   QStringList filters;       // the filter of every file dialog, in order
   QStringList startDirs;     // the start folder of every file or folder dialog
   QStringList openedFolders, openedDocuments, openedUrls;
+  QList<QStringList> itemLists;  // the items of every ChooseItem
   bool desktopAnswer = true;  // what the Open* calls return
 
   // Called inside each message box, while the handler that showed it runs.
@@ -80,6 +82,10 @@ class ScriptedZorbelDialogs final : public ZorbelDialogs {
   }
   std::optional<QColor> ChooseColor(QWidget*, const QColor&) override {
     return Take(colors, std::optional<QColor>());
+  }
+  int ChooseItem(QWidget*, const QString&, const QString&, const QStringList& list, int) override {
+    itemLists.append(list);
+    return Take(items, -1);
   }
   bool OpenFolder(const QString& folder) override {
     openedFolders.append(folder);
