@@ -42,12 +42,12 @@ class TDrawnSource final : public TMosaicPicture::TSource {
     Height = p.MosaicHeight;
     border_ = Color32FromColor(p.BorderColor);
     // Bands of whole cell rows, so the cells of the first layer are drawn
-    // once: at least kBandRows rows, fewer on a very wide mosaic, whose band
-    // is then one row of cells.
+    // once, as many as kBandBytes holds (at least one): each band decodes
+    // the photos it shows once, so few large bands decode least.
     const int cellRows = std::max(p.CellHeight, 1);
     const std::int64_t rowBytes = std::int64_t(std::max(Width, 1)) * 4;
     int rows = cellRows;
-    while (rows < kBandRows && (rows + cellRows) * rowBytes <= kBandBytes) rows += cellRows;
+    while (rows < Height && (rows + cellRows) * rowBytes <= kBandBytes) rows += cellRows;
     bandHeight_ = std::min(rows, std::max(Height, 1));
   }
 
@@ -64,8 +64,9 @@ class TDrawnSource final : public TMosaicPicture::TSource {
   }
 
  private:
-  static constexpr int kBandRows = 512;
-  static constexpr std::int64_t kBandBytes = std::int64_t(64) << 20;
+  // Two bands are held: the save asks for rows in order, so at most the
+  // end of one band and the start of the next are read at once.
+  static constexpr std::int64_t kBandBytes = std::int64_t(96) << 20;
 
   struct TBand {
     int Index = -1;
@@ -102,7 +103,7 @@ class TDrawnSource final : public TMosaicPicture::TSource {
   TColor32 border_ = 0;
   int bandHeight_ = 1;
   mutable std::mutex mutex_;
-  mutable std::array<TBand, 3> bands_;
+  mutable std::array<TBand, 2> bands_;
   mutable std::uint64_t clock_ = 0;
 };
 
