@@ -20,9 +20,9 @@
 // (/work/corpus/p1000, or the folder in ZB_BENCH_PHOTOS; made there when
 // missing), cells of 16 x 12
 // each showing one of them, over a main image that is one of them: first the
-// drawing alone (every row of the deepest level, N times the mosaic's size),
-// then the whole web mosaic with that deepest level (the page files give the
-// download as in zorbel-cli).
+// whole web mosaic with that deepest level (the page files give the download
+// as in zorbel-cli), then the drawing alone (every row of the deepest level,
+// N times the mosaic's size).
 //
 // The folder (default: a new one under the system's temporary folder) keeps
 // the page files between runs. Run one case per process: the peak memory is
@@ -174,6 +174,21 @@ int Detail(const std::string& which, int detail, const fs::path& folder) {
               p.MosaicWidth, p.MosaicHeight, p.MosaicWidth * detail, p.MosaicHeight * detail,
               p.Layer(1).CellCount, photos.size());
 
+  const fs::path out = folder / "out";
+  fs::remove_all(out);
+  fs::create_directories(out);
+  TExportSettings settings;
+  settings.Ppi = p.Ppi;
+  {
+    const TMosaicPicture picture = TMosaicPicture::FromPages(p);
+    const TMosaicPicture deepest = TMosaicPicture::Drawn(p, mainImage, photos, detail);
+    const TCellTable table = BuildCellTable(p, photos);
+    Timed(("web mosaic at detail " + std::to_string(detail)).c_str(),
+          [&] { ExportWebMosaic(picture, table, out / "web", viewer, settings, NoProgress(), &deepest); });
+    std::printf("  web folder %.1f MiB\n", FolderBytes(out / "web") / 1048576.0);
+    fs::remove_all(out);
+  }
+  // The drawing alone after the export, so the export's peak is its own.
   {
     const TMosaicPicture drawn = TMosaicPicture::Drawn(p, mainImage, photos, detail);
     const TMosaicPicture::TSource& source = TMosaicPictureAccess::Source(drawn);
@@ -188,18 +203,6 @@ int Detail(const std::string& which, int detail, const fs::path& folder) {
     });
     std::printf("  (checksum %llu)\n", static_cast<unsigned long long>(sum));
   }
-  const fs::path out = folder / "out";
-  fs::remove_all(out);
-  fs::create_directories(out);
-  TExportSettings settings;
-  settings.Ppi = p.Ppi;
-  const TMosaicPicture picture = TMosaicPicture::FromPages(p);
-  const TMosaicPicture deepest = TMosaicPicture::Drawn(p, std::move(mainImage), photos, detail);
-  const TCellTable table = BuildCellTable(p, photos);
-  Timed(("web mosaic at detail " + std::to_string(detail)).c_str(),
-        [&] { ExportWebMosaic(picture, table, out / "web", viewer, settings, NoProgress(), &deepest); });
-  std::printf("  web folder %.1f MiB\n", FolderBytes(out / "web") / 1048576.0);
-  fs::remove_all(out);
   return 0;
 }
 
