@@ -137,6 +137,7 @@ void LayOutCells(TzbProject07& p, int photoCount) {
   for (int i = 0; i < 256; ++i) p.AlphaCurve[std::size_t(i)] = std::min(i, 96);
   TZBLayer& l = p.Layer(1);
   l.Enabled = 1;
+  l.Cells.reserve(std::size_t(p.MosaicWidth / 16) * std::size_t(p.MosaicHeight / 12));
   std::uint32_t h = 1;
   for (int y = 0; y + 12 <= p.MosaicHeight; y += 12)
     for (int x = 0; x + 16 <= p.MosaicWidth; x += 16) {
@@ -158,21 +159,27 @@ int Detail(const std::string& which, int detail, const fs::path& folder) {
   const fs::path viewer = WebViewerFolder(fs::canonical("/proc/self/exe").parent_path().parent_path() / "bin");
   const char* env = std::getenv("ZB_BENCH_PHOTOS");
   const std::vector<std::string> photos = zb::bench::PhotoFolder(env ? env : "/work/corpus/p1000", 1000);
-  TzbProject07 p;
-  p.Projectpath = folder.string();
-  p.ProjectStage = 2;
-  p.Ppi = 150;
-  // A2 and A1 at 150 PPI in one page; 30 000 x 20 000 in 4 x 4 pages.
-  p.MosaicWidth = which == "a2" ? 3506 : which == "a1" ? 4967 : 30000;
-  p.MosaicHeight = which == "a2" ? 2475 : which == "a1" ? 3508 : 20000;
-  if (which == "large") p.PageWidth = 7500, p.PageHeight = 5000;
+  // A2 and A1 at 150 PPI in one page; 30 000 x 20 000 in 4 x 4 pages. Laid
+  // out anew for each drawing, which takes it over as zorbel-cli does (the
+  // cells of the large case take 1.4 GB).
+  const auto project = [&] {
+    TzbProject07 p;
+    p.Projectpath = folder.string();
+    p.ProjectStage = 2;
+    p.Ppi = 150;
+    p.MosaicWidth = which == "a2" ? 3506 : which == "a1" ? 4967 : 30000;
+    p.MosaicHeight = which == "a2" ? 2475 : which == "a1" ? 3508 : 20000;
+    if (which == "large") p.PageWidth = 7500, p.PageHeight = 5000;
+    LayOutCells(p, int(photos.size()));
+    return p;
+  };
+  TzbProject07 p = project();
   WritePages(p);
-  LayOutCells(p, int(photos.size()));
   TBitmap32 mainImage;
   LoadImageFile32(mainImage, photos[0]);
-  std::printf("%s at detail %d: %d x %d drawn %d x %d, %d cells of %zu photos\n", which.c_str(), detail,
-              p.MosaicWidth, p.MosaicHeight, p.MosaicWidth * detail, p.MosaicHeight * detail,
-              p.Layer(1).CellCount, photos.size());
+  std::printf("%s at detail %d: %d x %d drawn %d x %d, %d cells of %zu photos; peak %.1f MiB\n", which.c_str(),
+              detail, p.MosaicWidth, p.MosaicHeight, p.MosaicWidth * detail, p.MosaicHeight * detail,
+              p.Layer(1).CellCount, photos.size(), PeakMiB());
 
   const fs::path out = folder / "out";
   fs::remove_all(out);
@@ -181,8 +188,8 @@ int Detail(const std::string& which, int detail, const fs::path& folder) {
   settings.Ppi = p.Ppi;
   {
     const TMosaicPicture picture = TMosaicPicture::FromPages(p);
-    const TMosaicPicture deepest = TMosaicPicture::Drawn(p, mainImage, photos, detail);
     const TCellTable table = BuildCellTable(p, photos);
+    const TMosaicPicture deepest = TMosaicPicture::Drawn(std::move(p), mainImage, photos, detail);
     Timed(("web mosaic at detail " + std::to_string(detail)).c_str(),
           [&] { ExportWebMosaic(picture, table, out / "web", viewer, settings, NoProgress(), &deepest); });
     std::printf("  web folder %.1f MiB\n", FolderBytes(out / "web") / 1048576.0);
@@ -190,7 +197,7 @@ int Detail(const std::string& which, int detail, const fs::path& folder) {
   }
   // The drawing alone after the export, so the export's peak is its own.
   {
-    const TMosaicPicture drawn = TMosaicPicture::Drawn(p, mainImage, photos, detail);
+    const TMosaicPicture drawn = TMosaicPicture::Drawn(project(), mainImage, photos, detail);
     const TMosaicPicture::TSource& source = TMosaicPictureAccess::Source(drawn);
     std::vector<std::uint8_t> row(std::size_t(source.Width) * 3);
     std::uint64_t sum = 0;

@@ -195,7 +195,9 @@ void RunExportCommand(const TExportCommand& command, const fs::path& programDir,
     LoadLayers(project, TMaskCatalogue(programDir / "masks"), mainImage, NoProgress());
     const TCellTable table = BuildCellTable(project, photos);
     std::optional<TMosaicPicture> deepest;
-    if (detailed) deepest = TMosaicPicture::Drawn(project, std::move(mainImage), photos, command.WebDetail);
+    // The project is not needed after this: its cells (about 450 bytes each)
+    // are moved into the drawing, not copied.
+    if (detailed) deepest = TMosaicPicture::Drawn(std::move(project), std::move(mainImage), photos, command.WebDetail);
     TExportProgress shown(stages, "Writing the web mosaic " + command.Output);
     ExportWebMosaic(picture, table, command.Output, viewer, settings, shown, deepest ? &*deepest : nullptr);
     stages.Finish();
