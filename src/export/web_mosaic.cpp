@@ -49,6 +49,18 @@ std::size_t Utf8Length(const std::string& s, std::size_t i) {
   return n;
 }
 
+// One part of a whole's percentage: `from` to `to` of it.
+class TPartProgress final : public TProgress {
+ public:
+  TPartProgress(TProgress& whole, int from, int to) : whole_(whole), from_(from), to_(to) {}
+  void Progress(int percent) override { whole_.Progress(from_ + (to_ - from_) * std::clamp(percent, 0, 100) / 100); }
+  void Yield() override { whole_.Yield(); }
+
+ private:
+  TProgress& whole_;
+  int from_, to_;
+};
+
 }  // namespace
 
 TCellTable BuildCellTable(const TzbProject07& project, const std::vector<std::string>& photoList) {
@@ -169,8 +181,12 @@ void ExportWebMosaic(const TMosaicPicture& picture, const TCellTable& table, con
 
     fs::copy(viewerFolder, staging, fs::copy_options::recursive, ec);
     if (ec) throw ExportError("Cannot copy the web viewer into " + staging.string() + ": " + ec.message());
-    // The download first: its size goes into cells.js.
-    ExportPicture(picture, staging / kDownloadName, TPictureFormat::Jpeg, settings, progress);
+    // The download first, as its size goes into cells.js. It has the
+    // mosaic's pixels, the pyramid detail x detail times as many and more:
+    // their shares of the percentage.
+    const int downloadShare = 100 / (2 + 2 * detail * detail);
+    TPartProgress downloadProgress(progress, 0, downloadShare);
+    ExportPicture(picture, staging / kDownloadName, TPictureFormat::Jpeg, settings, downloadProgress);
     TWebPageFacts facts;
     facts.Detail = detail;
     facts.Ppi = settings.Ppi;
@@ -181,6 +197,7 @@ void ExportWebMosaic(const TMosaicPicture& picture, const TCellTable& table, con
     // The pyramid's resolution is the mosaic's times the detail, so its
     // deepest level prints at the mosaic's size.
     VipsImage* image = NewMosaicImage(top, settings.Ppi * detail);
+    TPartProgress pyramidProgress(progress, downloadShare, 100);
     const std::string base = (staging / "mosaic").string();
     const std::string suffix = ".jpg[Q=" + std::to_string(std::clamp(settings.TileQuality, 1, 100)) +
                                ",optimize_coding]";
@@ -192,7 +209,7 @@ void ExportWebMosaic(const TMosaicPicture& picture, const TCellTable& table, con
                                suffix.c_str(), "tile_size", kWebTileSize, "overlap", kWebTileOverlap,
                                "depth", VIPS_FOREIGN_DZ_DEPTH_ONEPIXEL, nullptr);
           },
-          "Cannot write the web mosaic into " + target.string(), progress);
+          "Cannot write the web mosaic into " + target.string(), pyramidProgress);
     } catch (...) {
       g_object_unref(image);
       throw;
