@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "cli/run_cli.h"
+#include "export/export_test_support.h"
 #include "export/vips_support.h"
+#include "export/web_mosaic.h"
 #include "imaging/image_files.h"
 #include "imaging/jpeg_codec.h"
 #include "temp_dir.h"
@@ -28,78 +30,64 @@ namespace zb {
 namespace {
 
 namespace fs = std::filesystem;
+using zb::testing::FindChromium;
+using zb::testing::FromVips;
+using zb::testing::Psnr;
+using zb::testing::ReadBack;
+using zb::testing::ReadResults;
 using zb::testing::ReadText;
+using zb::testing::TRgbPicture;
 using zb::testing::RunCli;
 using zb::testing::TempDir;
 
 constexpr int kPhotoW = 160, kPhotoH = 120, kCellW = 24, kCellH = 18;
 
-// A picture as R, G, B bytes.
-struct TRgb {
-  int W = 0, H = 0;
-  std::vector<std::uint8_t> P;
-  const std::uint8_t* At(int x, int y) const { return P.data() + (std::size_t(y) * W + x) * 3; }
-  double Grey(int x, int y) const {
-    const std::uint8_t* p = At(x, y);
-    return (p[0] + p[1] + p[2]) / 3.0;
-  }
-};
-
-// Takes over `image` (unrefs it).
-TRgb FromVips(VipsImage* image) {
-  TRgb out;
-  VipsImage* rgb = image;
-  if (image->Bands == 4) {
-    vips_extract_band(image, &rgb, 0, "n", 3, nullptr);
-    g_object_unref(image);
-  }
-  std::size_t size = 0;
-  auto* bytes = static_cast<std::uint8_t*>(vips_image_write_to_memory(rgb, &size));
-  out.W = rgb->Xsize;
-  out.H = rgb->Ysize;
-  out.P.assign(bytes, bytes + size);
-  g_free(bytes);
-  g_object_unref(rgb);
-  return out;
+const std::uint8_t* At(const TRgbPicture& p, int x, int y) {
+  return p.Pixels.data() + (std::size_t(y) * std::size_t(p.Width) + std::size_t(x)) * 3;
 }
-
-TRgb LoadRgb(const fs::path& file) {
-  EnsureVips();
-  VipsImage* image = vips_image_new_from_file(file.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
-  if (!image) throw std::runtime_error("cannot read " + file.string() + ": " + vips_error_buffer());
-  return FromVips(image);
+double Grey(const TRgbPicture& p, int x, int y) {
+  const std::uint8_t* c = At(p, x, y);
+  return (c[0] + c[1] + c[2]) / 3.0;
 }
 
 // `picture` resized to w x h (Lanczos).
-TRgb Resized(const TRgb& picture, int w, int h) {
-  VipsImage* memory = vips_image_new_from_memory(picture.P.data(), picture.P.size(), picture.W, picture.H, 3,
-                                                 VIPS_FORMAT_UCHAR);
+TRgbPicture Resized(const TRgbPicture& picture, int w, int h) {
+  VipsImage* memory = vips_image_new_from_memory(picture.Pixels.data(), picture.Pixels.size(), picture.Width,
+                                                 picture.Height, 3, VIPS_FORMAT_UCHAR);
   VipsImage* out = nullptr;
-  vips_resize(memory, &out, double(w) / picture.W, "vscale", double(h) / picture.H, nullptr);
+  vips_resize(memory, &out, double(w) / picture.Width, "vscale", double(h) / picture.Height, nullptr);
   g_object_unref(memory);
-  return FromVips(out);
+  TRgbPicture resized = FromVips(out);
+  g_object_unref(out);
+  return resized;
 }
 
-TRgb Part(const TRgb& picture, int x0, int y0, int w, int h) {
-  TRgb out{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 3)};
-  for (int y = 0; y < h; ++y) std::copy_n(picture.At(x0, y0 + y), w * 3, out.P.data() + std::size_t(y) * w * 3);
+TRgbPicture Part(const TRgbPicture& picture, int x0, int y0, int w, int h) {
+  TRgbPicture out;
+  out.Width = w;
+  out.Height = h;
+  out.Pixels.resize(std::size_t(w) * std::size_t(h) * 3);
+  for (int y = 0; y < h; ++y) std::copy_n(At(picture, x0, y0 + y), w * 3, out.Pixels.data() + std::size_t(y) * w * 3);
   return out;
 }
 
 // The deepest level of the pyramid in `site`, pieced together from its tiles.
-TRgb DeepestLevel(const fs::path& site, int width, int height) {
+TRgbPicture DeepestLevel(const fs::path& site, int width, int height) {
   int level = 0;
   while ((1 << level) < std::max(width, height)) ++level;
-  const int tile = 254;
-  TRgb out{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 3)};
+  const int tile = kWebTileSize;
+  TRgbPicture out;
+  out.Width = width;
+  out.Height = height;
+  out.Pixels.resize(std::size_t(width) * std::size_t(height) * 3);
   for (int r = 0; r * tile < height; ++r)
     for (int c = 0; c * tile < width; ++c) {
-      const TRgb t = LoadRgb(site / "mosaic_files" / std::to_string(level) /
-                             (std::to_string(c) + "_" + std::to_string(r) + ".jpg"));
+      const TRgbPicture t = ReadBack(site / "mosaic_files" / std::to_string(level) /
+                                     (std::to_string(c) + "_" + std::to_string(r) + ".jpg"));
       const int ox = c > 0 ? 1 : 0, oy = r > 0 ? 1 : 0;
       const int w = std::min(tile, width - c * tile), h = std::min(tile, height - r * tile);
       for (int y = 0; y < h; ++y)
-        std::copy_n(t.At(ox, oy + y), w * 3, out.P.data() + (std::size_t(r * tile + y) * width + c * tile) * 3);
+        std::copy_n(At(t, ox, oy + y), w * 3, out.Pixels.data() + (std::size_t(r * tile + y) * width + c * tile) * 3);
     }
   return out;
 }
@@ -133,14 +121,14 @@ std::vector<std::string> PhotoNames(const std::string& script) {
 
 // The detail of a picture: each grey pixel minus the mean of its 3 x 3
 // neighbourhood, inside a margin of one pixel.
-std::vector<double> HighPass(const TRgb& p) {
+std::vector<double> HighPass(const TRgbPicture& p) {
   std::vector<double> out;
-  for (int y = 1; y + 1 < p.H; ++y)
-    for (int x = 1; x + 1 < p.W; ++x) {
+  for (int y = 1; y + 1 < p.Height; ++y)
+    for (int x = 1; x + 1 < p.Width; ++x) {
       double mean = 0;
       for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) mean += p.Grey(x + dx, y + dy);
-      out.push_back(p.Grey(x, y) - mean / 9);
+        for (int dx = -1; dx <= 1; ++dx) mean += Grey(p, x + dx, y + dy);
+      out.push_back(Grey(p, x, y) - mean / 9);
     }
   return out;
 }
@@ -229,12 +217,13 @@ TEST_F(CliWebDetail, TheDeepestLevelIsTheMosaicFourTimesLargerWithEachPhotosDeta
   const std::vector<std::string> photos = PhotoNames(script);
   ASSERT_GT(cells.size(), 5u * 500);
 
-  const TRgb mosaic = LoadRgb(project_ / "output.bmp");
-  const TRgb deep = DeepestLevel(Site(4), 4 * 792, 4 * 594);
+  const TRgbPicture mosaic = ReadBack(project_ / "output.bmp");
+  const TRgbPicture deep = DeepestLevel(Site(4), 4 * 792, 4 * 594);
   // The download is the mosaic itself.
-  const TRgb download = LoadRgb(Site(4) / "mosaic.jpg");
-  EXPECT_EQ(download.W, 792);
-  EXPECT_EQ(download.H, 594);
+  const TRgbPicture download = ReadBack(Site(4) / "mosaic.jpg");
+  EXPECT_EQ(download.Width, 792);
+  EXPECT_EQ(download.Height, 594);
+  EXPECT_GT(Psnr(download, mosaic), 35);
 
   // Every cell, reduced to the mosaic's size, has the mosaic's colour.
   int worst = 0;
@@ -246,9 +235,9 @@ TEST_F(CliWebDetail, TheDeepestLevelIsTheMosaicFourTimesLargerWithEachPhotosDeta
     for (int c = 0; c < 3; ++c) {
       double a = 0, b = 0;
       for (int y = y0; y < y0 + h; ++y)
-        for (int x = x0; x < x0 + w; ++x) a += mosaic.At(x, y)[c];
+        for (int x = x0; x < x0 + w; ++x) a += At(mosaic, x, y)[c];
       for (int y = 4 * y0; y < 4 * (y0 + h); ++y)
-        for (int x = 4 * x0; x < 4 * (x0 + w); ++x) b += deep.At(x, y)[c];
+        for (int x = 4 * x0; x < 4 * (x0 + w); ++x) b += At(deep, x, y)[c];
       const int d = int(std::lround(std::abs(a / (w * h) - b / (16.0 * w * h))));
       if (d > worst) worst = d, where = std::to_string(x0) + ", " + std::to_string(y0);
     }
@@ -257,7 +246,7 @@ TEST_F(CliWebDetail, TheDeepestLevelIsTheMosaicFourTimesLargerWithEachPhotosDeta
     // cell blown up four times has lost it.
     const std::vector<double> shown = HighPass(Part(deep, 4 * x0, 4 * y0, 4 * w, 4 * h));
     const std::vector<double> photo =
-        HighPass(Resized(LoadRgb(dir_->path() / "photos" / photos.at(std::size_t(cells[i + 4]))), 4 * w, 4 * h));
+        HighPass(Resized(ReadBack(dir_->path() / "photos" / photos.at(std::size_t(cells[i + 4]))), 4 * w, 4 * h));
     const std::vector<double> blown = HighPass(Resized(Part(mosaic, x0, y0, w, h), 4 * w, 4 * h));
     matched.push_back(Correlation(shown, photo));
     sharpDetail.push_back(Energy(shown) / Energy(photo));
@@ -272,32 +261,14 @@ TEST_F(CliWebDetail, TheDeepestLevelIsTheMosaicFourTimesLargerWithEachPhotosDeta
 
 // --- The pages in a real browser -------------------------------------------
 
-std::string FindChromium() {
-  for (const char* name : {"/usr/bin/chromium", "/usr/bin/chromium-browser", "/usr/bin/google-chrome"})
-    if (::access(name, X_OK) == 0) return name;
-  return {};
-}
-
-std::map<std::string, std::string> Results(const std::string& text) {
-  std::map<std::string, std::string> r;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::size_t end = std::min(text.find('\n', i), text.size());
-    const std::string line = text.substr(i, end - i);
-    if (const std::size_t eq = line.find('='); eq != std::string::npos) r[line.substr(0, eq)] = line.substr(eq + 1);
-    i = end + 1;
-  }
-  return r;
-}
-
 // The mean size of the grey Laplacian inside a rectangle of a screenshot.
-double Sharpness(const TRgb& shot, int left, int top, int right, int bottom) {
+double Sharpness(const TRgbPicture& shot, int left, int top, int right, int bottom) {
   double sum = 0;
   int n = 0;
-  for (int y = std::max(top, 1); y < std::min(bottom, shot.H - 1); ++y)
-    for (int x = std::max(left, 1); x < std::min(right, shot.W - 1); ++x, ++n)
-      sum += std::abs(4 * shot.Grey(x, y) - shot.Grey(x - 1, y) - shot.Grey(x + 1, y) - shot.Grey(x, y - 1) -
-                      shot.Grey(x, y + 1));
+  for (int y = std::max(top, 1); y < std::min(bottom, shot.Height - 1); ++y)
+    for (int x = std::max(left, 1); x < std::min(right, shot.Width - 1); ++x, ++n)
+      sum += std::abs(4 * Grey(shot, x, y) - Grey(shot, x - 1, y) - Grey(shot, x + 1, y) - Grey(shot, x, y - 1) -
+                      Grey(shot, x, y + 1));
   return n ? sum / n : 0;
 }
 
@@ -330,7 +301,7 @@ TEST_F(CliWebDetail, AtFullZoomAPhotoIsSharperThanTheMosaicsPixelsAndTheDownload
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << ReadText(dir_->path() / "browser.log") << ReadText(results);
-    const auto r = Results(ReadText(results));
+    const auto r = ReadResults(results);
     SCOPED_TRACE("detail " + std::to_string(n));
 
     // The same page at any detail: the mosaic's size, the names in its
@@ -360,7 +331,7 @@ TEST_F(CliWebDetail, AtFullZoomAPhotoIsSharperThanTheMosaicsPixelsAndTheDownload
     const int right = std::stoi(r.at("zoomRight")), bottom = std::stoi(r.at("zoomBottom"));
     EXPECT_NEAR(right - left, 4 * kCellW, 2);
     EXPECT_NEAR(bottom - top, 4 * kCellH, 2);
-    sharpness[n] = Sharpness(LoadRgb(full), left + 3, top + 3, right - 3, bottom - 3);
+    sharpness[n] = Sharpness(ReadBack(full), left + 3, top + 3, right - 3, bottom - 3);
   }
   EXPECT_GT(sharpness[4], 4 * sharpness[1]) << "detail 4: " << sharpness[4] << ", detail 1: " << sharpness[1];
 }
