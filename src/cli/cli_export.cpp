@@ -186,7 +186,7 @@ void RunExportCommand(const TExportCommand& command, const fs::path& programDir,
     TBitmap32 mainImage;
     const bool detailed = command.WebDetail > 1;
     try {
-      if (detailed) LoadMainImage(project, mainImage);
+      if (detailed) PrepareDrawing(project, mainImage);
       else LoadImageFile32Scaled(mainImage, project.MainimageFilename, 8);
     } catch (const std::exception& e) {
       if (detailed) Failure("Cannot read the main image " + project.MainimageFilename + ": " + e.what());

@@ -5,7 +5,7 @@
 // every cell's photo is then prepared at scale times the cell and the main
 // image is stretched to the larger cells, while the colour shift, mirroring,
 // blend and shape are those of the mosaic. The picture is made in bands of
-// whole cell rows as the save asks for its rows; only a few bands are held.
+// whole cell rows as the save asks for its rows; two bands are held.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -20,7 +20,8 @@ namespace {
 
 class TDrawnSource final : public TMosaicPicture::TSource {
  public:
-  TDrawnSource(TzbProject07 project, TBitmap32 mainImage, std::vector<std::string> photos, int scale)
+  TDrawnSource(TzbProject07 project, TBitmap32 mainImage, std::vector<std::string> photos, int scale,
+               std::int64_t bandBytes)
       : project_(std::move(project)),
         mainImage_(std::move(mainImage)),
         photos_(std::move(photos)),
@@ -42,12 +43,11 @@ class TDrawnSource final : public TMosaicPicture::TSource {
     Height = p.MosaicHeight;
     border_ = Color32FromColor(p.BorderColor);
     // Bands of whole cell rows, so the cells of the first layer are drawn
-    // once, as many as kBandBytes holds (at least one): each band decodes
-    // the photos it shows once, so few large bands decode least.
+    // once, as many as bandBytes holds (at least one).
     const int cellRows = std::max(p.CellHeight, 1);
     const std::int64_t rowBytes = std::int64_t(std::max(Width, 1)) * 4;
     int rows = cellRows;
-    while (rows < Height && (rows + cellRows) * rowBytes <= kBandBytes) rows += cellRows;
+    while (rows < Height && (rows + cellRows) * rowBytes <= bandBytes) rows += cellRows;
     bandHeight_ = std::min(rows, std::max(Height, 1));
   }
 
@@ -64,10 +64,6 @@ class TDrawnSource final : public TMosaicPicture::TSource {
   }
 
  private:
-  // Two bands are held: the save asks for rows in order, so at most the
-  // end of one band and the start of the next are read at once.
-  static constexpr std::int64_t kBandBytes = std::int64_t(96) << 20;
-
   struct TBand {
     int Index = -1;
     std::uint64_t LastUse = 0;
@@ -103,6 +99,8 @@ class TDrawnSource final : public TMosaicPicture::TSource {
   TColor32 border_ = 0;
   int bandHeight_ = 1;
   mutable std::mutex mutex_;
+  // Two bands: the save asks for rows in order, so at most the end of one
+  // band and the start of the next are read at once.
   mutable std::array<TBand, 2> bands_;
   mutable std::uint64_t clock_ = 0;
 };
@@ -110,7 +108,7 @@ class TDrawnSource final : public TMosaicPicture::TSource {
 }  // namespace
 
 TMosaicPicture TMosaicPicture::Drawn(TzbProject07 project, TBitmap32 mainImage,
-                                     std::vector<std::string> photos, int scale) {
+                                     std::vector<std::string> photos, int scale, std::int64_t bandBytes) {
   if (scale < 1 || scale > kMaxWebDetail)
     throw ExportError("The detail of the drawing must be 1 to " + std::to_string(kMaxWebDetail) + ", not " +
                       std::to_string(scale));
@@ -121,7 +119,7 @@ TMosaicPicture TMosaicPicture::Drawn(TzbProject07 project, TBitmap32 mainImage,
       std::int64_t(project.MosaicHeight) * scale > 0x7FFFFFFF / 4)
     throw ExportError("The mosaic is too large to be drawn " + std::to_string(scale) + " times larger");
   return TMosaicPicture(
-      std::make_shared<TDrawnSource>(std::move(project), std::move(mainImage), std::move(photos), scale));
+      std::make_shared<TDrawnSource>(std::move(project), std::move(mainImage), std::move(photos), scale, bandBytes));
 }
 
 }  // namespace zb

@@ -5,6 +5,7 @@
 // is written without ever being held whole in memory.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -45,6 +46,10 @@ inline constexpr std::uint64_t kBigTiffBytes = std::uint64_t(1) << 31;
 // mosaic's size.
 inline constexpr int kMaxWebDetail = 8;
 
+// The memory of a band of the mosaic drawn anew (TMosaicPicture::Drawn):
+// each band decodes the photos it shows once, so few large bands decode least.
+inline constexpr std::int64_t kDrawnBandBytes = std::int64_t(96) << 20;
+
 // The mosaic as one picture of MosaicWidth x MosaicHeight: opaque RGB, the
 // blue, green and red bytes of the 32-bit pixels (their alpha is not part of
 // the picture, as the BMP reader ignores it too).
@@ -62,12 +67,14 @@ class TMosaicPicture {
   // The mosaic drawn anew from its cells, `scale` (1..kMaxWebDetail) times
   // larger than the project's: each cell's photo prepared, shifted, mirrored,
   // blended with the main image and shaped as in the mosaic, at scale times
-  // the cell's size, the main image stretched to match. `mainImage` is the
-  // main image as the render prepares it (LoadMainImage), `photos` the cell
+  // the cell's size, the main image stretched to match. `project` and
+  // `mainImage` are as a drawing job prepares them (PrepareDrawing: the
+  // curves built, the main image loaded and enlarged), `photos` is the cell
   // image list. Drawn in bands of cell rows as the rows are asked for, so
-  // memory grows with the width only. Raises ExportError.
+  // memory grows with the width only: two bands of whole cell rows of up
+  // to `bandBytes` (at least one cell row). Raises ExportError.
   static TMosaicPicture Drawn(TzbProject07 project, TBitmap32 mainImage, std::vector<std::string> photos,
-                              int scale);
+                              int scale, std::int64_t bandBytes = kDrawnBandBytes);
 
   TMosaicPicture(TMosaicPicture&&) noexcept;
   TMosaicPicture& operator=(TMosaicPicture&&) noexcept;

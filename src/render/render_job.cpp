@@ -405,6 +405,14 @@ void LoadMainImage(const TzbProject07& p, TBitmap32& mainImage) {
   LoadImageFile32(mainImage, p.MainimageFilename);
   if (p.MonochromeMain) MakeGrey(mainImage, mainImage);
   if (p.CropMainImage) CropToAspect(mainImage, mainImage, p.MosaicWidth, p.MosaicHeight);
+  // Opaque, as the cells blend it by its alpha.
+  mainImage.SetAlpha(255);
+}
+
+void PrepareDrawing(TzbProject07& p, TBitmap32& mainImage) {
+  LoadMainImage(p, mainImage);
+  p.EnsureMainImageResolution(mainImage);
+  p.BuildCurves();
 }
 
 void InitRender(TRenderEngine& engine, TRenderEvents& events) {

@@ -24,6 +24,9 @@
 #include "export/web_mosaic.h"
 #include "imaging/image_files.h"
 #include "imaging/jpeg_codec.h"
+#include "model/mask_catalogue.h"
+#include "model/project_files.h"
+#include "render/render_job.h"
 #include "temp_dir.h"
 
 namespace zb {
@@ -257,6 +260,53 @@ TEST_F(CliWebDetail, TheDeepestLevelIsTheMosaicFourTimesLargerWithEachPhotosDeta
   EXPECT_GT(*std::min_element(matched.begin(), matched.end()), 0.5);
   EXPECT_GT(Median(sharpDetail), 0.4);
   EXPECT_LT(Median(sharpBlown), 0.3);
+}
+
+// At detail 1 the drawing is the page drawing itself, in bands of one cell
+// row: round cells of a second layer half a cell off cross every band's
+// edge, with their border frame, mirroring and blend with the main image.
+TEST(CliWebDetailDrawing, AtDetailOneTheBandsAreThePageDrawing) {
+  TempDir dir;
+  WriteTexturedPhotos(dir.path() / "photos", 12);
+  TBitmap32 main(160, 120);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) main.SetPixel(x, y, Color32(200 - x, 60 + y, 90 + x / 2));
+  SaveJpeg(main, dir.path() / "main.jpg", 95);
+  fs::create_directories(dir.path() / "projects");
+  const auto create =
+      RunCli(dir, {"create", "--mode", "advanced", "--projects", (dir.path() / "projects").string(), "--photos",
+                   (dir.path() / "photos").string(), "--paper", "A4", "--ppi", "72", "--cell", "24x18", "--mask", "2",
+                   "--pattern", "2", "--border", "4", "--hflip", (dir.path() / "main.jpg").string()});
+  ASSERT_EQ(create.Exit, 0) << create.Err;
+  const fs::path file = create.Out.substr(0, create.Out.find('\n'));
+  ASSERT_EQ(RunCli(dir, {"render", file.string(), "--seed", "3", "--no-cache"}).Exit, 0);
+
+  TzbProject07 project;
+  std::vector<std::string> photos;
+  ASSERT_TRUE(LoadProjectFiles(project, file, photos));
+  TBitmap32 mainImage;
+  PrepareDrawing(project, mainImage);
+  ASSERT_TRUE(LoadLayers(project, TMaskCatalogue(fs::path(ZB_CLI_PROGRAM).parent_path() / "masks"), mainImage,
+                         NoProgress()));
+  ASSERT_TRUE(project.Layer(2).Enabled && !project.Layer(2).Cells.empty()) << "no second layer";
+  const int width = project.MosaicWidth, height = project.MosaicHeight;
+  const TMosaicPicture drawn =
+      TMosaicPicture::Drawn(project, mainImage, photos, 1, std::int64_t(width) * 4 * project.CellHeight);
+  const auto& source = zb::TMosaicPictureAccess::Source(drawn);
+  ASSERT_EQ(source.Width, width);
+  ASSERT_EQ(source.Height, height);
+
+  const TRgbPicture pages = ReadBack(fs::path(project.Projectpath) / "output.bmp");
+  std::vector<std::uint8_t> row(std::size_t(width) * 3);
+  std::string error;
+  int wrong = 0, firstX = -1, firstY = -1;
+  for (int y = 0; y < height; ++y) {
+    ASSERT_TRUE(source.ReadRow(y, 0, width, row.data(), error)) << error;
+    for (int x = 0; x < width; ++x)
+      if (!std::equal(row.begin() + 3 * x, row.begin() + 3 * x + 3, At(pages, x, y)) && wrong++ == 0)
+        firstX = x, firstY = y;
+  }
+  EXPECT_EQ(wrong, 0) << "first at " << firstX << ", " << firstY;
 }
 
 // --- The pages in a real browser -------------------------------------------
