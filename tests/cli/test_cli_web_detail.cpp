@@ -4,6 +4,7 @@
 // exported once at detail 1 and once at detail 4; the deepest level is
 // pieced together from its tiles and held against the mosaic (its look) and
 // against the photos (their detail), and both pages are opened in a browser.
+// The drawing itself at detail 1, in small bands, is held to the pages.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
