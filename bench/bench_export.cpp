@@ -195,8 +195,9 @@ int Detail(const std::string& which, int detail, const fs::path& folder) {
     std::printf("  web folder %.1f MiB\n", FolderBytes(out / "web") / 1048576.0);
     fs::remove_all(out);
   }
-  // The drawing alone after the export, so the export's peak is its own.
-  {
+  // The drawing alone after the export, so the export's peak is its own
+  // (BENCH_WEB_ONLY=1 leaves it out: on the large case it takes minutes).
+  if (!std::getenv("BENCH_WEB_ONLY")) {
     const TMosaicPicture drawn = TMosaicPicture::Drawn(project(), mainImage, photos, detail);
     const TMosaicPicture::TSource& source = TMosaicPictureAccess::Source(drawn);
     std::vector<std::uint8_t> row(std::size_t(source.Width) * 3);
