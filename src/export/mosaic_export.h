@@ -97,8 +97,8 @@ std::optional<TPictureFormat> PictureFormatFromName(const std::filesystem::path&
 
 // What the picture save dialog's answer means: a name whose extension names
 // a format is written in that format under the name exactly as chosen.
-// Otherwise the chosen filter decides; BMP keeps the name as chosen (the
-// dialog adds no extension), the other formats add their own extension.
+// Otherwise the chosen filter decides and its format's extension is added
+// (".bmp", ".png", ".jpg", ".tif").
 struct TPictureTarget {
   TPictureFormat Format = TPictureFormat::Bmp;
   std::filesystem::path File;

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "export/export_target.h"
 #include "export/web_mosaic.h"
 #include "gui/path_text.h"
 #include "gui/zorbel_shared.h"
@@ -39,6 +40,10 @@ class TWaitProgress final : public TProgress {
 const QString kStillDrawing =
     QStringLiteral("The mosaic is still being drawn: export it when the render job has ended.");
 
+const QString kNotDrawn = QStringLiteral(
+    "The mosaic was not drawn to its end (the render was stopped or failed): open the project again to render "
+    "it, then save its picture.");
+
 TExportSettings SettingsOf(const TZorbelShared& app) {
   TExportSettings s;
   if (app.Engine.Project.Ppi > 0) s.Ppi = app.Engine.Project.Ppi;
@@ -67,18 +72,31 @@ QStringList WebDetailChoices() {
 }
 
 void SaveMosaicPicture(QWidget* parent, TZorbelShared& app) {
+  // A canvas that a job is drawing, or that a stopped job left half drawn,
+  // is no mosaic to keep; asked before and after the dialog, as a job may
+  // start while it is open.
+  auto refused = [&] {
+    if (app.Engine.Running) {
+      app.Dialogs->ShowMessage(parent, kStillDrawing, QStringLiteral("Caution"));
+      return true;
+    }
+    if (!app.Engine.MosaicDrawn && app.Engine.MosaicCanvas.Width() > 0) {
+      app.Dialogs->ShowMessage(parent, kNotDrawn, QStringLiteral("Caution"));
+      return true;
+    }
+    return false;
+  };
+  if (refused()) return;
   QString filter;
   const QString file =
       app.Dialogs->SaveFileAs(parent, QStringLiteral("Save Picture As"), QString(), PictureFilters(), filter);
-  if (file.isEmpty()) return;
+  if (file.isEmpty() || refused()) return;
   try {
     const TPictureTarget target = ChoosePictureTarget(ToPath(file), PictureFilterFormat(filter));
     if (target.Format == TPictureFormat::Bmp) {
+      CheckPictureTarget(target.File);
+      RemoveDeadExportLeftovers(target.File);
       SaveBitmap32(app.Engine.MosaicCanvas, target.File);
-      return;
-    }
-    if (app.Engine.Running) {
-      app.Dialogs->ShowMessage(parent, kStillDrawing, QStringLiteral("Caution"));
       return;
     }
     TWaitProgress wait;
