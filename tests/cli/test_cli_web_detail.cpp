@@ -40,6 +40,7 @@ using zb::testing::Psnr;
 using zb::testing::ReadBack;
 using zb::testing::ReadResults;
 using zb::testing::ReadText;
+using zb::testing::RgbOf;
 using zb::testing::TRgbPicture;
 using zb::testing::RunCli;
 using zb::testing::TempDir;
@@ -52,6 +53,13 @@ const std::uint8_t* At(const TRgbPicture& p, int x, int y) {
 double Grey(const TRgbPicture& p, int x, int y) {
   const std::uint8_t* c = At(p, x, y);
   return (c[0] + c[1] + c[2]) / 3.0;
+}
+
+// A page file, read by our own BMP reader.
+TRgbPicture PageFile(const fs::path& file) {
+  TBitmap32 page;
+  LoadImageFile32(page, file);
+  return RgbOf(page);
 }
 
 // `picture` resized to w x h (Lanczos).
@@ -221,7 +229,7 @@ TEST_F(CliWebDetail, TheDeepestLevelIsTheMosaicFourTimesLargerWithEachPhotosDeta
   const std::vector<std::string> photos = PhotoNames(script);
   ASSERT_GT(cells.size(), 5u * 500);
 
-  const TRgbPicture mosaic = ReadBack(project_ / "output.bmp");
+  const TRgbPicture mosaic = PageFile(project_ / "output.bmp");
   const TRgbPicture deep = DeepestLevel(Site(4), 4 * 792, 4 * 594);
   // The download is the mosaic itself.
   const TRgbPicture download = ReadBack(Site(4) / "mosaic.jpg");
@@ -297,7 +305,7 @@ TEST(CliWebDetailDrawing, AtDetailOneTheBandsAreThePageDrawing) {
   ASSERT_EQ(source.Width, width);
   ASSERT_EQ(source.Height, height);
 
-  const TRgbPicture pages = ReadBack(fs::path(project.Projectpath) / "output.bmp");
+  const TRgbPicture pages = PageFile(fs::path(project.Projectpath) / "output.bmp");
   std::vector<std::uint8_t> row(std::size_t(width) * 3);
   std::string error;
   int wrong = 0, firstX = -1, firstY = -1;
