@@ -8,9 +8,11 @@
 #include <optional>
 #include <system_error>
 
+#include "cli/cli_info.h"
 #include "cli/cli_options.h"
 #include "cli/cli_project.h"
 #include "export/web_mosaic.h"
+#include "foundation/file_io.h"
 #include "imaging/image_files.h"
 #include "model/mask_catalogue.h"
 #include "model/project_files.h"
@@ -23,22 +25,7 @@ namespace zb::cli {
 
 namespace {
 
-[[noreturn]] void Usage(const std::string& message) { throw TCliError(message, kExitUsage); }
 [[noreturn]] void Failure(const std::string& message) { throw TCliError(message, kExitFailure); }
-
-int ParseNumber(const std::string& option, const std::string& text, int low, int high) {
-  std::size_t used = 0;
-  int value = 0;
-  try {
-    value = std::stoi(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used != text.size() || text.empty() || value < low || value > high)
-    Usage(option + " takes a number from " + std::to_string(low) + " to " + std::to_string(high) + ", not '" +
-          text + "'");
-  return value;
-}
 
 // An export's percentage as one stage of the command line's progress.
 class TExportProgress final : public TProgress {
@@ -53,118 +40,40 @@ class TExportProgress final : public TProgress {
 }  // namespace
 
 TExportCommand ParseExportCommand(const std::vector<std::string>& args) {
-  TExportCommand c;
-  std::vector<std::string> positional;
-  bool qualityGiven = false, compressionGiven = false, detailGiven = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i], value;
-    if (arg == "--help" || arg == "-h") {
-      c.Help = true;
-      return c;
-    }
-    if (arg.size() < 2 || arg[0] != '-') {
-      positional.push_back(arg);
-      continue;
-    }
-    const std::size_t eq = arg.find('=');
-    const bool inlineValue = eq != std::string::npos;
-    if (inlineValue) {
-      value = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
-    }
-    const auto takeValue = [&] {
-      if (inlineValue) return;
-      if (i + 1 >= args.size()) Usage(arg + " needs a value");
-      value = args[++i];
-    };
-    if (arg == "--web") {
-      takeValue();
-      if (c.Web) Usage("--web is given twice");
-      c.Web = true;
-      c.Output = value;
-    } else if (arg == "--web-detail") {
-      takeValue();
-      c.WebDetail = ParseNumber("--web-detail", value, 1, kMaxWebDetail);
-      detailGiven = true;
-    } else if (arg == "--progress" && !inlineValue) {
-      c.Show = TProgressShow::Always;
-    } else if (arg == "--quiet" && !inlineValue) {
-      c.Show = TProgressShow::Never;
-    } else if (arg == "--quality") {
-      takeValue();
-      const int q = ParseNumber("--quality", value, 1, 100);
-      c.Settings.JpegQuality = q;
-      c.Settings.TileQuality = q;
-      qualityGiven = true;
-    } else if (arg == "--tiff-compression") {
-      takeValue();
-      if (value == "deflate") c.Settings.TiffCompression = TTiffCompression::Deflate;
-      else if (value == "jpeg") c.Settings.TiffCompression = TTiffCompression::Jpeg;
-      else Usage("--tiff-compression takes deflate or jpeg, not '" + value + "'");
-      compressionGiven = true;
-    } else {
-      Usage("unknown option '" + arg + "' for export (try --help)");
-    }
+  std::vector<std::string> line = {"export"};
+  line.insert(line.end(), args.begin(), args.end());
+  const TCliCommand command = ParseCommandLine(line);
+  if (command.Kind == TCliCommand::TKind::Help) {
+    TExportCommand help;
+    help.Help = true;
+    return help;
   }
-  if (positional.empty()) Usage("export needs a PROJECT (a project folder or its project.ZB8)");
-  c.Project = positional[0];
-  if (c.Web) {
-    if (positional.size() > 1) Usage("unexpected argument '" + positional[1] + "' for export --web");
-    if (c.Output.empty()) Usage("--web needs a folder");
-    if (compressionGiven) Usage("--tiff-compression is for TIFF pictures, not the web mosaic");
-    return c;
-  }
-  if (detailGiven) Usage("--web-detail is for the web mosaic (--web DIR)");
-  if (positional.size() < 2) Usage("export needs an output picture (.png, .jpg or .tif) or --web DIR");
-  if (positional.size() > 2) Usage("unexpected argument '" + positional[2] + "' for export");
-  c.Output = positional[1];
-  const auto format = PictureFormatFromName(c.Output);
-  if (!format || *format == TPictureFormat::Bmp)
-    Usage("export writes .png, .jpg (.jpeg) or .tif (.tiff) pictures, not '" + c.Output +
-          "' (the page files are the BMP pictures)");
-  c.Format = *format;
-  if (compressionGiven && c.Format != TPictureFormat::Tiff)
-    Usage("--tiff-compression is for TIFF pictures");
-  if (qualityGiven && c.Format == TPictureFormat::Png) Usage("--quality is for JPEG, TIFF and the web mosaic");
-  return c;
-}
-
-std::string ExportUsageText() {
-  return R"(  zorbel-cli export PROJECT OUT.png|OUT.jpg|OUT.tif [--quality N] [--tiff-compression deflate|jpeg]
-                   [--progress | --quiet]
-                                           the drawn mosaic as one picture, with its print
-                                           resolution (JPEG quality default 92; TIFF tiled,
-                                           deflate unless --tiff-compression jpeg)
-  zorbel-cli export PROJECT --web DIR [--web-detail N] [--quality N] [--progress | --quiet]
-                                           the drawn mosaic as a zoomable web page in the
-                                           folder DIR (new, empty or an earlier web mosaic):
-                                           open DIR/index.html in a browser; --web-detail N
-                                           (1 to 8, default 1) draws the deepest zoom N times
-                                           the mosaic's size, so every photo is sharp there
-)";
+  return command.Export;
 }
 
 void RunExportCommand(const TExportCommand& command, const fs::path& programDir, std::ostream& out,
                       std::ostream& progress) {
   std::error_code ec;
-  const fs::path file = ProjectFileFromArgument(fs::absolute(command.Project, ec));
-  if (!fs::is_regular_file(file, ec)) Failure("No project at " + command.Project);
-  const int version = ReadProjectVersion(file);
-  if (version < 0 || version > 100)
-    Failure("Project format version " + std::to_string(version) + " is not supported: " + file.string());
-
-  TzbProject07 project;
-  std::vector<std::string> photos;
-  try {
-    if (!LoadProjectFiles(project, file, photos)) Failure("No project at " + command.Project);
-  } catch (const TCliError&) {
-    throw;
-  } catch (const std::exception& e) {
-    Failure(e.what());
+  TCliProject loaded = LoadCliProject(command.Project, programDir);
+  const TzbProject07& project = loaded.Project;
+  // The list of cells needs the matched layout only (a render stopped while
+  // the pages were drawn has it); pictures need the pages.
+  const bool list = command.Placements != TExportCommand::TList::None;
+  if (project.ProjectStage < (list ? 1 : 2))
+    Failure("The project " + project.Projectpath + " has no " + (list ? "cells laid out" : "drawn mosaic") +
+            " yet: render it first (zorbel-cli render " + command.Project + ")");
+  if (list) {
+    const std::string text = command.Placements == TExportCommand::TList::Csv ? PlacementsCsv(loaded)
+                                                                              : PlacementsJson(loaded);
+    const fs::path file = fs::absolute(command.Output, ec);
+    try {
+      WriteFileBytes(file, text);
+    } catch (const std::exception& e) {
+      Failure(e.what());
+    }
+    out << file.string() << '\n' << std::flush;
+    return;
   }
-  if (project.ProjectStage < 2)
-    Failure("The project " + project.Projectpath + " has no drawn mosaic yet: render it first (zorbel-cli render " +
-            command.Project + ")");
 
   const bool terminal = (&progress == &std::cerr) && isatty(2);
   TStageProgress stages(progress, terminal, command.Show);
@@ -172,6 +81,7 @@ void RunExportCommand(const TExportCommand& command, const fs::path& programDir,
     const TMosaicPicture picture = TMosaicPicture::FromPages(project);
     TExportSettings settings = command.Settings;
     if (project.Ppi > 0) settings.Ppi = project.Ppi;
+    if (command.Trim) settings.Area = CellsArea(project);
     if (!command.Web) {
       TExportProgress shown(stages, "Writing " + command.Output);
       ExportPicture(picture, fs::absolute(command.Output, ec), command.Format, settings, shown);
@@ -180,24 +90,21 @@ void RunExportCommand(const TExportCommand& command, const fs::path& programDir,
       return;
     }
     const fs::path viewer = WebViewerFolder(programDir);
-    // The cell table needs the saved layout; the grids are rebuilt over the
-    // main image as a reopened project does (a small decode is enough here,
-    // the whole main image when the mosaic is drawn again in more detail).
-    TBitmap32 mainImage;
-    const bool detailed = command.WebDetail > 1;
-    try {
-      if (detailed) PrepareDrawing(project, mainImage);
-      else LoadImageFile32Scaled(mainImage, project.MainimageFilename, 8);
-    } catch (const std::exception& e) {
-      if (detailed) Failure("Cannot read the main image " + project.MainimageFilename + ": " + e.what());
-      mainImage.SetSize(64, 64, Color32(128, 128, 128));
-    }
-    LoadLayers(project, TMaskCatalogue(programDir / "masks"), mainImage, NoProgress());
-    const TCellTable table = BuildCellTable(project, photos);
+    const TCellTable table = BuildCellTable(project, loaded.Photos);
+    // In more detail the deepest level is drawn anew over the whole main
+    // image. The project is not needed after this: its cells (about 450
+    // bytes each) are moved into the drawing, not copied.
     std::optional<TMosaicPicture> deepest;
-    // The project is not needed after this: its cells (about 450 bytes each)
-    // are moved into the drawing, not copied.
-    if (detailed) deepest = TMosaicPicture::Drawn(std::move(project), std::move(mainImage), photos, command.WebDetail);
+    if (command.WebDetail > 1) {
+      TzbProject07 drawing = std::move(loaded.Project);
+      TBitmap32 mainImage;
+      try {
+        PrepareDrawing(drawing, mainImage);
+      } catch (const std::exception& e) {
+        Failure("Cannot read the main image " + drawing.MainimageFilename + ": " + e.what());
+      }
+      deepest = TMosaicPicture::Drawn(std::move(drawing), std::move(mainImage), loaded.Photos, command.WebDetail);
+    }
     TExportProgress shown(stages, "Writing the web mosaic " + command.Output);
     ExportWebMosaic(picture, table, command.Output, viewer, settings, shown, deepest ? &*deepest : nullptr);
     stages.Finish();
@@ -208,16 +115,6 @@ void RunExportCommand(const TExportCommand& command, const fs::path& programDir,
     stages.Finish();
     Failure(e.what());
   }
-}
-
-int RunExport(const std::vector<std::string>& args) {
-  const TExportCommand command = ParseExportCommand(args);
-  if (command.Help) {
-    std::cout << "Usage:\n" << ExportUsageText();
-    return 0;
-  }
-  RunExportCommand(command, ProgramDir(), std::cout, std::cerr);
-  return 0;
 }
 
 }  // namespace zb::cli

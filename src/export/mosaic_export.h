@@ -34,7 +34,16 @@ struct TExportSettings {
   int JpegQuality = 92;    // 1..100: JPEG pictures and JPEG-compressed TIFF
   int TileQuality = 85;    // 1..100: the JPEG tiles of the web mosaic
   TTiffCompression TiffCompression = TTiffCompression::Deflate;
+  // The part of the mosaic a picture export writes (CellsArea for "trim");
+  // empty: the whole mosaic.
+  TRect Area{};
 };
+
+// The part of the mosaic the cells of the enabled layers cover: the union of
+// their rectangles within the mosaic. Where the cells do not fill the page,
+// the strips at the right and bottom are left out. The whole mosaic when
+// there are no cells.
+TRect CellsArea(const TzbProject07& project);
 
 // Uncompressed size (3 bytes a pixel) from which a TIFF is written as
 // BigTIFF: well below the 4 GiB that classic TIFF offsets reach, so a

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/export_commands.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCursor>
 #include <QStringList>
@@ -88,20 +90,31 @@ void SaveMosaicPicture(QWidget* parent, TZorbelShared& app) {
   };
   if (refused()) return;
   QString filter;
-  const QString file =
-      app.Dialogs->SaveFileAs(parent, QStringLiteral("Save Picture As"), QString(), PictureFilters(), filter);
+  bool trim = false;
+  const QString file = app.Dialogs->SaveFileAs(parent, QStringLiteral("Save Picture As"), QString(),
+                                               PictureFilters(), filter, &trim);
   if (file.isEmpty() || refused()) return;
   try {
     const TPictureTarget target = ChoosePictureTarget(ToPath(file), PictureFilterFormat(filter));
+    const TBitmap32& canvas = app.Engine.MosaicCanvas;
+    const TRect area = trim ? CellsArea(app.Engine.Project) : canvas.BoundsRect();
     if (target.Format == TPictureFormat::Bmp) {
       CheckPictureTarget(target.File);
       RemoveDeadExportLeftovers(target.File);
-      SaveBitmap32(app.Engine.MosaicCanvas, target.File);
+      if (area == canvas.BoundsRect() || area.Right > canvas.Width() || area.Bottom > canvas.Height()) {
+        SaveBitmap32(canvas, target.File);
+      } else {
+        TBitmap32 part(area.Width(), area.Height());
+        for (int y = 0; y < area.Height(); ++y)
+          std::copy_n(canvas.ScanLine(area.Top + y) + area.Left, area.Width(), part.ScanLine(y));
+        SaveBitmap32(part, target.File);
+      }
       return;
     }
     TWaitProgress wait;
-    ExportPicture(TMosaicPicture::FromCanvas(app.Engine.MosaicCanvas), target.File, target.Format,
-                  SettingsOf(app), wait);
+    TExportSettings settings = SettingsOf(app);
+    if (trim) settings.Area = area;
+    ExportPicture(TMosaicPicture::FromCanvas(canvas), target.File, target.Format, settings, wait);
   } catch (const std::exception& e) {
     app.Dialogs->ShowMessage(parent, QString::fromLocal8Bit(e.what()), QStringLiteral("Error"));
   }

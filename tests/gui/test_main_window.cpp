@@ -443,6 +443,16 @@ class TestMainWindow : public QObject {
       in.read(head.data(), 4);
       QVERIFY2(head.rfind(c.Magic, 0) == 0, c.Written);
     }
+    // With the trim box ticked, the cells' area only (BMP as well).
+    const TRect area = CellsArea(App().Engine.Project);
+    for (const char* name : {"t.png", "t.bmp"}) {
+      dialogs.files.push_back(QString::fromStdString((studio->Root() / name).string()));
+      dialogs.trims.push_back(true);
+      w->SavePictureAs1->trigger();
+      const QImage cut(QString::fromStdString((studio->Root() / name).string()));
+      QCOMPARE(cut.size(), QSize(area.Width(), area.Height()));
+      QCOMPARE(cut.pixel(0, 0) | 0xFF000000u, canvas.Pixel(area.Left, area.Top) | 0xFF000000u);
+    }
     QCOMPARE(dialogs.messages.size(), shown);  // no error
     const QImage png(QString::fromStdString((studio->Root() / "a.png").string()));
     QCOMPARE(png.size(), QSize(canvas.Width(), canvas.Height()));
