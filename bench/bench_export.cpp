@@ -12,6 +12,18 @@
 //
 //   bench_export [a2|large] [folder]
 //
+// The web mosaic drawn in more detail (--web-detail N), one N per process:
+//
+//   bench_export detail a2|a1|large N [folder]
+//
+// draws the same mosaic anew from 1000 photographs of the corpus
+// (/work/corpus/p1000, or the folder in ZB_BENCH_PHOTOS; made there when
+// missing), cells of 16 x 12
+// each showing one of them, over a main image that is one of them: first the
+// whole web mosaic with that deepest level (the page files give the download
+// as in zorbel-cli), then the drawing alone (every row of the deepest level,
+// N times the mosaic's size).
+//
 // The folder (default: a new one under the system's temporary folder) keeps
 // the page files between runs. Run one case per process: the peak memory is
 // the process's (page cache does not count).
@@ -19,14 +31,18 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench_photos.h"
 #include "export/mosaic_export.h"
+#include "export/vips_support.h"
 #include "export/web_mosaic.h"
+#include "imaging/image_files.h"
 #include "render/compositing.h"
 
 namespace fs = std::filesystem;
@@ -112,12 +128,110 @@ std::uintmax_t FolderBytes(const fs::path& folder) {
   return total;
 }
 
+// The cells of a mosaic of `p`'s size: 16 x 12, each showing one of the
+// photos with a small colour shift, some mirrored.
+void LayOutCells(TzbProject07& p, int photoCount) {
+  p.CellWidth = 16;
+  p.CellHeight = 12;
+  p.CropCellImage = 1;
+  for (int i = 0; i < 256; ++i) p.AlphaCurve[std::size_t(i)] = std::min(i, 96);
+  TZBLayer& l = p.Layer(1);
+  l.Enabled = 1;
+  l.Cells.reserve(std::size_t(p.MosaicWidth / 16) * std::size_t(p.MosaicHeight / 12));
+  std::uint32_t h = 1;
+  for (int y = 0; y + 12 <= p.MosaicHeight; y += 12)
+    for (int x = 0; x + 16 <= p.MosaicWidth; x += 16) {
+      TLayerCell c;
+      c.Rect = TRect{x, y, x + 16, y + 12};
+      h = h * 1664525u + 1013904223u;
+      c.PhotoIndex = int((h >> 8) % std::uint32_t(photoCount));
+      c.ShiftR = int((h >> 3) % 41) - 20;
+      c.ShiftG = int((h >> 11) % 41) - 20;
+      c.ShiftB = int((h >> 19) % 41) - 20;
+      c.FlipH = (h >> 27) & 1;
+      c.Placed = 1;
+      l.Cells.push_back(c);
+    }
+  l.CellCount = int(l.Cells.size());
+}
+
+int Detail(const std::string& which, int detail, const fs::path& folder) {
+  const fs::path viewer = WebViewerFolder(fs::canonical("/proc/self/exe").parent_path().parent_path() / "bin");
+  const char* env = std::getenv("ZB_BENCH_PHOTOS");
+  const std::vector<std::string> photos = zb::bench::PhotoFolder(env ? env : "/work/corpus/p1000", 1000);
+  // A2 and A1 at 150 PPI in one page; 30 000 x 20 000 in 4 x 4 pages. Laid
+  // out anew for each drawing, which takes it over as zorbel-cli does (the
+  // cells of the large case take 1.4 GB).
+  const auto project = [&] {
+    TzbProject07 p;
+    p.Projectpath = folder.string();
+    p.ProjectStage = 2;
+    p.Ppi = 150;
+    p.MosaicWidth = which == "a2" ? 3506 : which == "a1" ? 4967 : 30000;
+    p.MosaicHeight = which == "a2" ? 2475 : which == "a1" ? 3508 : 20000;
+    if (which == "large") p.PageWidth = 7500, p.PageHeight = 5000;
+    LayOutCells(p, int(photos.size()));
+    return p;
+  };
+  TzbProject07 p = project();
+  WritePages(p);
+  TBitmap32 mainImage;
+  LoadImageFile32(mainImage, photos[0]);
+  std::printf("%s at detail %d: %d x %d drawn %d x %d, %d cells of %zu photos; peak %.1f MiB\n", which.c_str(),
+              detail, p.MosaicWidth, p.MosaicHeight, p.MosaicWidth * detail, p.MosaicHeight * detail,
+              p.Layer(1).CellCount, photos.size(), PeakMiB());
+
+  const fs::path out = folder / "out";
+  fs::remove_all(out);
+  fs::create_directories(out);
+  TExportSettings settings;
+  settings.Ppi = p.Ppi;
+  {
+    const TMosaicPicture picture = TMosaicPicture::FromPages(p);
+    const TCellTable table = BuildCellTable(p, photos);
+    const TMosaicPicture deepest = TMosaicPicture::Drawn(std::move(p), mainImage, photos, detail);
+    Timed(("web mosaic at detail " + std::to_string(detail)).c_str(),
+          [&] { ExportWebMosaic(picture, table, out / "web", viewer, settings, NoProgress(), &deepest); });
+    std::printf("  web folder %.1f MiB\n", FolderBytes(out / "web") / 1048576.0);
+    fs::remove_all(out);
+  }
+  // The drawing alone after the export, so the export's peak is its own
+  // (BENCH_WEB_ONLY=1 leaves it out: on the large case it takes minutes).
+  if (!std::getenv("BENCH_WEB_ONLY")) {
+    const TMosaicPicture drawn = TMosaicPicture::Drawn(project(), mainImage, photos, detail);
+    const TMosaicPicture::TSource& source = TMosaicPictureAccess::Source(drawn);
+    std::vector<std::uint8_t> row(std::size_t(source.Width) * 3);
+    std::uint64_t sum = 0;
+    std::string error;
+    Timed(("drawing at detail " + std::to_string(detail)).c_str(), [&] {
+      for (int y = 0; y < source.Height; ++y) {
+        if (!source.ReadRow(y, 0, source.Width, row.data(), error)) throw std::runtime_error(error);
+        sum += row[std::size_t(y) % row.size()];
+      }
+    });
+    std::printf("  (checksum %llu)\n", static_cast<unsigned long long>(sum));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string which = argc > 1 ? argv[1] : "a2";
+  if (which == "detail") {
+    const std::string size = argc > 2 ? argv[2] : "a2";
+    const int detail = argc > 3 ? std::atoi(argv[3]) : 1;
+    if ((size != "a2" && size != "a1" && size != "large") || detail < 1 || detail > kMaxWebDetail) {
+      std::fprintf(stderr, "usage: bench_export detail a2|a1|large N [folder]\n");
+      return 2;
+    }
+    const fs::path folder =
+        argc > 4 ? fs::path(argv[4]) : fs::temp_directory_path() / ("zb_bench_export_" + size);
+    fs::create_directories(folder);
+    return Detail(size, detail, folder);
+  }
   if (which != "a2" && which != "large") {
-    std::fprintf(stderr, "usage: bench_export [a2|large] [folder]\n");
+    std::fprintf(stderr, "usage: bench_export [a2|large] [folder]\n       bench_export detail a2|a1|large N [folder]\n");
     return 2;
   }
   const fs::path folder = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / ("zb_bench_export_" + which);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <system_error>
 
 #include "cli/cli_info.h"
@@ -15,6 +16,7 @@
 #include "imaging/image_files.h"
 #include "model/mask_catalogue.h"
 #include "model/project_files.h"
+#include "render/render_job.h"
 #include "viewer/core/project_commands.h"
 
 namespace fs = std::filesystem;
@@ -52,7 +54,7 @@ TExportCommand ParseExportCommand(const std::vector<std::string>& args) {
 void RunExportCommand(const TExportCommand& command, const fs::path& programDir, std::ostream& out,
                       std::ostream& progress) {
   std::error_code ec;
-  const TCliProject loaded = LoadCliProject(command.Project, programDir);
+  TCliProject loaded = LoadCliProject(command.Project, programDir);
   const TzbProject07& project = loaded.Project;
   // The list of cells needs the matched layout only (a render stopped while
   // the pages were drawn has it); pictures need the pages.
@@ -89,8 +91,22 @@ void RunExportCommand(const TExportCommand& command, const fs::path& programDir,
     }
     const fs::path viewer = WebViewerFolder(programDir);
     const TCellTable table = BuildCellTable(project, loaded.Photos);
+    // In more detail the deepest level is drawn anew over the whole main
+    // image. The project is not needed after this: its cells (about 450
+    // bytes each) are moved into the drawing, not copied.
+    std::optional<TMosaicPicture> deepest;
+    if (command.WebDetail > 1) {
+      TzbProject07 drawing = std::move(loaded.Project);
+      TBitmap32 mainImage;
+      try {
+        PrepareDrawing(drawing, mainImage);
+      } catch (const std::exception& e) {
+        Failure("Cannot read the main image " + drawing.MainimageFilename + ": " + e.what());
+      }
+      deepest = TMosaicPicture::Drawn(std::move(drawing), std::move(mainImage), loaded.Photos, command.WebDetail);
+    }
     TExportProgress shown(stages, "Writing the web mosaic " + command.Output);
-    ExportWebMosaic(picture, table, command.Output, viewer, settings, shown);
+    ExportWebMosaic(picture, table, command.Output, viewer, settings, shown, deepest ? &*deepest : nullptr);
     stages.Finish();
     out << (fs::absolute(command.Output, ec) / "index.html").lexically_normal().string() << '\n' << std::flush;
   } catch (const TCliError&) {

@@ -18,6 +18,7 @@ struct TExportCommand {
   std::string Project;
   std::string Output;  // the picture file, or the folder with Web
   bool Web = false;
+  int WebDetail = 1;  // --web-detail: the deepest level drawn this many times larger
   // OUTPUT .csv or .json: the list of placed cells instead of a picture.
   enum class TList { None, Csv, Json };
   TList Placements = TList::None;
@@ -28,8 +29,8 @@ struct TExportCommand {
 };
 
 // Parses the arguments after "export": PROJECT OUT.(png|jpg|jpeg|tif|tiff)
-// or PROJECT --web DIR, with the options of the option table's export rows.
-// Raises TCliError with kExitUsage when they are wrong.
+// or PROJECT --web DIR [--web-detail N], with the options of the option
+// table's export rows. Raises TCliError with kExitUsage when they are wrong.
 TExportCommand ParseExportCommand(const std::vector<std::string>& args);
 
 // Loads the project and writes the export: progress on `progress`, the path

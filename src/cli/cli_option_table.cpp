@@ -336,6 +336,11 @@ const std::vector<TOptionRow> kTable = {
        c.Export.Web = true;
        c.Export.Output = v;
      }},
+    {.Name = "--web-detail", .Kind = K::Number, .Value = "N", .Commands = kExport, .Section = kExp,
+     .Help = "draw the web mosaic's deepest zoom N times the mosaic's size, each photo anew at N "
+             "times its cell, so every photo is sharp there, {range} (default 1)",
+     .Lo = 1, .Hi = kMaxWebDetail,
+     .Apply = [](C& c, const R& r, const std::string& v) { c.Export.WebDetail = IntValue(r, v); }},
     {.Name = "--quality", .Kind = K::Number, .Value = "N", .Commands = kExport, .Section = kExp,
      .Help = "JPEG quality of a JPEG picture, a JPEG-compressed TIFF or the web mosaic's tiles, "
              "{range} (default 92; web mosaic 85)",

@@ -111,6 +111,7 @@ void CheckExport(TCliCommand& command, const std::vector<std::string>& positiona
     if (c.Trim) Fail("--trim is for pictures, not the web mosaic");
     return;
   }
+  if (given.count("--web-detail")) Fail("--web-detail is for the web mosaic (--web DIR)");
   if (positional.size() < 2)
     Fail("export needs an output picture (.png, .jpg or .tif), a list (.csv, .json) or --web DIR");
   c.Output = positional[1];

@@ -25,9 +25,6 @@ namespace fs = std::filesystem;
 
 namespace zb {
 
-namespace {
-
-// B, G, R, A pixels (the 32-bit bitmap in memory, a 32-bit BMP row) to R, G, B.
 void BgraToRgb(const std::uint8_t* bgra, int count, std::uint8_t* rgb) {
   for (int i = 0; i < count; ++i, bgra += 4, rgb += 3) {
     rgb[0] = bgra[2];
@@ -35,6 +32,8 @@ void BgraToRgb(const std::uint8_t* bgra, int count, std::uint8_t* rgb) {
     rgb[2] = bgra[0];
   }
 }
+
+namespace {
 
 class TCanvasSource final : public TMosaicPicture::TSource {
  public:

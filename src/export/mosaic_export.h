@@ -5,11 +5,13 @@
 // is written without ever being held whole in memory.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "foundation/progress.h"
 #include "imaging/bitmap32.h"
@@ -49,6 +51,14 @@ TRect CellsArea(const TzbProject07& project);
 // readers take as the limit.
 inline constexpr std::uint64_t kBigTiffBytes = std::uint64_t(1) << 31;
 
+// The largest detail of a web mosaic: its deepest level drawn 8 times the
+// mosaic's size.
+inline constexpr int kMaxWebDetail = 8;
+
+// The memory of a band of the mosaic drawn anew (TMosaicPicture::Drawn):
+// each band decodes the photos it shows once, so few large bands decode least.
+inline constexpr std::int64_t kDrawnBandBytes = std::int64_t(96) << 20;
+
 // The mosaic as one picture of MosaicWidth x MosaicHeight: opaque RGB, the
 // blue, green and red bytes of the 32-bit pixels (their alpha is not part of
 // the picture, as the BMP reader ignores it too).
@@ -63,6 +73,17 @@ class TMosaicPicture {
   // (ProjectStage below 2) or a page file is missing or not a page of the
   // project's page size.
   static TMosaicPicture FromPages(const TzbProject07& project);
+  // The mosaic drawn anew from its cells, `scale` (1..kMaxWebDetail) times
+  // larger than the project's: each cell's photo prepared, shifted, mirrored,
+  // blended with the main image and shaped as in the mosaic, at scale times
+  // the cell's size, the main image stretched to match. `project` and
+  // `mainImage` are as a drawing job prepares them (PrepareDrawing: the
+  // curves built, the main image loaded and enlarged), `photos` is the cell
+  // image list. Drawn in bands of cell rows as the rows are asked for, so
+  // memory grows with the width only: two bands of whole cell rows of up
+  // to `bandBytes` (at least one cell row). Raises ExportError.
+  static TMosaicPicture Drawn(TzbProject07 project, TBitmap32 mainImage, std::vector<std::string> photos,
+                              int scale, std::int64_t bandBytes = kDrawnBandBytes);
 
   TMosaicPicture(TMosaicPicture&&) noexcept;
   TMosaicPicture& operator=(TMosaicPicture&&) noexcept;

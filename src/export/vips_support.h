@@ -23,6 +23,9 @@ struct TMosaicPicture::TSource {
   virtual bool ReadRow(int y, int x, int count, std::uint8_t* rgb, std::string& error) const = 0;
 };
 
+// B, G, R, A pixels (the 32-bit bitmap in memory, a 32-bit BMP row) to R, G, B.
+void BgraToRgb(const std::uint8_t* bgra, int count, std::uint8_t* rgb);
+
 struct TMosaicPictureAccess {
   static const TMosaicPicture::TSource& Source(const TMosaicPicture& picture) {
     return *picture.source_;

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <vips/vips.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -25,8 +26,9 @@ namespace {
 
 // What an export puts into its folder; a folder holding nothing else is an
 // earlier web mosaic and may be replaced.
-constexpr std::array<const char*, 5> kWebEntries = {"index.html", "mosaic.dzi", "mosaic_files",
-                                                    "cells.js", "viewer"};
+constexpr std::array<const char*, 6> kWebEntries = {"index.html", "mosaic.dzi", "mosaic_files",
+                                                    "mosaic.jpg", "cells.js", "viewer"};
+constexpr const char* kDownloadName = "mosaic.jpg";
 
 // A backslash is part of a name on this system, not a folder's end.
 std::string FileNameOf(const std::string& path) {
@@ -54,6 +56,18 @@ std::size_t Utf8Length(const std::string& s, std::size_t i) {
     return 0;
   return n;
 }
+
+// One part of a whole's percentage: `from` to `to` of it.
+class TPartProgress final : public TProgress {
+ public:
+  TPartProgress(TProgress& whole, int from, int to) : whole_(whole), from_(from), to_(to) {}
+  void Progress(int percent) override { whole_.Progress(from_ + (to_ - from_) * std::clamp(percent, 0, 100) / 100); }
+  void Yield() override { whole_.Yield(); }
+
+ private:
+  TProgress& whole_;
+  int from_, to_;
+};
 
 }  // namespace
 
@@ -101,7 +115,7 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
-std::string CellTableScript(const TCellTable& table, int width, int height) {
+std::string CellTableScript(const TCellTable& table, int width, int height, const TWebPageFacts& facts) {
   std::string s;
   s.reserve(64 + table.Photos.size() * 24 + table.Cells.size() * 26);
   s += "// The mosaic and its cells, written by zorbel.\nwindow.zorbelMosaic = {\n";
@@ -109,6 +123,9 @@ std::string CellTableScript(const TCellTable& table, int width, int height) {
   s += "\"width\": " + std::to_string(width) + ", \"height\": " + std::to_string(height) + ",\n";
   s += "\"tileSize\": " + std::to_string(kWebTileSize) + ", \"overlap\": " +
        std::to_string(kWebTileOverlap) + ", \"format\": \"jpg\", \"tiles\": \"mosaic_files/\",\n";
+  s += "\"detail\": " + std::to_string(std::max(facts.Detail, 1)) + ", \"ppi\": " + std::to_string(std::max(facts.Ppi, 0)) +
+       ",\n\"download\": " + JsonString(facts.Download) + ", \"downloadBytes\": " + std::to_string(facts.DownloadBytes) +
+       ",\n";
   s += "\"photos\": [";
   for (std::size_t i = 0; i < table.Photos.size(); ++i) {
     if (i) s += i % 8 ? "," : ",\n";
@@ -199,7 +216,11 @@ fs::path WebTarget(const fs::path& folder) {
 
 void ExportWebMosaic(const TMosaicPicture& picture, const TCellTable& table, const fs::path& folder,
                      const fs::path& viewerFolder, const TExportSettings& settings,
-                     TProgress& progress) {
+                     TProgress& progress, const TMosaicPicture* deepest) {
+  const TMosaicPicture& top = deepest ? *deepest : picture;
+  const int detail = picture.Width() > 0 ? top.Width() / picture.Width() : 1;
+  if (detail < 1 || top.Width() != picture.Width() * detail || top.Height() != picture.Height() * detail)
+    throw ExportError("The detailed mosaic is not a whole number of times the mosaic's size");
   const fs::path target = WebTarget(folder);
   std::error_code ec;
   if (!fs::is_directory(target.parent_path(), ec))
@@ -221,9 +242,23 @@ void ExportWebMosaic(const TMosaicPicture& picture, const TCellTable& table, con
 
     fs::copy(viewerFolder, staging, fs::copy_options::recursive, ec);
     if (ec) throw ExportError("Cannot copy the web viewer into " + staging.string() + ": " + ec.message());
-    WriteFileBytes(staging / "cells.js", CellTableScript(table, picture.Width(), picture.Height()));
+    // The download first, as its size goes into cells.js. It has the
+    // mosaic's pixels, the pyramid detail x detail times as many and more:
+    // their shares of the percentage.
+    const int downloadShare = 100 / (2 + 2 * detail * detail);
+    TPartProgress downloadProgress(progress, 0, downloadShare);
+    ExportPicture(picture, staging / kDownloadName, TPictureFormat::Jpeg, settings, downloadProgress);
+    TWebPageFacts facts;
+    facts.Detail = detail;
+    facts.Ppi = settings.Ppi;
+    facts.Download = kDownloadName;
+    facts.DownloadBytes = fs::file_size(staging / kDownloadName, ec);
+    WriteFileBytes(staging / "cells.js", CellTableScript(table, picture.Width(), picture.Height(), facts));
 
-    VipsImage* image = NewMosaicImage(picture, settings.Ppi);
+    // The pyramid's resolution is the mosaic's times the detail, so its
+    // deepest level prints at the mosaic's size.
+    VipsImage* image = NewMosaicImage(top, settings.Ppi * detail);
+    TPartProgress pyramidProgress(progress, downloadShare, 100);
     const std::string base = (staging / "mosaic").string();
     const std::string suffix = ".jpg[Q=" + std::to_string(std::clamp(settings.TileQuality, 1, 100)) +
                                ",optimize_coding]";
@@ -235,7 +270,7 @@ void ExportWebMosaic(const TMosaicPicture& picture, const TCellTable& table, con
                                suffix.c_str(), "tile_size", kWebTileSize, "overlap", kWebTileOverlap,
                                "depth", VIPS_FOREIGN_DZ_DEPTH_ONEPIXEL, nullptr);
           },
-          "Cannot write the web mosaic into " + target.string(), progress);
+          "Cannot write the web mosaic into " + target.string(), pyramidProgress);
     } catch (...) {
       g_object_unref(image);
       throw;

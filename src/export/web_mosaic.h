@@ -6,13 +6,15 @@
 //   index.html          the page
 //   mosaic.dzi          the deep-zoom description (Deep Zoom layout)
 //   mosaic_files/       the pyramid of JPEG tiles, written by libvips
-//   cells.js            the mosaic's size and tiles and the cell table
+//   mosaic.jpg          the whole mosaic at its own size, to download
+//   cells.js            the mosaic's size, print size and tiles, the cell table
 //   viewer/             the viewer library, its pictures and licence, our script
 //
 // The page and the viewer are installed data (the folder "web" beside the
 // programs), copied into each export.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -47,10 +49,21 @@ struct TCellTable {
 // named by its file name only, so the page tells no folders of the user's.
 TCellTable BuildCellTable(const TzbProject07& project, const std::vector<std::string>& photoList);
 
+// What the page tells besides the cells: the pyramid's scale over the
+// mosaic (its deepest level is Detail times the mosaic's size), the print
+// resolution, and the download (its file name in the folder and its size).
+struct TWebPageFacts {
+  int Detail = 1;
+  int Ppi = 0;
+  std::string Download;
+  std::uint64_t DownloadBytes = 0;
+};
+
 // The text of cells.js: one assignment of window.zorbelMosaic, an object
-// with the mosaic's size, the tile layout, the photo names and the cells
-// as a flat list of left, top, width, height, photo.
-std::string CellTableScript(const TCellTable& table, int width, int height);
+// with the mosaic's size, the tile layout, the page facts, the photo names
+// and the cells as a flat list of left, top, width, height, photo (in
+// pixels of the mosaic, whatever the detail of the pyramid).
+std::string CellTableScript(const TCellTable& table, int width, int height, const TWebPageFacts& facts = {});
 
 // A text as a JSON string literal; bytes that are not UTF-8 become U+FFFD.
 std::string JsonString(const std::string& text);
@@ -64,12 +77,16 @@ std::filesystem::path WebViewerFolder(const std::filesystem::path& programDir);
 std::string WebFolderProblem(const std::filesystem::path& folder);
 
 // Writes the web mosaic of `picture` with `table` into `folder`, taking the
-// page and viewer from `viewerFolder`. Everything is written into a new
-// folder beside it, which then takes the place of `folder` (an earlier web
-// mosaic there is removed). Raises ExportError, leaving `folder` as it was.
+// page and viewer from `viewerFolder`: the page, cells.js, `picture` as
+// mosaic.jpg (JpegQuality) and the pyramid. The pyramid's deepest level is
+// `deepest` when given (the mosaic drawn a whole number of times larger,
+// TMosaicPicture::Drawn), else `picture`; the levels above are reduced from
+// it. Everything is written into a new folder beside `folder`, which then
+// takes its place (an earlier web mosaic there is removed). Raises
+// ExportError, leaving `folder` as it was.
 void ExportWebMosaic(const TMosaicPicture& picture, const TCellTable& table,
                      const std::filesystem::path& folder,
                      const std::filesystem::path& viewerFolder, const TExportSettings& settings,
-                     TProgress& progress = NoProgress());
+                     TProgress& progress = NoProgress(), const TMosaicPicture* deepest = nullptr);
 
 }  // namespace zb

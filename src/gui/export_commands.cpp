@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QStringList>
+#include <optional>
 
 #include "export/export_target.h"
 #include "export/web_mosaic.h"
@@ -63,6 +64,13 @@ TPictureFormat PictureFilterFormat(const QString& filter) {
   for (const TFilter& f : kFilters)
     if (filter == QLatin1String(f.Text)) return f.Format;
   return TPictureFormat::Bmp;
+}
+
+QStringList WebDetailChoices() {
+  QStringList list{QStringLiteral("1 \u00d7: the mosaic's own pixels")};
+  for (int n = 2; n <= kMaxWebDetail; ++n)
+    list << QStringLiteral("%1 \u00d7: each photo drawn %1 times its cell's size").arg(n);
+  return list;
 }
 
 void SaveMosaicPicture(QWidget* parent, TZorbelShared& app) {
@@ -126,12 +134,19 @@ void ExportWebMosaicCommand(QWidget* parent, TZorbelShared& app) {
   const QString folder = app.Dialogs->ChooseFolder(
       parent, caption, QString::fromLocal8Bit(app.Engine.Project.Projectpath));
   if (folder.isEmpty()) return;
+  const int detail =
+      1 + app.Dialogs->ChooseItem(parent, caption, QStringLiteral("Detail at full zoom:"), WebDetailChoices(), 0);
+  if (detail < 1) return;
   try {
     const TCellTable table = BuildCellTable(app.Engine.Project, app.Engine.RenderCellImgList);
     {
       TWaitProgress wait;
+      std::optional<TMosaicPicture> deepest;
+      if (detail > 1)
+        deepest = TMosaicPicture::Drawn(app.Engine.Project, app.Engine.MainImageBitmap,
+                                        app.Engine.RenderCellImgList, detail);
       ExportWebMosaic(TMosaicPicture::FromCanvas(canvas), table, ToPath(folder),
-                      WebViewerFolder(app.ProgramDir), SettingsOf(app), wait);
+                      WebViewerFolder(app.ProgramDir), SettingsOf(app), wait, deepest ? &*deepest : nullptr);
     }
     app.Dialogs->ShowMessage(
         parent, QStringLiteral("The web mosaic is in %1: open index.html in a web browser.").arg(folder),

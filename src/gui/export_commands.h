@@ -23,8 +23,13 @@ TPictureFormat PictureFilterFormat(const QString& filter);
 // Asks for a file and writes the mosaic canvas into it.
 void SaveMosaicPicture(QWidget* parent, TZorbelShared& app);
 
-// Asks for a folder and writes the web mosaic of the canvas and the
-// project's cells into it.
+// The choices of the web mosaic's detail: item i draws the deepest level
+// i + 1 times the mosaic's size.
+QStringList WebDetailChoices();
+
+// Asks for a folder and the detail at full zoom, and writes the web mosaic
+// of the canvas and the project's cells into it (its deepest level drawn
+// anew from the cells when the detail is above 1).
 void ExportWebMosaicCommand(QWidget* parent, TZorbelShared& app);
 
 }  // namespace zb

@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
@@ -134,6 +135,13 @@ QString QtZorbelDialogs::SaveFileAs(QWidget* parent, const QString& caption, con
 QString QtZorbelDialogs::ChooseFolder(QWidget* parent, const QString& caption,
                                       const QString& startDir) {
   return QFileDialog::getExistingDirectory(parent, caption, startDir);
+}
+
+int QtZorbelDialogs::ChooseItem(QWidget* parent, const QString& caption, const QString& label,
+                                const QStringList& items, int current) {
+  bool ok = false;
+  const QString chosen = QInputDialog::getItem(parent, caption, label, items, current, false, &ok);
+  return ok ? int(items.indexOf(chosen)) : -1;
 }
 
 std::optional<QColor> QtZorbelDialogs::ChooseColor(QWidget* parent, const QColor& initial) {

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QWidget;
@@ -46,6 +47,13 @@ class ZorbelDialogs {
   virtual QString ChooseFolder(QWidget* parent, const QString& caption, const QString& startDir) = 0;
   // The colour dialog; nothing when cancelled.
   virtual std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial) = 0;
+  // A choice of one of `items` (a list that cannot be edited), `current`
+  // chosen at first; the index chosen, or -1 when cancelled. Dialogs that
+  // ask nobody keep `current`.
+  virtual int ChooseItem(QWidget* /*parent*/, const QString& /*caption*/, const QString& /*label*/,
+                         const QStringList& /*items*/, int current) {
+    return current;
+  }
 
   // Hands a folder, a document or a web address to the desktop. False when
   // the desktop could not open it.
@@ -77,6 +85,8 @@ class QtZorbelDialogs final : public ZorbelDialogs {
                      const QString& filters, QString& chosen, bool* trim = nullptr) override;
   QString ChooseFolder(QWidget* parent, const QString& caption, const QString& startDir) override;
   std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial) override;
+  int ChooseItem(QWidget* parent, const QString& caption, const QString& label, const QStringList& items,
+                 int current) override;
   bool OpenFolder(const QString& folder) override;
   bool OpenDocument(const QString& file) override;
   bool OpenUrl(const QString& url) override;

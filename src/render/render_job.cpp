@@ -412,13 +412,24 @@ void PrepareMaskShapes(TRenderEngine& engine) {
   LoadMaskShapes(pattern, engine.MaskShapes);
 }
 
+void LoadMainImage(const TzbProject07& p, TBitmap32& mainImage) {
+  LoadImageFile32(mainImage, p.MainimageFilename);
+  if (p.MonochromeMain) MakeGrey(mainImage, mainImage);
+  if (p.CropMainImage) CropToAspect(mainImage, mainImage, p.MosaicWidth, p.MosaicHeight);
+  // Opaque, as the cells blend it by its alpha.
+  mainImage.SetAlpha(255);
+}
+
+void PrepareDrawing(TzbProject07& p, TBitmap32& mainImage) {
+  LoadMainImage(p, mainImage);
+  p.EnsureMainImageResolution(mainImage);
+  p.BuildCurves();
+}
+
 void InitRender(TRenderEngine& engine, TRenderEvents& events) {
   TzbProject07& p = engine.Project;
   events.Progress(0);
-  LoadImageFile32(engine.MainImageBitmap, p.MainimageFilename);
-  if (p.MonochromeMain) MakeGrey(engine.MainImageBitmap, engine.MainImageBitmap);
-  if (p.CropMainImage)
-    CropToAspect(engine.MainImageBitmap, engine.MainImageBitmap, p.MosaicWidth, p.MosaicHeight);
+  LoadMainImage(p, engine.MainImageBitmap);
   events.Progress(0);
   events.Log("Init render.............Done");
   events.Log("Init MainImage.............Done");

@@ -93,6 +93,15 @@ struct TRenderEngine {
 // one of the last step that completed.
 bool RunRenderJob(TRenderEngine& engine, TRenderEvents& events);
 
+// The main image as the drawing uses it: the project's main image file,
+// made grey and cropped to the mosaic's aspect as the project asks, opaque.
+// Raises ImageFileError.
+void LoadMainImage(const TzbProject07& project, TBitmap32& mainImage);
+// What a job that draws prepares besides the layout: the main image
+// (LoadMainImage, then enlarged when it is too small for the mosaic) and
+// the curves built from their points. Raises ImageFileError.
+void PrepareDrawing(TzbProject07& project, TBitmap32& mainImage);
+
 // The start of every job: the main image loaded and prepared, the canvas
 // sized and painted with it.
 void InitRender(TRenderEngine& engine, TRenderEvents& events);

@@ -50,6 +50,9 @@ TEST(CliExport, CommandLinesSetTheirFieldsOrAreRefused) {
   const TExportCommand web = ParseExportCommand({"proj", "--web", "site"});
   EXPECT_TRUE(web.Web);
   EXPECT_EQ(web.Output, "site");
+  EXPECT_EQ(web.WebDetail, 1);
+  EXPECT_EQ(ParseExportCommand({"proj", "--web-detail", "8", "--web", "site"}).WebDetail, 8);
+  EXPECT_EQ(ParseExportCommand({"proj", "--web", "site", "--web-detail=2"}).WebDetail, 2);
   EXPECT_TRUE(ParseExportCommand({"--help"}).Help);
 
   const std::vector<std::vector<std::string>> bad = {
@@ -68,6 +71,11 @@ TEST(CliExport, CommandLinesSetTheirFieldsOrAreRefused) {
       {"proj", "a.tif", "--tiff-compression", "lzw"},
       {"proj", "--web", "site", "--tiff-compression", "jpeg"},
       {"proj", "a.png", "--size", "2"},
+      {"proj", "--web", "site", "--web-detail", "0"},
+      {"proj", "--web", "site", "--web-detail", "9"},
+      {"proj", "--web", "site", "--web-detail", "2x"},
+      {"proj", "--web", "site", "--web-detail"},
+      {"proj", "a.jpg", "--web-detail", "2"},
   };
   for (const auto& args : bad) {
     try {

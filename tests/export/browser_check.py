@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """Opens a web mosaic in headless Chromium and reports what a user would see.
 
-Usage: browser_check.py CHROMIUM FOLDER CELL_X CELL_Y CELL_W CELL_H SCREENSHOT.png
+Usage: browser_check.py CHROMIUM FOLDER CELL_X CELL_Y CELL_W CELL_H SCREENSHOT.png [FULL_ZOOM.png]
 
 Chromium is driven through the DevTools protocol over a pipe (file
 descriptors 3 and 4 of the browser), so nothing but the standard library is
-needed. Prints key=value lines: the mosaic size the viewer reports, where the
-fitted mosaic lies in the screenshot, the label under the mouse when fitted
-and when zoomed onto the given cell, and the requests the page made.
+needed. Prints key=value lines: the mosaic size the viewer reports (in
+mosaic pixels), where the fitted mosaic lies in the screenshot, the label
+under the mouse when fitted and when zoomed onto the given cell, the bar
+above the mosaic and its download link (and whether the picture it names
+loads), and the requests the page made. With FULL_ZOOM.png, also the view
+at full zoom centred on the cell (where the cell lies in it), and what the
+keys "-" and "+" and the viewer's home button do to the zoom.
 """
 import base64
 import fcntl
@@ -109,10 +113,11 @@ LOADED = """(function () {
 
 PLACE = """(function () {
   var v = window.zorbelViewer, t = v.world.getItemAt(0), s = t.getContentSize();
+  var d = window.zorbelDetail;
   var a = t.imageToViewerElementCoordinates(new OpenSeadragon.Point(0, 0));
   var b = t.imageToViewerElementCoordinates(new OpenSeadragon.Point(s.x, s.y));
   var box = v.element.getBoundingClientRect();
-  return JSON.stringify({w: s.x, h: s.y, left: a.x + box.left, top: a.y + box.top,
+  return JSON.stringify({w: s.x / d, h: s.y / d, left: a.x + box.left, top: a.y + box.top,
                          right: b.x + box.left, bottom: b.y + box.top});
 })()"""
 
@@ -122,7 +127,8 @@ LABEL = "document.getElementById('photo-name').textContent"
 def screen_point(browser, x, y):
     p = json.loads(browser.evaluate("""(function () {
       var v = window.zorbelViewer, t = v.world.getItemAt(0);
-      var p = t.imageToViewerElementCoordinates(new OpenSeadragon.Point(%f, %f));
+      var d = window.zorbelDetail;
+      var p = t.imageToViewerElementCoordinates(new OpenSeadragon.Point(%f * d, %f * d));
       var box = v.element.getBoundingClientRect();
       return JSON.stringify({x: p.x + box.left, y: p.y + box.top});
     })()""" % (x, y)))
@@ -136,10 +142,86 @@ def hover(browser, x, y):
     return browser.evaluate(LABEL)
 
 
+ZOOM = "window.zorbelViewer.viewport.getZoom(true)"
+
+DOWNLOAD = """(function () {
+  var a = document.getElementById('download');
+  if (!a) return JSON.stringify({href: '', text: ''});
+  var img = new Image();
+  window.zorbelDownloadCheck = null;
+  img.onload = function () { window.zorbelDownloadCheck = img.naturalWidth + 'x' + img.naturalHeight; };
+  img.onerror = function () { window.zorbelDownloadCheck = 'error'; };
+  img.src = a.href;
+  return JSON.stringify({href: a.href, text: a.textContent});
+})()"""
+
+
+def press(browser, key, code, keycode):
+    for kind in ("keyDown", "char", "keyUp"):
+        params = {"type": kind, "key": key, "code": code, "windowsVirtualKeyCode": keycode}
+        if kind == "char":
+            params = {"type": kind, "text": key, "unmodifiedText": key, "key": key}
+        browser.call("Input.dispatchKeyEvent", params)
+    time.sleep(0.2)
+    browser.wait_for(LOADED)
+
+
+def click(browser, x, y):
+    for kind in ("mouseMoved", "mousePressed", "mouseReleased"):
+        browser.call("Input.dispatchMouseEvent",
+                     {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
+    time.sleep(0.2)
+    browser.wait_for(LOADED)
+
+
+def full_zoom(browser, cx, cy, cw, ch, shot):
+    """The view at full zoom on the cell's centre: its screenshot, where the
+    cell lies in it, then the zoom keys and the home button."""
+    browser.evaluate("""(function () {
+      var v = window.zorbelViewer, d = window.zorbelDetail;
+      var c = v.viewport.imageToViewportCoordinates(new OpenSeadragon.Point(%f * d, %f * d));
+      v.viewport.zoomTo(v.viewport.getMaxZoom(), null, true);
+      v.viewport.panTo(c, true);
+      return true; })()""" % (cx + cw / 2, cy + ch / 2))
+    browser.wait_for(LOADED)
+    time.sleep(0.5)
+    browser.wait_for(LOADED)
+    a = screen_point(browser, cx, cy)
+    b = screen_point(browser, cx + cw, cy + ch)
+    data = browser.call("Page.captureScreenshot", {"format": "png"})["data"]
+    with open(shot, "wb") as f:
+        f.write(base64.b64decode(data))
+    print("zoomLeft=%d" % round(a[0]))
+    print("zoomTop=%d" % round(a[1]))
+    print("zoomRight=%d" % round(b[0]))
+    print("zoomBottom=%d" % round(b[1]))
+
+    # The viewer's keys work without a click into it; then its home button.
+    full = browser.evaluate(ZOOM)
+    press(browser, "-", "Minus", 189)
+    out = browser.evaluate(ZOOM)
+    press(browser, "+", "Equal", 187)
+    back = browser.evaluate(ZOOM)
+    home = browser.evaluate("window.zorbelViewer.viewport.getHomeZoom()")
+    button = json.loads(browser.evaluate("""(function () {
+      var b = document.querySelector('[title="Go home"]');
+      if (!b) return JSON.stringify(null);
+      var r = b.getBoundingClientRect();
+      return JSON.stringify({x: r.left + r.width / 2, y: r.top + r.height / 2}); })()"""))
+    print("keyZoomOut=%.3f" % (out / full))
+    print("keyZoomIn=%.3f" % (back / out))
+    if button:
+        click(browser, button["x"], button["y"])
+        print("homeButton=%.3f" % (browser.evaluate(ZOOM) / home))
+    else:
+        print("homeButton=missing")
+
+
 def main():
     chromium, folder = sys.argv[1], sys.argv[2]
     cx, cy, cw, ch = (float(v) for v in sys.argv[3:7])
     shot = sys.argv[7]
+    zoom_shot = sys.argv[8] if len(sys.argv) > 8 else None
     folder_url = pathlib.Path(os.path.abspath(folder)).as_uri() + "/"
     profile = tempfile.mkdtemp(prefix="zb-chromium-")
     browser = Browser(chromium, profile)
@@ -164,12 +246,23 @@ def main():
         fitted = hover(browser, x, y)
 
         browser.evaluate("""(function () {
-          var v = window.zorbelViewer;
-          v.viewport.fitBounds(v.viewport.imageToViewportRectangle(%f, %f, %f, %f), true);
+          var v = window.zorbelViewer, d = window.zorbelDetail;
+          v.viewport.fitBounds(v.viewport.imageToViewportRectangle(%f * d, %f * d, %f * d, %f * d), true);
           return true; })()""" % (cx - cw, cy - ch, 3 * cw, 3 * ch))
         browser.wait_for(LOADED)
         x, y = screen_point(browser, cx + cw / 2, cy + ch / 2)
         zoomed = hover(browser, x, y)
+
+        about = browser.evaluate("document.getElementById('mosaic-facts').textContent")
+        download = json.loads(browser.evaluate(DOWNLOAD))
+        if download["href"]:
+            browser.wait_for("window.zorbelDownloadCheck !== null")
+        print("about=" + about)
+        print("downloadHref=" + download["href"])
+        print("downloadText=" + download["text"])
+        print("downloadLoads=" + (browser.evaluate("window.zorbelDownloadCheck") if download["href"] else ""))
+        if zoom_shot:
+            full_zoom(browser, cx, cy, cw, ch, zoom_shot)
 
         urls = [e["params"]["request"]["url"] for e in browser.events
                 if e.get("method") == "Network.requestWillBeSent"]

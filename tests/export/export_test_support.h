@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the export tests share: a mosaic-like test picture, pictures read
-// back through libvips as R, G, B bytes, and their comparison.
+// back through libvips as R, G, B bytes, and their comparison; the browser
+// and the results of browser_check.py.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <vips/vips.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -105,6 +110,25 @@ inline double Psnr(const TRgbPicture& a, const TRgbPicture& b) {
   }
   if (sum == 0) return INFINITY;
   return 10 * std::log10(255.0 * 255.0 / (sum / double(a.Pixels.size())));
+}
+
+// The installed Chromium, or empty.
+inline std::string FindChromium() {
+  for (const char* name : {"/usr/bin/chromium", "/usr/bin/chromium-browser", "/usr/bin/google-chrome"})
+    if (::access(name, X_OK) == 0) return name;
+  return {};
+}
+
+// The key=value lines browser_check.py printed into `file`.
+inline std::map<std::string, std::string> ReadResults(const std::filesystem::path& file) {
+  std::map<std::string, std::string> r;
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t eq = line.find('=');
+    if (eq != std::string::npos) r[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return r;
 }
 
 }  // namespace zb::testing

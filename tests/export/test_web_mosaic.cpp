@@ -241,23 +241,6 @@ TEST(WebMosaic, ALinkedFolderIsWrittenWhereItPoints) {
 
 // --- The page in a real browser -------------------------------------------
 
-std::string FindChromium() {
-  for (const char* name : {"/usr/bin/chromium", "/usr/bin/chromium-browser", "/usr/bin/google-chrome"})
-    if (::access(name, X_OK) == 0) return name;
-  return {};
-}
-
-std::map<std::string, std::string> ReadResults(const fs::path& file) {
-  std::map<std::string, std::string> r;
-  std::ifstream in(file);
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::size_t eq = line.find('=');
-    if (eq != std::string::npos) r[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return r;
-}
-
 TEST(WebMosaicInBrowser, ShowsTheWholeMosaicAndNamesThePhotoUnderTheMouse) {
   const std::string chromium = FindChromium();
   if (chromium.empty()) GTEST_SKIP() << "Chromium is not installed (apt-get install chromium): the web mosaic is not tried in a browser";

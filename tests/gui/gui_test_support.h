@@ -34,6 +34,7 @@ class ScriptedZorbelDialogs final : public ZorbelDialogs {
   std::deque<QString> chosenFilters;  // the filter left selected in SaveFileAs
   std::deque<bool> trims;             // the trim check box of SaveFileAs
   std::deque<std::optional<QColor>> colors;
+  std::deque<int> items;  // ChooseItem: the index chosen
 
   // What happened.
   QList<Message> messages;   // ShowMessage
@@ -41,6 +42,7 @@ class ScriptedZorbelDialogs final : public ZorbelDialogs {
   QStringList filters;       // the filter of every file dialog, in order
   QStringList startDirs;     // the start folder of every file or folder dialog
   QStringList openedFolders, openedDocuments, openedUrls;
+  QList<QStringList> itemLists;  // the items of every ChooseItem
   bool desktopAnswer = true;  // what the Open* calls return
 
   // Called inside each message box, while the handler that showed it runs.
@@ -82,6 +84,10 @@ class ScriptedZorbelDialogs final : public ZorbelDialogs {
   }
   std::optional<QColor> ChooseColor(QWidget*, const QColor&) override {
     return Take(colors, std::optional<QColor>());
+  }
+  int ChooseItem(QWidget*, const QString&, const QString&, const QStringList& list, int) override {
+    itemLists.append(list);
+    return Take(items, -1);
   }
   bool OpenFolder(const QString& folder) override {
     openedFolders.append(folder);

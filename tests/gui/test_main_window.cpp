@@ -459,25 +459,42 @@ class TestMainWindow : public QObject {
     for (const QPoint p : {QPoint(0, 0), QPoint(100, 100), QPoint(319, 239)})
       QCOMPARE(png.pixel(p) | 0xFF000000u, canvas.Pixel(p.x(), p.y()) | 0xFF000000u);
 
-    // The web mosaic into a new folder, with the viewer from the program folder.
+    // The web mosaic into a new folder, with the viewer from the program
+    // folder, its deepest level drawn twice the mosaic's size.
     fs::copy(ZB_WEB_VIEWER_DIR, studio->ProgramDir() / "web", fs::copy_options::recursive);
     const fs::path web = studio->Root() / "web";
     dialogs.folders.push_back(QString::fromStdString(web.string()));
+    dialogs.items.push_back(1);
     w->ExportWebMosaic1->trigger();
     QCOMPARE(dialogs.messages.size(), shown + 1);
     QCOMPARE(dialogs.messages.back().text,
              QStringLiteral("The web mosaic is in %1: open index.html in a web browser.")
                  .arg(QString::fromStdString(web.string())));
-    for (const char* f : {"index.html", "cells.js", "mosaic.dzi", "viewer/openseadragon.min.js"})
+    QCOMPARE(dialogs.itemLists.back().size(), 8);
+    QCOMPARE(dialogs.itemLists.back()[1], QStringLiteral("2 \u00d7: each photo drawn 2 times its cell's size"));
+    for (const char* f : {"index.html", "cells.js", "mosaic.dzi", "mosaic.jpg", "viewer/openseadragon.min.js"})
       QVERIFY2(fs::is_regular_file(web / f), f);
-    std::ifstream cells(web / "cells.js");
-    const std::string table((std::istreambuf_iterator<char>(cells)), std::istreambuf_iterator<char>());
+    const auto text = [](const fs::path& file) {
+      std::ifstream in(file);
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string table = text(web / "cells.js");
     QVERIFY(table.find("\"width\": 320, \"height\": 240") != std::string::npos);
+    QVERIFY(table.find("\"detail\": 2,") != std::string::npos);
     QVERIFY(table.find("\"cells\": [0,0,") != std::string::npos);
+    QVERIFY(text(web / "mosaic.dzi").find("Width=\"640\"") != std::string::npos);
+
+    // Cancelling the choice of detail writes nothing.
+    const fs::path cancelled = studio->Root() / "cancelled";
+    dialogs.folders.push_back(QString::fromStdString(cancelled.string()));
+    w->ExportWebMosaic1->trigger();
+    QCOMPARE(dialogs.messages.size(), shown + 1);
+    QVERIFY(!fs::exists(cancelled));
 
     // A folder of the user's is not written into.
     std::ofstream(studio->Root() / "notes.txt") << "mine";
     dialogs.folders.push_back(QString::fromStdString(studio->Root().string()));
+    dialogs.items.push_back(0);
     w->ExportWebMosaic1->trigger();
     QCOMPARE(dialogs.messages.size(), shown + 2);
     QCOMPARE(dialogs.messages.back().caption, QStringLiteral("Error"));

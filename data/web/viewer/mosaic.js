@@ -1,6 +1,7 @@
 // The zoomable photo mosaic: shows the deep-zoom pyramid of mosaic_files/
-// fitted to the window and names the photo under the mouse once the cells
-// are large enough to see. Everything it loads lies in this folder.
+// fitted to the window, tells the mosaic's print size and offers it for
+// download, and names the photo under the mouse once the cells are large
+// enough to see. Everything it loads lies in this folder.
 (function () {
   "use strict";
   var m = window.zorbelMosaic;
@@ -10,6 +11,40 @@
     return;
   }
   if (m.title) document.title = m.title + " \u2013 photo mosaic";
+  // The pyramid's deepest level is `detail` times the mosaic; the cells are
+  // in pixels of the mosaic.
+  var detail = Math.max(1, m.detail || 1);
+
+  // Numbers with thin groups of three, as people read them.
+  function grouped(n) {
+    return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, "\u2009");
+  }
+  function bytes(n) {
+    if (n >= 1048576) return (n / 1048576).toFixed(1) + " MB";
+    return Math.max(1, Math.round(n / 1024)) + " KB";
+  }
+  function describeMosaic() {
+    var parts = [grouped(m.width) + " \u00d7 " + grouped(m.height) + " pixels"];
+    if (m.ppi > 0) {
+      var cm = function (px) { return (px / m.ppi * 2.54).toFixed(1); };
+      var inch = function (px) { return (px / m.ppi).toFixed(1); };
+      parts.push("prints " + cm(m.width) + " \u00d7 " + cm(m.height) + " cm (" + inch(m.width) + " \u00d7 " +
+                 inch(m.height) + " in) at " + m.ppi + " PPI");
+    }
+    var photos = (m.photos || []).length, cellCount = Math.floor((m.cells || []).length / 5);
+    parts.push(grouped(photos) + (photos === 1 ? " photo" : " photos") + " in " + grouped(cellCount) +
+               (cellCount === 1 ? " cell" : " cells"));
+    return parts.join(" \u00b7 ");
+  }
+  document.getElementById("mosaic-title").textContent = m.title || "Photo mosaic";
+  document.getElementById("mosaic-facts").textContent = describeMosaic();
+  var download = document.getElementById("download");
+  if (m.download) {
+    download.href = m.download;
+    download.textContent = "Download the mosaic (JPEG" + (m.downloadBytes ? ", " + bytes(m.downloadBytes) : "") + ")";
+  } else {
+    download.parentNode.removeChild(download);
+  }
 
   var viewer = OpenSeadragon({
     id: "mosaic",
@@ -24,11 +59,13 @@
         Format: m.format,
         Overlap: String(m.overlap),
         TileSize: String(m.tileSize),
-        Size: { Width: String(m.width), Height: String(m.height) }
+        Size: { Width: String(m.width * detail), Height: String(m.height * detail) }
       }
     },
     showRotationControl: false,
-    maxZoomPixelRatio: 4,
+    // At full zoom a mosaic pixel is at least 4 screen pixels; a detailed
+    // pyramid is shown there with its own pixels.
+    maxZoomPixelRatio: Math.max(1, 4 / detail),
     visibilityRatio: 0.5,
     animationTime: 0.8
   });
@@ -72,14 +109,14 @@
   // Screen pixels per mosaic pixel at the current view.
   function scale() {
     var item = viewer.world.getItemAt(0);
-    return item ? item.viewportToImageZoom(viewer.viewport.getZoom(true)) : 0;
+    return item ? item.viewportToImageZoom(viewer.viewport.getZoom(true)) * detail : 0;
   }
 
   var mouse = null;  // the mouse over the viewer, in element pixels
   function describe() {
     if (!mouse || !viewer.world.getItemAt(0)) return "";
     var p = viewer.viewport.viewerElementToImageCoordinates(mouse);
-    var x = Math.floor(p.x), y = Math.floor(p.y);
+    var x = Math.floor(p.x / detail), y = Math.floor(p.y / detail);
     if (x < 0 || y < 0 || x >= m.width || y >= m.height) return "";
     if (!count) return "";
     if (scale() * smallest < 24) return "Zoom in to see the name of each photo";
@@ -103,8 +140,12 @@
   viewer.element.addEventListener("pointerleave", function () { mouse = null; update(); }, true);
   viewer.addHandler("animation", update);
   viewer.addHandler("animation-finish", update);
+  // The viewer's keys (+ and - zoom, 0 goes home, the arrows pan) work on
+  // its canvas, which has the keyboard from the start.
+  viewer.addOnceHandler("open", function () { viewer.canvas.focus(); });
 
   // For tests and pages that embed the mosaic.
   window.zorbelViewer = viewer;
+  window.zorbelDetail = detail;
   window.zorbelCellAt = cellAt;
 })();
