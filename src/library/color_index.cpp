@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <exception>
 #include <optional>
 #include <string>
@@ -39,10 +42,13 @@ struct PhotoResult {
   std::string warning;
   std::pair<std::int32_t, std::int32_t> size{0, 0};
   bool fromCache = false;
-  // The small picture for the signature cache (PNG data) and its side; from
-  // the cache, the stored one.
+  // The small picture for the signature cache (PNG data) and its side; for
+  // a photo found in the cache, the side it holds the picture at.
   std::vector<std::uint8_t> picture;
   int pictureSide = 0;
+  // What a worker's work on the photo raised that is not the photo's fault
+  // (no memory...): raised again on the thread that hands out the results.
+  std::exception_ptr failure;
 };
 
 // The reason in a loader's message, without the file name it starts with.
@@ -67,7 +73,8 @@ struct KeepRoom {
 };
 
 // Copies a small picture into the kept pictures while the budget has room.
-void KeepSmall(const TSmallPicture& small, KeepRoom& room, TKeptPictures::TKept& out) {
+// Keeping is only a saving: whatever fails here leaves the photo unkept.
+void KeepSmall(const TSmallPicture& small, KeepRoom& room, TKeptPictures::TKept& out) noexcept {
   const TBitmap32& p = small.Picture;
   const std::size_t pixels = std::size_t(p.Width()) * std::size_t(p.Height());
   if (pixels == 0 || !room.Reserve(pixels * 4)) return;
@@ -122,22 +129,78 @@ std::vector<std::uint8_t> CachePicture(const TBitmap32& picture, std::pair<std::
 // few hundred pixels; a panorama's long side a few thousand).
 constexpr std::uint64_t kCachedPictureMaxPixels = 16'000'000;
 
-// A small picture kept in the cache, reduced to the side the drawing asks
-// for; empty when the stored one is too small (and not the whole photo) or
-// cannot be read.
-TSmallPicture SmallFromCache(const PhotoResult& r, int side) {
-  if (r.picture.empty()) return {};
-  try {
-    TBitmap32 stored;
-    DecodePng(r.picture, stored, kCachedPictureMaxPixels, "cached picture");
-    const int shortSide = std::min(stored.Width(), stored.Height());
-    const bool whole = shortSide == std::min(r.size.first, r.size.second);
-    if (shortSide < side && !whole) return {};
-    return MakeSmallPicture(stored, r.size, side);
-  } catch (const std::exception&) {
-    return {};
-  }
+// Whether a small picture kept at `stored` serves the drawing at `side`
+// exactly as a decode of the photo would: only at the very side it was
+// made at (a picture reduced from a larger one is not the picture reduced
+// once from the decode), or when it is the whole photo (a photo no larger
+// than that side, decoded at full scale either way).
+bool CachedPictureServes(int stored, std::pair<std::int32_t, std::int32_t> size, int side) {
+  if (stored <= 0 || side <= 0) return false;
+  const int shortSide = std::min(size.first, size.second);
+  return stored == side || (shortSide > 0 && shortSide <= stored);
 }
+
+// Writes new rows to the signature cache on a thread of its own, a batch at
+// a time, so that the index pass never waits for the disk. Finish (or the
+// end of the writer) writes what is queued, then the use marks of the rows
+// found, and keeps the cache within its limit.
+class CacheWriter {
+ public:
+  using Rows = std::vector<std::pair<TPhotoKey, TCachedSignature>>;
+  explicit CacheWriter(TSignatureCache& cache) : cache_(cache), thread_([this] { Run(); }) {}
+  ~CacheWriter() { Finish(); }
+  CacheWriter(const CacheWriter&) = delete;
+  CacheWriter& operator=(const CacheWriter&) = delete;
+
+  void Push(Rows rows) {
+    if (rows.empty()) return;
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(rows));
+    }
+    wake_.notify_one();
+  }
+  void Finish() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      Rows rows;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return done_ || !queue_.empty(); });
+        if (queue_.empty()) break;
+        rows = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      // A cache that cannot take them (no memory, a full disk) only loses
+      // its saving; the index goes on.
+      try {
+        cache_.Add(rows);
+      } catch (...) {
+      }
+    }
+    try {
+      cache_.Store({});
+    } catch (...) {
+    }
+  }
+
+  TSignatureCache& cache_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Rows> queue_;
+  bool done_ = false;
+  std::thread thread_;
+};
 
 PhotoResult SignPhoto(const std::string& path, bool reduced, bool wantSize, KeepRoom* room,
                       TKeptPictures::TKept* kept, int cacheSide) {
@@ -260,6 +323,24 @@ TSmallPicture TKeptPictures::TKept::Small() const {
   return s;
 }
 
+TSmallPicture TKeptPictures::FromCache(int photo) const {
+  if (!Cache || photo < 0 || std::size_t(photo) >= Cached.size()) return {};
+  const TCachedRef& ref = Cached[std::size_t(photo)];
+  if (ref.Key.Path.empty()) return {};
+  const std::vector<std::uint8_t> png = Cache->Picture(ref.Key, ref.Side);
+  if (png.empty()) return {};
+  try {
+    TBitmap32 stored;
+    DecodePng(png, stored, kCachedPictureMaxPixels, "cached picture");
+    const int shortSide = std::min(stored.Width(), stored.Height());
+    // The picture as it was made: at its side, or the whole photo.
+    if (shortSide != ref.Side && shortSide != std::min(ref.Width, ref.Height)) return {};
+    return MakeSmallPicture(stored, {ref.Width, ref.Height}, Side);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 int SmallPictureSide(int cellWidth, int cellHeight) {
   return 2 * std::max({cellWidth, cellHeight, 1});
 }
@@ -322,16 +403,32 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
     info.Records.assign(std::size_t(n), LibInfoRecord{});
     info.CachedSignatures = info.CachedPictures = 0;
 
-    // Signatures the cache already holds are taken from it; only the other
-    // photos are decoded.
+    // Signatures the cache already holds are taken from it, without their
+    // small pictures; only the other photos are decoded.
     std::vector<PhotoResult> results(static_cast<std::size_t>(n));
     std::vector<TPhotoKey> keys;
-    std::unique_ptr<TSignatureCache> cache;
+    std::shared_ptr<TSignatureCache> cache;
+    // The cache's lines, written by this thread only (its writer works on
+    // another).
+    std::mutex linesMutex;
+    std::vector<std::string> cacheLines;
+    const auto flushCacheLines = [&] {
+      std::vector<std::string> lines;
+      {
+        std::lock_guard lock(linesMutex);
+        lines.swap(cacheLines);
+      }
+      for (const std::string& line : lines) progress.Log(line);
+    };
     if (options.UseCache) {
-      cache = std::make_unique<TSignatureCache>(
+      cache = std::make_shared<TSignatureCache>(
           options.CacheFile.empty() ? DefaultSignatureCacheFile() : options.CacheFile,
-          SignatureMethod(options.ReducedDecode), [&](const std::string& line) { progress.Log(line); },
-          options.CacheLimitBytes);
+          SignatureMethod(options.ReducedDecode),
+          [&](const std::string& line) {
+            std::lock_guard lock(linesMutex);
+            cacheLines.push_back(line);
+          },
+          options.CacheLimitBytes, options.CacheWaitMs);
       if (cache->Usable()) {
         keys.resize(std::size_t(n));
         for (std::size_t i = 0; i < std::size_t(n) && cache->Usable(); ++i) {
@@ -340,41 +437,52 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
             results[i].signature = hit->Signature;
             results[i].size = {hit->Width, hit->Height};
             results[i].fromCache = true;
-            results[i].picture = std::move(hit->Picture);
             results[i].pictureSide = hit->PictureSide;
           }
         }
       }
+      flushCacheLines();
     }
     const bool wantSize = cache && cache->Usable();
-    // The pictures the drawing will need, kept while the budget lasts.
+    // The pictures the drawing will need: in memory while the budget lasts,
+    // and in the cache.
     KeepRoom keepRoom;
     KeepRoom* room = nullptr;
-    if (options.Keep) {
-      options.Keep->Clear();
-      if (options.Keep->Side > 0 && options.Keep->BudgetBytes > 0) {
-        options.Keep->Pictures.resize(std::size_t(n));
-        keepRoom.keep = options.Keep;
+    TKeptPictures* keep = options.Keep;
+    if (keep) {
+      keep->Clear();
+      if (keep->Side > 0 && keep->BudgetBytes > 0) {
+        keep->Pictures.resize(std::size_t(n));
+        keepRoom.keep = keep;
         room = &keepRoom;
       }
+      if (wantSize && keep->Side > 0) keep->Cached.resize(std::size_t(n));
     }
-    const auto keptOf = [&](int i) {
-      return room ? &options.Keep->Pictures[std::size_t(i)] : nullptr;
+    const auto keptOf = [&](int i) { return room ? &keep->Pictures[std::size_t(i)] : nullptr; };
+    // Notes a photo whose small picture the cache holds (or will, once its
+    // row is written) at the drawing's side.
+    const auto noteCached = [&](int i, const PhotoResult& r) {
+      if (keep && !keep->Cached.empty() && CachedPictureServes(r.pictureSide, r.size, keep->Side)) {
+        keep->Cached[std::size_t(i)] = {keys[std::size_t(i)], r.size.first, r.size.second, r.pictureSide};
+        ++keep->CachedCount;
+        return true;
+      }
+      return false;
     };
-    std::vector<std::pair<TPhotoKey, TCachedSignature>> fresh;
     const int cacheSide = std::min(options.CachePictureSide, kSignatureDecodeSide);
-    // A photo whose signature comes from the cache is not decoded; its small
-    // picture, when the cache holds one large enough, is kept for the drawing.
+    // A photo whose signature comes from the cache is not decoded.
     const auto sign = [&](int i) {
       PhotoResult& r = results[std::size_t(i)];
-      if (!r.fromCache) {
-        r = SignPhoto(photos[std::size_t(i)], options.ReducedDecode, wantSize, room, keptOf(i),
-                      cacheSide);
-      } else if (room) {
-        const TSmallPicture small = SmallFromCache(r, options.Keep->Side);
-        if (!small.Picture.Empty()) KeepSmall(small, *room, *keptOf(i));
-      }
+      if (!r.fromCache)
+        r = SignPhoto(photos[std::size_t(i)], options.ReducedDecode, wantSize, room, keptOf(i), cacheSide);
     };
+
+    // New rows go to the cache in batches, written on a thread of their
+    // own while the photos are decoded.
+    std::optional<CacheWriter> writer;
+    if (wantSize) writer.emplace(*cache);
+    constexpr std::size_t kBatch = 512;
+    std::vector<std::pair<TPhotoKey, TCachedSignature>> fresh;
 
     // Photos are decoded and signed by workers in order of their numbers;
     // this thread hands out the results one by one, so the records, the log
@@ -388,7 +496,11 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
                             : int(std::max(1u, std::thread::hardware_concurrency()));
     const auto work = [&] {
       for (int i; !stop && (i = next++) < n;) {
-        sign(i);
+        try {
+          sign(i);
+        } catch (...) {
+          results[std::size_t(i)].failure = std::current_exception();
+        }
         ready[std::size_t(i)].store(true, std::memory_order_release);
         ready[std::size_t(i)].notify_one();
       }
@@ -408,6 +520,7 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
           ready[std::size_t(i)].wait(false, std::memory_order_acquire);
         }
         PhotoResult& r = results[std::size_t(i)];
+        if (r.failure) std::rethrow_exception(r.failure);
         const std::string& path = photos[std::size_t(i)];
         if (!r.skipReason.empty()) {
           progress.Log("Skipped photo: " + path + ": " + r.skipReason);
@@ -421,13 +534,15 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
         info.Records[std::size_t(i)].Signature = r.signature ? *r.signature : black;
         // A photo with a decoder warning is signed again each time, so that
         // its warning is logged each time.
-        if (r.fromCache) ++info.CachedSignatures;
-        if (keptOf(i) && keptOf(i)->Width > 0 && r.fromCache) ++info.CachedPictures;
-        if (wantSize && r.signature && !r.fromCache && r.warning.empty() &&
-            !keys[std::size_t(i)].Path.empty())
-          fresh.push_back({keys[std::size_t(i)],
-                           TCachedSignature{*r.signature, r.size.first, r.size.second, r.pictureSide,
-                                            std::move(r.picture)}});
+        if (r.fromCache) {
+          ++info.CachedSignatures;
+          if (noteCached(i, r)) ++info.CachedPictures;
+        } else if (wantSize && r.signature && r.warning.empty() && !keys[std::size_t(i)].Path.empty()) {
+          noteCached(i, r);
+          fresh.push_back({keys[std::size_t(i)], TCachedSignature{*r.signature, r.size.first, r.size.second,
+                                                                   r.pictureSide, std::move(r.picture)}});
+          if (fresh.size() >= kBatch) writer->Push(std::exchange(fresh, {}));
+        }
         r = PhotoResult{};
         progress.Progress(n > 1 ? i * 100 / (n - 1) : 100);
         progress.Step(i + 1);
@@ -437,12 +552,26 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
       stop = true;
       throw;
     }
-    if (cache) cache->Store(fresh);
+    // The last rows, the use marks and the limit; the drawing reads the
+    // pictures written here.
+    if (writer) {
+      writer->Push(std::move(fresh));
+      writer->Finish();
+      flushCacheLines();
+    }
+    if (keep && keep->CachedCount > 0 && cache->Usable())
+      keep->Cache = cache;
+    else if (keep) {
+      keep->Cached.clear();
+      keep->Cached.shrink_to_fit();
+      keep->CachedCount = 0;
+      info.CachedPictures = 0;
+    }
     if (room) {
-      for (const TKeptPictures::TKept& k : options.Keep->Pictures)
+      for (const TKeptPictures::TKept& k : keep->Pictures)
         if (k.Width > 0) {
-          ++options.Keep->Count;
-          options.Keep->Bytes += std::size_t(k.Width) * std::size_t(k.Height) * 4;
+          ++keep->Count;
+          keep->Bytes += std::size_t(k.Width) * std::size_t(k.Height) * 4;
         }
     }
   }

@@ -150,11 +150,13 @@ bool TCompositor::Framed() const {
   return framed;
 }
 
+bool TCompositor::KeptPicturesServe() const {
+  return Kept && ReducedDecode && WorkingSize &&
+         Kept->Side == SmallPictureSide(project_.CellWidth, project_.CellHeight);
+}
+
 const TKeptPictures::TKept* TCompositor::KeptPicture(int photo) const {
-  if (!Kept || !ReducedDecode || !WorkingSize ||
-      Kept->Side != SmallPictureSide(project_.CellWidth, project_.CellHeight))
-    return nullptr;
-  return Kept->Find(photo);
+  return KeptPicturesServe() ? Kept->Find(photo) : nullptr;
 }
 
 TCompositor::TPreparedPhoto TCompositor::LoadPreparedPhoto(int photo) {
@@ -168,6 +170,8 @@ TCompositor::TPreparedPhoto TCompositor::LoadPreparedPhoto(int photo) {
     if (const TKeptPictures::TKept* kept = KeptPicture(photo)) {
       ++keptUsed_;
       small = kept->Small();
+    } else if (KeptPicturesServe() && !(small = Kept->FromCache(photo)).Picture.Empty()) {
+      ++keptUsed_;
     } else if (known) {
       const std::string& file = photos_[std::size_t(photo)];
       ++decoded_;

@@ -138,6 +138,9 @@ class TCompositor {
   bool Framed() const;
   // The kept picture of `photo` when it is the one this drawing would decode.
   const TKeptPictures::TKept* KeptPicture(int photo) const;
+  // Whether the kept pictures (in memory or in the signature cache) are of
+  // the side this drawing needs.
+  bool KeptPicturesServe() const;
   void Used(int photo);
   // The layer's cell shape for a prepared photo of width x height pixels
   // made from fullWidth x fullHeight pixels of the photo: the mask resized
