@@ -16,6 +16,13 @@
 //   huge    100100 cells of 16 x 12 on 5200 x 3700 from 5000 photos
 //   coarse  2500 cells of 96 x 72 on 4800 x 3600 from 1000 photos: the drawing
 //           decodes the photos at the scale of their signatures (1/4)
+//   library 4620 cells of 32 x 24 on 2244 x 1584 from 100000 photos in the
+//           folder's sub-folders (make them with make_photo_corpus.py, e.g.
+//           640 x 480 in 100 folders; none are made here), then a second
+//           project from the same photos; each project in a process of its
+//           own, so that each has its own peak memory; and the decoding of
+//           every photo at the index's reduced scale on all cores, the floor
+//           of a first index
 //   view    1024 cells of 48 x 36 on 1536 x 1152 from 1000 photos, for looking
 //           at the drawing: BENCH_PLAIN_DRAWING=1 draws every cell from the
 //           whole photo at full size (slow), BENCH_KEEP_OUTPUT=FILE keeps the
@@ -35,18 +42,23 @@
 // cache lives in a fresh folder under the system's temporary folder, so the
 // first render of a case always indexes uncached.
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <atomic>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_photos.h"
 #include "imaging/image_files.h"
+#include "library/color_index.h"
 #include "model/project_files.h"
 #include "render/render_job.h"
 
@@ -88,6 +100,7 @@ struct Case {
   const char* name;
   int photos, width, height, cellWidth, cellHeight;
   bool second;  // render a second project from the same photos
+  bool tree = false;  // photos from the folder's sub-folders, each project in a process of its own
 };
 
 double PeakMiB() {
@@ -169,13 +182,14 @@ int main(int argc, char** argv) {
                                    {"large", 1000, 3506, 2475, 16, 12, false},
                                    {"huge", 5000, 5200, 3700, 16, 12, false},
                                    {"coarse", 1000, 4800, 3600, 96, 72, false},
-                                   {"view", 1000, 1536, 1152, 48, 36, false}};
+                                   {"view", 1000, 1536, 1152, 48, 36, false},
+                                   {"library", 100000, 2244, 1584, 32, 24, true, true}};
   const std::string which = argc > 1 ? argv[1] : "small";
   const Case* c = nullptr;
   for (const Case& k : cases)
     if (which == k.name) c = &k;
   if (!c) {
-    std::fprintf(stderr, "usage: bench_render [small|large|huge|coarse|view] [photo folder] [index threads] "
+    std::fprintf(stderr, "usage: bench_render [small|large|huge|coarse|view|library] [photo folder] [index threads] "
                          "[picture budget MiB] [again]\n");
     return 2;
   }
@@ -186,7 +200,13 @@ int main(int argc, char** argv) {
   const bool again = argc > 5 && std::string(argv[5]) == "again";
   std::printf("picture budget %zu MiB%s\n", budget >> 20,
               again ? ", pictures kept also by a second decode" : "");
-  const std::vector<std::string> photos = bench::PhotoFolder(dir, c->photos);
+  const std::vector<std::string> photos =
+      c->tree ? bench::PhotoTree(dir, c->photos) : bench::PhotoFolder(dir, c->photos);
+  if (photos.empty()) {
+    std::fprintf(stderr, "%s holds fewer than %d JPEG photos in its sub-folders: make them with "
+                         "make_photo_corpus.py\n", dir.c_str(), c->photos);
+    return 1;
+  }
 
   const fs::path work = fs::temp_directory_path() / ("zb_bench_render_" + which);
   fs::remove_all(work);
@@ -224,6 +244,45 @@ int main(int argc, char** argv) {
     std::printf("decode every photo once (full size, one thread): %.2f s wall, %.2f s cpu\n", decode,
                 CpuSeconds() - dc0);
     std::fflush(stdout);
+  }
+
+  // The floor of a first index: every photo decoded at the index's reduced
+  // scale, on all cores, nothing else.
+  if (c->tree && !std::getenv("BENCH_SKIP_DECODE")) {
+    const auto d0 = Clock::now();
+    std::atomic<std::size_t> next{0};
+    {
+      std::vector<std::jthread> workers;
+      const unsigned n = threads > 0 ? unsigned(threads) : std::max(1u, std::thread::hardware_concurrency());
+      for (unsigned t = 0; t < n; ++t)
+        workers.emplace_back([&] {
+          std::vector<std::uint8_t> bytes;
+          for (std::size_t i; (i = next++) < photos.size();) {
+            TBitmap32 picture;
+            if (ReadPictureFile(photos[i], bytes))
+              DecodePicture32AtLeast(picture, bytes, photos[i], kSignatureDecodeSide);
+          }
+        });
+    }
+    std::printf("decode every photo once (reduced scale, all cores): %.2f s wall\n",
+                std::chrono::duration<double>(Clock::now() - d0).count());
+    std::fflush(stdout);
+  }
+  // Each project in a process of its own: its peak memory is its own.
+  if (c->tree) {
+    for (const auto& [label, image] : {std::pair<std::string, fs::path>{"first project (cold cache)", mainImage},
+                                       {"second project, same photos (warm cache)", secondImage}}) {
+      const pid_t child = fork();
+      if (child == 0) _exit(RenderOnce(*c, work, label, image, photos, threads, budget, again, decode) < 0);
+      int status = 0;
+      rusage u{};
+      wait4(child, &status, 0, &u);
+      std::printf("  peak memory of this project: %.0f MiB\n", double(u.ru_maxrss) / 1024.0);
+      std::fflush(stdout);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+    }
+    fs::remove_all(work);
+    return 0;
   }
 
   // BENCH_COMPARE_PLAIN=1: the first project drawn again from the whole

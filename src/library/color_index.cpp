@@ -27,6 +27,7 @@
 #include "library/signature.h"
 #include "library/signature_cache.h"
 #include "foundation/file_io.h"
+#include "foundation/parallel.h"
 
 namespace fs = std::filesystem;
 
@@ -46,9 +47,6 @@ struct PhotoResult {
   // a photo found in the cache, the side it holds the picture at.
   std::vector<std::uint8_t> picture;
   int pictureSide = 0;
-  // What a worker's work on the photo raised that is not the photo's fault
-  // (no memory...): raised again on the thread that hands out the results.
-  std::exception_ptr failure;
 };
 
 // The reason in a loader's message, without the file name it starts with.
@@ -139,68 +137,6 @@ bool CachedPictureServes(int stored, std::pair<std::int32_t, std::int32_t> size,
   const int shortSide = std::min(size.first, size.second);
   return stored == side || (shortSide > 0 && shortSide <= stored);
 }
-
-// Writes new rows to the signature cache on a thread of its own, a batch at
-// a time, so that the index pass never waits for the disk. Finish (or the
-// end of the writer) writes what is queued, then the use marks of the rows
-// found, and keeps the cache within its limit.
-class CacheWriter {
- public:
-  using Rows = std::vector<std::pair<TPhotoKey, TCachedSignature>>;
-  explicit CacheWriter(TSignatureCache& cache) : cache_(cache), thread_([this] { Run(); }) {}
-  ~CacheWriter() { Finish(); }
-  CacheWriter(const CacheWriter&) = delete;
-  CacheWriter& operator=(const CacheWriter&) = delete;
-
-  void Push(Rows rows) {
-    if (rows.empty()) return;
-    {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(rows));
-    }
-    wake_.notify_one();
-  }
-  void Finish() {
-    if (!thread_.joinable()) return;
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-  }
-
- private:
-  void Run() {
-    for (;;) {
-      Rows rows;
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] { return done_ || !queue_.empty(); });
-        if (queue_.empty()) break;
-        rows = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      // A cache that cannot take them (no memory, a full disk) only loses
-      // its saving; the index goes on.
-      try {
-        cache_.Add(rows);
-      } catch (...) {
-      }
-    }
-    try {
-      cache_.Store({});
-    } catch (...) {
-    }
-  }
-
-  TSignatureCache& cache_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Rows> queue_;
-  bool done_ = false;
-  std::thread thread_;
-};
 
 PhotoResult SignPhoto(const std::string& path, bool reduced, bool wantSize, KeepRoom* room,
                       TKeptPictures::TKept* kept, int cacheSide) {
@@ -404,44 +340,31 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
     info.CachedSignatures = info.CachedPictures = 0;
 
     // Signatures the cache already holds are taken from it, without their
-    // small pictures; only the other photos are decoded.
-    std::vector<PhotoResult> results(static_cast<std::size_t>(n));
+    // small pictures, straight into the records; only the other photos are
+    // decoded.
+    struct Hit {
+      std::pair<std::int32_t, std::int32_t> size{0, 0};
+      std::int32_t pictureSide = 0;
+      bool found = false;
+    };
+    std::vector<Hit> hits(static_cast<std::size_t>(n));
     std::vector<TPhotoKey> keys;
     std::shared_ptr<TSignatureCache> cache;
-    // The cache's lines, written by this thread only (its writer works on
-    // another).
-    std::mutex linesMutex;
-    std::vector<std::string> cacheLines;
-    const auto flushCacheLines = [&] {
-      std::vector<std::string> lines;
-      {
-        std::lock_guard lock(linesMutex);
-        lines.swap(cacheLines);
-      }
-      for (const std::string& line : lines) progress.Log(line);
-    };
     if (options.UseCache) {
       cache = std::make_shared<TSignatureCache>(
           options.CacheFile.empty() ? DefaultSignatureCacheFile() : options.CacheFile,
-          SignatureMethod(options.ReducedDecode),
-          [&](const std::string& line) {
-            std::lock_guard lock(linesMutex);
-            cacheLines.push_back(line);
-          },
+          SignatureMethod(options.ReducedDecode), [&](const std::string& line) { progress.Log(line); },
           options.CacheLimitBytes, options.CacheWaitMs);
       if (cache->Usable()) {
         keys.resize(std::size_t(n));
         for (std::size_t i = 0; i < std::size_t(n) && cache->Usable(); ++i) {
           keys[i] = PhotoKeyOf(photos[i]);
           if (const auto hit = cache->Find(keys[i])) {
-            results[i].signature = hit->Signature;
-            results[i].size = {hit->Width, hit->Height};
-            results[i].fromCache = true;
-            results[i].pictureSide = hit->PictureSide;
+            info.Records[i].Signature = hit->Signature;
+            hits[i] = {{hit->Width, hit->Height}, hit->PictureSide, true};
           }
         }
       }
-      flushCacheLines();
     }
     const bool wantSize = cache && cache->Usable();
     // The pictures the drawing will need: in memory while the budget lasts,
@@ -470,95 +393,72 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
       return false;
     };
     const int cacheSide = std::min(options.CachePictureSide, kSignatureDecodeSide);
-    // A photo whose signature comes from the cache is not decoded.
-    const auto sign = [&](int i) {
-      PhotoResult& r = results[std::size_t(i)];
-      if (!r.fromCache)
-        r = SignPhoto(photos[std::size_t(i)], options.ReducedDecode, wantSize, room, keptOf(i), cacheSide);
-    };
 
-    // New rows go to the cache in batches, written on a thread of their
-    // own while the photos are decoded.
-    std::optional<CacheWriter> writer;
-    if (wantSize) writer.emplace(*cache);
-    constexpr std::size_t kBatch = 512;
+    // Photos are decoded and signed on other threads, ahead of this one,
+    // which takes the results in order of the photos' numbers: the records,
+    // the log and the progress are those of a plain loop over the list. A
+    // photo whose signature comes from the cache is not decoded.
+    const int threads = options.SafeMode ? 1 : options.Threads > 0 ? options.Threads : ThreadCount();
+    constexpr std::int64_t kChunk = 16;
+    const std::int64_t window = std::max(8, 4 * threads);
+    std::vector<PhotoResult> ring(std::size_t(std::min<std::int64_t>(n, kChunk * window)));
+    TPreparedInOrder prepared(
+        n, kChunk, window,
+        [&](std::int64_t i) {
+          PhotoResult& r = ring[std::size_t(i) % ring.size()];
+          if (const Hit& hit = hits[std::size_t(i)]; hit.found) {
+            r = PhotoResult{};
+            r.signature = info.Records[std::size_t(i)].Signature;
+            r.size = hit.size;
+            r.pictureSide = hit.pictureSide;
+            r.fromCache = true;
+          } else {
+            r = SignPhoto(photos[std::size_t(i)], options.ReducedDecode, wantSize, room, keptOf(int(i)), cacheSide);
+          }
+        },
+        threads);
+    // New rows go to the cache in batches on this thread, while the other
+    // threads decode the photos ahead.
+    constexpr std::size_t kBatch = 256;
     std::vector<std::pair<TPhotoKey, TCachedSignature>> fresh;
-
-    // Photos are decoded and signed by workers in order of their numbers;
-    // this thread hands out the results one by one, so the records, the log
-    // and the progress are those of a plain loop over the list.
-    std::vector<std::atomic<bool>> ready(static_cast<std::size_t>(n));
-    std::atomic<int> next{0};
-    std::atomic<bool> stop{false};
-    const int threads = options.SafeMode ? 0
-                        : options.Threads > 0
-                            ? options.Threads
-                            : int(std::max(1u, std::thread::hardware_concurrency()));
-    const auto work = [&] {
-      for (int i; !stop && (i = next++) < n;) {
-        try {
-          sign(i);
-        } catch (...) {
-          results[std::size_t(i)].failure = std::current_exception();
-        }
-        ready[std::size_t(i)].store(true, std::memory_order_release);
-        ready[std::size_t(i)].notify_one();
-      }
-    };
-    std::vector<std::jthread> workers;
-    for (int t = 0; t < threads && t < n; ++t) workers.emplace_back(work);
 
     const ColorSignature black = ComputeSignature(TBitmap32());
     info.SkipReasons.assign(std::size_t(n), std::string());
-    try {
-      progress.Stage("Indexing photos", n);
-      for (int i = 0; i < n; ++i) {
-        if (options.SafeMode) SleepMs(100);
-        if (workers.empty()) {
-          sign(i);
-        } else {
-          ready[std::size_t(i)].wait(false, std::memory_order_acquire);
-        }
-        PhotoResult& r = results[std::size_t(i)];
-        if (r.failure) std::rethrow_exception(r.failure);
-        const std::string& path = photos[std::size_t(i)];
-        if (!r.skipReason.empty()) {
-          progress.Log("Skipped photo: " + path + ": " + r.skipReason);
-          info.SkipReasons[std::size_t(i)] = r.skipReason;
-        } else if (!r.warning.empty()) {
-          progress.Log("Warning: " + path + ": " + r.warning);
-        }
-        if (options.SafeMode) SleepMs(100);
-        if (progress.JobLabelVisible())
-          progress.SetJobLabel(" Done Images:" + std::to_string(i) + "/" + std::to_string(n));
-        info.Records[std::size_t(i)].Signature = r.signature ? *r.signature : black;
-        // A photo with a decoder warning is signed again each time, so that
-        // its warning is logged each time.
-        if (r.fromCache) {
-          ++info.CachedSignatures;
-          if (noteCached(i, r)) ++info.CachedPictures;
-        } else if (wantSize && r.signature && r.warning.empty() && !keys[std::size_t(i)].Path.empty()) {
-          noteCached(i, r);
-          fresh.push_back({keys[std::size_t(i)], TCachedSignature{*r.signature, r.size.first, r.size.second,
-                                                                   r.pictureSide, std::move(r.picture)}});
-          if (fresh.size() >= kBatch) writer->Push(std::exchange(fresh, {}));
-        }
-        r = PhotoResult{};
-        progress.Progress(n > 1 ? i * 100 / (n - 1) : 100);
-        progress.Step(i + 1);
-        progress.Yield();
+    progress.Stage("Indexing photos", n);
+    for (int i = 0; i < n; ++i) {
+      if (options.SafeMode) SleepMs(100);
+      prepared.Await(i);
+      PhotoResult& r = ring[std::size_t(i) % ring.size()];
+      const std::string& path = photos[std::size_t(i)];
+      if (!r.skipReason.empty()) {
+        progress.Log("Skipped photo: " + path + ": " + r.skipReason);
+        info.SkipReasons[std::size_t(i)] = r.skipReason;
+      } else if (!r.warning.empty()) {
+        progress.Log("Warning: " + path + ": " + r.warning);
       }
-    } catch (...) {
-      stop = true;
-      throw;
+      if (options.SafeMode) SleepMs(100);
+      if (progress.JobLabelVisible())
+        progress.SetJobLabel(" Done Images:" + std::to_string(i) + "/" + std::to_string(n));
+      info.Records[std::size_t(i)].Signature = r.signature ? *r.signature : black;
+      // A photo with a decoder warning is signed again each time, so that
+      // its warning is logged each time.
+      if (r.fromCache) {
+        ++info.CachedSignatures;
+        if (noteCached(i, r)) ++info.CachedPictures;
+      } else if (wantSize && r.signature && r.warning.empty() && !keys[std::size_t(i)].Path.empty()) {
+        noteCached(i, r);
+        fresh.push_back({keys[std::size_t(i)], TCachedSignature{*r.signature, r.size.first, r.size.second,
+                                                                 r.pictureSide, std::move(r.picture)}});
+        if (fresh.size() >= kBatch) cache->Add(std::exchange(fresh, {}));
+      }
+      r = PhotoResult{};
+      progress.Progress(n > 1 ? i * 100 / (n - 1) : 100);
+      progress.Step(i + 1);
+      progress.Yield();
     }
     // The last rows, the use marks and the limit; the drawing reads the
     // pictures written here.
-    if (writer) {
-      writer->Push(std::move(fresh));
-      writer->Finish();
-      flushCacheLines();
-    }
+    if (cache) cache->Store(fresh);
     if (keep && keep->CachedCount > 0 && cache->Usable())
       keep->Cache = cache;
     else if (keep) {
