@@ -295,8 +295,10 @@ bool TSignatureCache::Open(bool fresh) {
   }
   if (rc == SQLITE_OK && found == kSchemaVersion)
     rc = sqlite3_prepare_v2(db_,
-                            "SELECT size, mtime, ctime, width, height, signature, side, checksum"
-                            " FROM signatures WHERE path = ?1 AND method = ?2",
+                            "SELECT s.size, s.mtime, s.ctime, s.width, s.height, s.signature, s.side,"
+                            " s.checksum, p.side IS NOT NULL FROM signatures s LEFT JOIN pictures p"
+                            " ON p.path = s.path AND p.method = s.method"
+                            " WHERE s.path = ?1 AND s.method = ?2",
                             -1, &find_, nullptr);
   if (rc == SQLITE_OK && found == kSchemaVersion)
     rc = sqlite3_prepare_v2(db_, "SELECT side, picture, checksum FROM pictures WHERE path = ?1 AND method = ?2",
@@ -327,6 +329,8 @@ std::optional<TCachedSignature> TSignatureCache::Find(const TPhotoKey& key) {
       c.Height = sqlite3_column_int(find_, 4);
       c.PictureSide = sqlite3_column_int(find_, 6);
       if (whole && sqlite3_column_int64(find_, 7) == RowChecksum(key, method_, c)) {
+        // A picture dropped since (the cache over its limit) is none.
+        if (sqlite3_column_int(find_, 8) == 0) c.PictureSide = 0;
         result = std::move(c);
         found_.push_back(key.Path);
         ++foundCount_;

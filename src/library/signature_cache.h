@@ -58,8 +58,7 @@ std::pair<std::int32_t, std::int32_t> PhotoPixelSize(std::span<const std::uint8_
 struct TCachedSignature {
   ColorSignature Signature;
   std::int32_t Width = 0, Height = 0;  // as PhotoPixelSize gives them
-  // The short side the photo's small picture was kept at; 0 when none was
-  // (a cache over its limit may have dropped it since).
+  // The short side the photo's small picture is kept at; 0 when none is.
   std::int32_t PictureSide = 0;
   // The small picture (PNG data), given to Store; Find leaves it empty (see
   // TSignatureCache::Picture).

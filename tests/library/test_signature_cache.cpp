@@ -452,8 +452,11 @@ TEST(SignatureCache, LimitDropsTheLeastRecentlyUsed) {
     TSignatureCache cache(file, "m", nullptr, c.limit);
     for (int i = 0; i < 4; ++i) {
       const TPhotoKey key = entry(std::string(1, '/').append(1, char('a' + i)).c_str()).first;
-      EXPECT_EQ(cache.Find(key).has_value(), c.found[std::size_t(i)]) << i;
+      const auto found = cache.Find(key);
+      EXPECT_EQ(found.has_value(), c.found[std::size_t(i)]) << i;
       EXPECT_EQ(!cache.Picture(key, 48).empty(), c.pictures[std::size_t(i)]) << i;
+      // A dropped picture is not offered to the drawing.
+      if (found) EXPECT_EQ(found->PictureSide, c.pictures[std::size_t(i)] ? 48 : 0) << i;
     }
   }
 }
