@@ -139,7 +139,7 @@ bool CachedPictureServes(int stored, std::pair<std::int32_t, std::int32_t> size,
 }
 
 PhotoResult SignPhoto(const std::string& path, bool reduced, bool wantSize, KeepRoom* room,
-                      TKeptPictures::TKept* kept, int cacheSide) {
+                      TKeptPictures::TKept* kept, int cacheSide, std::atomic<std::int64_t>* cacheRoom) {
   PhotoResult r;
   try {
     // The file is read once for the signature, its pixel size and the kept
@@ -158,9 +158,12 @@ PhotoResult SignPhoto(const std::string& path, bool reduced, bool wantSize, Keep
       if (wantSize || keep) r.size = PhotoPixelSize(bytes);
       TSmallPicture made;
       if (keep) KeepPicture(path, bytes, r.size, picture, scale, *room, *kept, made);
-      if (wantSize && cacheSide > 0 && r.warning.empty()) {
+      // Pictures beyond the room the cache has for them would be dropped
+      // at the end of the pass: none is made.
+      if (wantSize && cacheSide > 0 && r.warning.empty() && cacheRoom->load(std::memory_order_relaxed) > 0) {
         r.picture = CachePicture(picture, r.size, cacheSide, made, keep ? room->keep->Side : 0);
         r.pictureSide = r.picture.empty() ? 0 : cacheSide;
+        *cacheRoom -= std::int64_t(r.picture.size());
       }
     } else if (!fs::exists(path, ec))
       r.skipReason = "file not found";
@@ -356,9 +359,12 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
           SignatureMethod(options.ReducedDecode), [&](const std::string& line) { progress.Log(line); },
           options.CacheLimitBytes, options.CacheWaitMs);
       if (cache->Usable()) {
+        // The files are examined on all threads, the rows looked up here.
         keys.resize(std::size_t(n));
+        ParallelFor(n, 256, [&](std::int64_t begin, std::int64_t end) {
+          for (std::int64_t i = begin; i < end; ++i) keys[std::size_t(i)] = PhotoKeyOf(photos[std::size_t(i)]);
+        });
         for (std::size_t i = 0; i < std::size_t(n) && cache->Usable(); ++i) {
-          keys[i] = PhotoKeyOf(photos[i]);
           if (const auto hit = cache->Find(keys[i])) {
             info.Records[i].Signature = hit->Signature;
             hits[i] = {{hit->Width, hit->Height}, hit->PictureSide, true};
@@ -393,6 +399,7 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
       return false;
     };
     const int cacheSide = std::min(options.CachePictureSide, kSignatureDecodeSide);
+    std::atomic<std::int64_t> cacheRoom{wantSize ? cache->PictureRoom(n) : 0};
 
     // Photos are decoded and signed on other threads, ahead of this one,
     // which takes the results in order of the photos' numbers: the records,
@@ -413,7 +420,8 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
             r.pictureSide = hit.pictureSide;
             r.fromCache = true;
           } else {
-            r = SignPhoto(photos[std::size_t(i)], options.ReducedDecode, wantSize, room, keptOf(int(i)), cacheSide);
+            r = SignPhoto(photos[std::size_t(i)], options.ReducedDecode, wantSize, room, keptOf(int(i)), cacheSide,
+                          &cacheRoom);
           }
         },
         threads);

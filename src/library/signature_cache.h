@@ -103,6 +103,11 @@ class TSignatureCache {
   // line.
   void Store(const std::vector<std::pair<TPhotoKey, TCachedSignature>>& entries);
 
+  // The room for small pictures a pass over `photos` photos leaves within the
+  // limit, roughly: what the limit holds beyond their signature rows.
+  std::int64_t PictureRoom(std::int64_t photos) const { return limit_ - photos * kSignatureRowRoom; }
+  static constexpr std::int64_t kSignatureRowRoom = 600;
+
   // The checksums a signature row and a picture row carry: of every value
   // stored with them.
   static std::int64_t RowChecksum(const TPhotoKey& key, const std::string& method,
