@@ -272,6 +272,7 @@ int main(int argc, char** argv) {
   if (c->tree) {
     for (const auto& [label, image] : {std::pair<std::string, fs::path>{"first project (cold cache)", mainImage},
                                        {"second project, same photos (warm cache)", secondImage}}) {
+      std::fflush(stdout);  // nothing printed twice by the child
       const pid_t child = fork();
       if (child == 0) _exit(RenderOnce(*c, work, label, image, photos, threads, budget, again, decode) < 0);
       int status = 0;

@@ -329,7 +329,9 @@ TEST(SignatureCache, RowsAreFoundByTheirWholeKeyAndChecksum) {
     EXPECT_EQ(cache.Find(key).has_value(), change.signatureFound);
     EXPECT_EQ(cache.Picture(key, 48).empty(), !change.pictureFound);
     EXPECT_EQ(log.empty(), change.signatureFound);
-    if (!change.signatureFound) EXPECT_EQ(log[0], "Signature cache entry damaged, signed again: /photos/a.jpg");
+    if (!change.signatureFound) {
+      EXPECT_EQ(log[0], "Signature cache entry damaged, signed again: /photos/a.jpg");
+    }
   }
 }
 
@@ -456,7 +458,9 @@ TEST(SignatureCache, LimitDropsTheLeastRecentlyUsed) {
       EXPECT_EQ(found.has_value(), c.found[std::size_t(i)]) << i;
       EXPECT_EQ(!cache.Picture(key, 48).empty(), c.pictures[std::size_t(i)]) << i;
       // A dropped picture is not offered to the drawing.
-      if (found) EXPECT_EQ(found->PictureSide, c.pictures[std::size_t(i)] ? 48 : 0) << i;
+      if (found) {
+        EXPECT_EQ(found->PictureSide, c.pictures[std::size_t(i)] ? 48 : 0) << i;
+      }
     }
   }
 }
@@ -468,7 +472,9 @@ TEST(SignatureCache, FolderAndPixelSizes) {
   EXPECT_EQ(DefaultSignatureCacheFile(), fs::path("/some/where/zorbel/signatures.sqlite"));
   unsetenv("XDG_CACHE_HOME");
   const char* home = std::getenv("HOME");
-  if (home) EXPECT_EQ(DefaultSignatureCacheFile(), fs::path(home) / ".cache/zorbel/signatures.sqlite");
+  if (home) {
+    EXPECT_EQ(DefaultSignatureCacheFile(), fs::path(home) / ".cache/zorbel/signatures.sqlite");
+  }
   setenv("XDG_CACHE_HOME", saved.c_str(), 1);
 
   TempDir dir;
