@@ -72,11 +72,17 @@ struct KeepRoom {
 
 // Copies a small picture into the kept pictures while the budget has room.
 // Keeping is only a saving: whatever fails here leaves the photo unkept.
-void KeepSmall(const TSmallPicture& small, KeepRoom& room, TKeptPictures::TKept& out) noexcept {
+void KeepSmall(const TSmallPicture& small, KeepRoom& room, TKeptPictures::TKept& out) {
   const TBitmap32& p = small.Picture;
   const std::size_t pixels = std::size_t(p.Width()) * std::size_t(p.Height());
   if (pixels == 0 || !room.Reserve(pixels * 4)) return;
-  if (TColor32* at = room.keep->Memory->Allocate(pixels)) {
+  TColor32* at = nullptr;
+  try {
+    at = room.keep->Memory->Allocate(pixels);
+  } catch (const std::exception&) {
+    at = nullptr;
+  }
+  if (at) {
     std::memcpy(at, p.Bits(), pixels * 4);
     out = TKeptPictures::TKept{at, p.Width(), p.Height(), small.FullWidth, small.FullHeight};
   } else {
@@ -405,7 +411,7 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
     // photo whose signature comes from the cache is not decoded.
     const int threads = options.SafeMode ? 1 : options.Threads > 0 ? options.Threads : ThreadCount();
     constexpr std::int64_t kChunk = 16;
-    const std::int64_t window = std::max(8, 4 * threads);
+    const std::int64_t window = std::max(16, 16 * threads);
     std::vector<PhotoResult> ring(std::size_t(std::min<std::int64_t>(n, kChunk * window)));
     TPreparedInOrder prepared(
         n, kChunk, window,
@@ -425,7 +431,7 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
         threads);
     // New rows go to the cache in batches on this thread, while the other
     // threads decode the photos ahead.
-    constexpr std::size_t kBatch = 256;
+    constexpr std::size_t kBatch = 1024;
     std::vector<std::pair<TPhotoKey, TCachedSignature>> fresh;
 
     const ColorSignature black = ComputeSignature(TBitmap32());
