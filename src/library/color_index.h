@@ -205,8 +205,8 @@ struct TIndexOptions {
   // The short side of the small pictures the signature cache keeps of the
   // photos it signs (at most kSignatureDecodeSide); 0 keeps none.
   int CachePictureSide = 0;
-  // The size the signature cache may reach; the least recently used photos
-  // are dropped beyond it.
+  // The size the signature cache may reach; beyond it the small pictures of
+  // the least recently used photos are dropped, then those photos.
   std::int64_t CacheLimitBytes = std::int64_t(256) << 20;
   // How long a cache another program is writing is waited for, per try.
   int CacheWaitMs = kSignatureCacheWaitMs;
