@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "parallel.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
@@ -23,6 +25,9 @@ namespace zb {
 namespace {
 
 std::atomic<int> setting{0};
+// Set in a process forked after the pool had started: the pool's threads
+// are not there, so everything runs on the calling thread.
+std::atomic<bool> forkedAfterStart{false};
 
 int EnvironmentThreads() {
   static const int threads = [] {
@@ -43,6 +48,9 @@ tbb::task_arena& ArenaOf(int threads) {
   static std::mutex mutex;
   static std::map<int, tbb::task_arena*> arenas;
   static int allowed = 0;
+  static const int registered =
+      pthread_atfork(nullptr, nullptr, [] { forkedAfterStart.store(true); });
+  (void)registered;
   std::lock_guard lock(mutex);
   if (threads > allowed && threads > tbb::this_task_arena::max_concurrency()) {
     // Never destroyed: a global_control must outlive the pool's last use.
@@ -71,6 +79,7 @@ int AvailableProcessors() {
 }
 
 int ThreadCount() {
+  if (forkedAfterStart.load(std::memory_order_relaxed)) return 1;
   if (const int n = setting.load(std::memory_order_relaxed); n > 0) return n;
   if (const int n = EnvironmentThreads(); n > 0) return n;
   return AvailableProcessors();
@@ -129,6 +138,7 @@ TPreparedInOrder::TPreparedInOrder(std::int64_t count, std::int64_t chunk, std::
   slots_ = chunk * window;
   const std::int64_t chunks = (count_ + chunk - 1) / chunk;
   threads = std::min<std::int64_t>(threads > 0 ? threads : ThreadCount(), chunks);
+  if (forkedAfterStart.load()) threads = 1;
   if (threads <= 1) return;
   threads_ = threads;
   state_ = std::make_unique<TState>();
@@ -214,6 +224,42 @@ void PrepareInOrder(std::int64_t count, std::int64_t chunk, std::int64_t window,
     prepared.Await(i);
     deliver(i);
   }
+}
+
+void RunAside(const std::function<void()>& work, int periodMs, const std::function<void()>& tick) {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  std::exception_ptr failure;
+  if (forkedAfterStart.load()) {
+    work();
+    return;
+  }
+  ArenaOf(2).enqueue([&] {
+    std::exception_ptr e;
+    try {
+      work();
+    } catch (...) {
+      e = std::current_exception();
+    }
+    std::lock_guard lock(mutex);
+    failure = e;
+    finished = true;
+    done.notify_all();
+  });
+  std::unique_lock lock(mutex);
+  while (!done.wait_for(lock, std::chrono::milliseconds(std::max(periodMs, 1)), [&] { return finished; })) {
+    lock.unlock();
+    try {
+      tick();
+    } catch (...) {
+      lock.lock();
+      done.wait(lock, [&] { return finished; });  // the work uses this frame
+      throw;
+    }
+    lock.lock();
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace zb

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // How the core runs work on several threads. Everything parallel in the core
 // goes through here (oneTBB underneath); nothing else makes threads of its
-// own. With one thread every call is the plain loop on the calling thread.
+// own. With one thread every call is the plain loop on the calling thread;
+// so is every call in a process forked after the threads had started (the
+// child has none of them).
 #pragma once
 
 #include <cstdint>
@@ -73,5 +75,12 @@ class TPreparedInOrder {
 void PrepareInOrder(std::int64_t count, std::int64_t chunk, std::int64_t window,
                     const std::function<void(std::int64_t)>& prepare,
                     const std::function<void(std::int64_t)>& deliver, int threads = 0);
+
+// work() on one of the runtime's threads (always another thread than the
+// caller's, whatever the thread count) while the calling thread calls tick()
+// about every `periodMs` milliseconds until it has ended; rethrows what
+// work() threw. For a long step done elsewhere (a library's own save) whose
+// progress the caller reports.
+void RunAside(const std::function<void()>& work, int periodMs, const std::function<void()>& tick);
 
 }  // namespace zb
