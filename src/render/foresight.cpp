@@ -14,7 +14,7 @@ struct TMatcher::TForesight {
   std::vector<std::uint32_t> seeds;
   std::size_t keep = 0;          // the length of the list the scans ahead keep
   std::size_t expected = 0;      // the position asked for next
-  std::vector<std::vector<TForeseen>> ring;  // position j in ring[j % size]
+  std::vector<TForeseenCell> ring;  // position j in ring[j % size]
   std::optional<TPreparedInOrder> prepared;  // last: it ends first
 };
 
@@ -45,12 +45,12 @@ void TMatcher::Foresee(std::vector<TCellRef> order, std::vector<std::uint32_t> s
       std::int64_t(fs.order.size()), chunk, window,
       [this, &fs, n](std::int64_t j) {
         thread_local TRankScratch scratch;
-        std::vector<TForeseen>& out = fs.ring[std::size_t(j) % fs.ring.size()];
+        TForeseenCell& made = fs.ring[std::size_t(j) % fs.ring.size()];
         try {
           TRandom random(fs.seeds[std::size_t(j)]);
-          ForeseeCell(fs.order[std::size_t(j)], random.Random(std::uint32_t(n)), fs.keep, scratch, out);
+          ForeseeCell(fs.order[std::size_t(j)], random.Random(std::uint32_t(n)), fs.keep, scratch, made);
         } catch (...) {
-          out.assign(1, TForeseen{MatchCandidate{}, -1});  // searched at its turn
+          made.searched = true;  // searched at its turn
         }
       },
       threads);
@@ -59,7 +59,7 @@ void TMatcher::Foresee(std::vector<TCellRef> order, std::vector<std::uint32_t> s
 
 void TMatcher::StopForeseeing() { foresight_.reset(); }
 
-const std::vector<TMatcher::TForeseen>* TMatcher::TakeForeseen(const TCellRef& ref, std::uint32_t seed) {
+const TMatcher::TForeseenCell* TMatcher::TakeForeseen(const TCellRef& ref, std::uint32_t seed) {
   TForesight& fs = *foresight_;
   const std::size_t j = fs.expected;
   if (j >= fs.order.size() || fs.order[j] != ref || fs.seeds[j] != seed) {

@@ -418,6 +418,28 @@ void RankByFloors(std::vector<TFloorEntry>& floors, std::size_t keep, Below belo
             [](const MatchCandidate& a, const MatchCandidate& b) { return a.Diff < b.Diff; });
 }
 
+// Selection sort: the first smallest slot at or after each position. Where
+// no two differences are equal any sort gives that order.
+void SortCandidates(CandidateList& list, bool plain) {
+  if (!plain) {
+    CandidateList sorted = list;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const MatchCandidate& a, const MatchCandidate& b) { return a.Diff < b.Diff; });
+    if (std::adjacent_find(sorted.begin(), sorted.end(), [](const MatchCandidate& a, const MatchCandidate& b) {
+          return a.Diff == b.Diff;
+        }) == sorted.end()) {
+      list = sorted;
+      return;
+    }
+  }
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    std::size_t smallest = i;
+    for (std::size_t j = i + 1; j < list.size(); ++j)
+      if (list[j].Diff < list[smallest].Diff) smallest = j;
+    if (smallest != i) std::swap(list[i], list[smallest]);
+  }
+}
+
 // A list ranked by floors is the one the scan would end with when it fits
 // the candidate list and holds no two equal differences. With them, the
 // order in the list depends on the slots the scan put them in, and the scan
@@ -569,7 +591,9 @@ bool TMatcher::RankCell(int layer, const TLayerCell& cell, Eligible eligible, st
 }
 
 void TMatcher::ForeseeCell(const TCellRef& ref, std::uint32_t start, std::size_t keep, TRankScratch& s,
-                           std::vector<TForeseen>& out) const {
+                           TForeseenCell& made) const {
+  made.searched = true;
+  std::vector<TForeseen>& out = made.seen;
   // The scan from the cell's own start with a list of `keep` entries and
   // every readable photo eligible: every photo it takes in, with the
   // keep-th least difference after it. A photo it refuses differs at least
@@ -579,10 +603,7 @@ void TMatcher::ForeseeCell(const TCellRef& ref, std::uint32_t start, std::size_t
   const int n = std::max(info_.PhotoCount, 0);
   const TLayerCell& cell = project_.Layer(ref.Layer).Cells.at(std::size_t(ref.Index));
   TCellContext& ctx = s.context;
-  if (n == 0) {
-    out.push_back(TForeseen{MatchCandidate{}, -1});  // searched at its turn
-    return;
-  }
+  if (n == 0) return;
   // Without floors (a block of no weight) every photo is summed.
   const bool floors = CellFloors(ref.Layer, cell, ctx, s);
   const auto readable = [&](int p) {
@@ -619,17 +640,25 @@ void TMatcher::ForeseeCell(const TCellRef& ref, std::uint32_t start, std::size_t
     if (inBatch == 4) flush();
   }
   if (inBatch > 0) flush();
+  // The list of 100 when every readable photo stays eligible, sorted, and
+  // the photos it took in on the way: while they are all eligible at the
+  // cell's turn, the scan there takes in the same photos into the same slots.
+  ReplayForeseen(out, readable, made.list, &made.taken);
+  SortCandidates(made.list, false);
+  made.searched = false;
 }
 
 template <class Eligible>
-bool TMatcher::ReplayForeseen(const std::vector<TForeseen>& seen, Eligible eligible, CandidateList& list) const {
-  if (seen.size() == 1 && seen[0].worstAfter < 0) return false;
+bool TMatcher::ReplayForeseen(const std::vector<TForeseen>& seen, Eligible eligible, CandidateList& list,
+                              std::vector<int>* taken) const {
+  if (taken) taken->clear();
   list.fill(MatchCandidate{});
   TWorstSlot worstSlot(list);
   std::size_t worst = worstSlot.Slot();
   for (const TForeseen& e : seen) {
     if (e.candidate.Diff < list[worst].Diff && eligible(e.candidate.PhotoIndex)) {
       list[worst] = e.candidate;
+      if (taken) taken->push_back(e.candidate.PhotoIndex);
       worstSlot.Changed(worst);
       worst = worstSlot.Slot();
     }
@@ -660,8 +689,13 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
   bool scanned = false;  // the list is the one the scan ends with, slot for slot
   bool floors = false;   // rank_ holds the floors of every photo's difference from the cell
   if (!Plain) {
-    const std::vector<TForeseen>* seen = foresight_ ? TakeForeseen(TCellRef{layer, index}, seed) : nullptr;
-    if (seen && ReplayForeseen(*seen, eligible, list)) {
+    const TForeseenCell* seen = foresight_ ? TakeForeseen(TCellRef{layer, index}, seed) : nullptr;
+    if (seen && !seen->searched &&
+        std::all_of(seen->taken.begin(), seen->taken.end(), [&](int p) { return eligible(p); })) {
+      list = seen->list;
+      ranked = true;
+      ++foreseenServed_;
+    } else if (seen && !seen->searched && ReplayForeseen(seen->seen, eligible, list)) {
       scanned = true;
       ++foreseenServed_;
     } else if (n > 0) {
@@ -769,26 +803,7 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
     }
   }
 
-  // Selection sort: the first smallest slot at or after each position. (A
-  // list ranked by floors is in order already; where no two differences are
-  // equal, any sort gives that order.)
-  if (!ranked && !Plain) {
-    CandidateList sorted = list;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const MatchCandidate& a, const MatchCandidate& b) { return a.Diff < b.Diff; });
-    if (std::adjacent_find(sorted.begin(), sorted.end(), [](const MatchCandidate& a, const MatchCandidate& b) {
-          return a.Diff == b.Diff;
-        }) == sorted.end()) {
-      list = sorted;
-      ranked = true;
-    }
-  }
-  for (std::size_t i = 0; i < list.size() && !ranked; ++i) {
-    std::size_t smallest = i;
-    for (std::size_t j = i + 1; j < list.size(); ++j)
-      if (list[j].Diff < list[smallest].Diff) smallest = j;
-    if (smallest != i) std::swap(list[i], list[smallest]);
-  }
+  if (!ranked) SortCandidates(list, Plain);
   // The colour filters never touch the best candidate.
   for (std::size_t s = 1; s < list.size(); ++s)
     if (list[s].MaxShift > project_.MaxSingleColorDiff) list[s].PhotoIndex = -1;

@@ -227,23 +227,35 @@ class TMatcher {
                 TRankScratch& s) const;
   MatchCandidate CandidateOf(int photo, const MatchResult& r, const TBlocks& target, bool mono) const;
   // A photo the scan made ahead took in, and the keep-th least difference
-  // after it (-1 alone: the cell is searched at its turn).
+  // after it.
   struct TForeseen {
     MatchCandidate candidate;
     std::int32_t worstAfter = 0;
   };
+  // What is made ahead for one cell: the longer scan's intake, the list of
+  // 100 with every readable photo eligible (sorted) and the photos that list
+  // took in on the way; `searched`: nothing made, the cell is searched at
+  // its turn.
+  struct TForeseenCell {
+    bool searched = true;
+    std::vector<TForeseen> seen;
+    std::vector<int> taken;
+    CandidateList list;
+  };
   void ForeseeCell(const TCellRef& ref, std::uint32_t start, std::size_t keep, TRankScratch& s,
-                   std::vector<TForeseen>& out) const;
-  // The candidate list of the scan from what was made ahead, the photos
-  // eligible now; false when a photo left out could have got in.
+                   TForeseenCell& made) const;
+  // The candidate list the scan ends with, from what was made ahead and the
+  // photos eligible now, slot for slot; false when a photo left out could
+  // have got in. `taken` gets the photos the list took in on the way.
   template <class Eligible>
-  bool ReplayForeseen(const std::vector<TForeseen>& seen, Eligible eligible, CandidateList& list) const;
+  bool ReplayForeseen(const std::vector<TForeseen>& seen, Eligible eligible, CandidateList& list,
+                      std::vector<int>* taken = nullptr) const;
   struct TForesight;
   std::shared_ptr<TForesight> foresight_;  // its end is in foresight.cpp
   std::int64_t foreseenServed_ = 0, listsMade_ = 0;
   // What was made ahead for the cell, asked for with the generator's seed
   // before its start; null when nothing serves it.
-  const std::vector<TForeseen>* TakeForeseen(const TCellRef& ref, std::uint32_t seed);
+  const TForeseenCell* TakeForeseen(const TCellRef& ref, std::uint32_t seed);
   bool groupsMono_ = false;
   std::vector<std::int32_t> groupDiff_;
   std::vector<std::uint32_t> groupStamp_;
