@@ -111,8 +111,9 @@ void ParallelFor(std::int64_t count, std::int64_t grain,
     ArenaOf(threads).execute(run);
 }
 
-// Each chunk: 0 waiting, 1 taken, 2 prepared. A thread that finishes a chunk
-// wakes the caller only when the caller waits for that chunk.
+// Each chunk: 0 waiting, 1 taken, 2 prepared, 3 left to the caller. A thread
+// that finishes a chunk wakes the caller only when the caller waits for that
+// chunk.
 struct TPreparedInOrder::TState {
   std::int64_t chunk = 1, window = 1, chunks = 0;
   tbb::task_arena* arena = nullptr;
@@ -168,6 +169,12 @@ void TPreparedInOrder::Await(std::int64_t i) {
     if (i >= 0) prepare_(i);
     return;
   }
+  if (!Settle(i, true)) prepare_(i);
+}
+
+bool TPreparedInOrder::AwaitIfTaken(std::int64_t i) { return state_ && Settle(i, false); }
+
+bool TPreparedInOrder::Settle(std::int64_t i, bool prepareHere) {
   TState& s = *state_;
   const std::int64_t c = i < 0 ? 0 : i / s.chunk;
   const auto run = [this, &s](std::int64_t k) {
@@ -198,22 +205,25 @@ void TPreparedInOrder::Await(std::int64_t i) {
       if (--s.running == 0 || (mine && s.waitingFor == k)) s.wake.notify_all();
     });
   }
-  if (i < 0) return;
+  if (i < 0) return true;
   TState::TChunk& ch = s.list[std::size_t(c)];
   int expected = 0;
-  if (ch.state.compare_exchange_strong(expected, 1)) {
+  if (ch.state.compare_exchange_strong(expected, prepareHere ? 1 : 3)) {
+    if (!prepareHere) return false;
     run(c);
     ch.state.store(2);
-  } else if (ch.state.load() != 2) {
+  } else if (expected == 3) {
+    return false;
+  } else if (expected != 2) {
     std::unique_lock lock(s.mutex);
     s.waitingFor = c;
     s.wake.wait(lock, [&] { return ch.state.load() == 2; });
     s.waitingFor = -1;
   }
-  if (i < ch.end) return;
+  if (i < ch.end) return true;
   if (i == ch.end && ch.failure) std::rethrow_exception(ch.failure);
-  // Past an item that failed or a stop: the rest of the chunk is prepared here.
-  prepare_(i);
+  // Past an item that failed or a stop: the rest of the chunk is not made.
+  return false;
 }
 
 void PrepareInOrder(std::int64_t count, std::int64_t chunk, std::int64_t window,

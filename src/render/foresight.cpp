@@ -37,8 +37,9 @@ void TMatcher::Foresee(std::vector<TCellRef> order, std::vector<std::uint32_t> s
   int layers = 0;
   for (const TZBLayer& l : project_.Layers) layers += LayerInUse(l) ? 1 : 0;
   f->keep = std::size_t(kCandidateSlots) + std::size_t(std::min(near * layers, 300.0));
-  // Eight cells to a hand-over, a couple of hand-overs per thread ahead.
-  const std::int64_t chunk = 8, window = std::max(8, 2 * threads);
+  // Four cells to a hand-over (a cell takes tens of microseconds), a few
+  // hand-overs per thread ahead.
+  const std::int64_t chunk = 4, window = std::max(16, 4 * threads);
   f->ring.resize(std::size_t(chunk * window));
   TForesight& fs = *f;
   fs.prepared.emplace(
@@ -68,9 +69,10 @@ const TMatcher::TForeseenCell* TMatcher::TakeForeseen(const TCellRef& ref, std::
     StopForeseeing();
     return nullptr;
   }
-  fs.prepared->Await(std::int64_t(j));
+  // A cell no thread has taken up yet is searched here as without them.
+  const bool made = fs.prepared->AwaitIfTaken(std::int64_t(j));
   fs.expected = j + 1;
-  return &fs.ring[j % fs.ring.size()];
+  return made ? &fs.ring[j % fs.ring.size()] : nullptr;
 }
 
 }  // namespace zb

@@ -674,7 +674,6 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
   const int n = std::max(info_.PhotoCount, 0);
   cell.AllowedPhotoCount =
       std::int32_t(std::count(allowed_.begin(), allowed_.begin() + n, std::uint8_t(1)));
-  ++listsMade_;
   const std::uint32_t seed = random_.SeedValue();
   const std::uint32_t start = random_.Random(std::uint32_t(n));
   list.fill(MatchCandidate{});
@@ -690,6 +689,7 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
   bool floors = false;   // rank_ holds the floors of every photo's difference from the cell
   if (!Plain) {
     const TForeseenCell* seen = foresight_ ? TakeForeseen(TCellRef{layer, index}, seed) : nullptr;
+    foreseenMade_ += seen ? 1 : 0;
     if (seen && !seen->searched &&
         std::all_of(seen->taken.begin(), seen->taken.end(), [&](int p) { return eligible(p); })) {
       list = seen->list;
@@ -704,8 +704,8 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
       ranked = RankCell(layer, cell, eligible, std::size_t(kCandidateSlots), rank_) &&
                FitsWithoutTies(rank_.found);
       floors = !ranked && rank_.floorsMade;
+      if (ranked) std::copy(rank_.found.begin(), rank_.found.end(), list.begin());
     }
-    if (ranked) std::copy(rank_.found.begin(), rank_.found.end(), list.begin());
   }
   // A photo whose floor reaches the worst slot cannot get into the list.
   const auto refused = [&](int p, std::int32_t bound) {

@@ -137,10 +137,11 @@ class TMatcher {
   // ends the foresight.
   void Foresee(std::vector<TCellRef> order, std::vector<std::uint32_t> seeds, int threads = 0);
   void StopForeseeing();
-  // How many cells lists made ahead have served in this matcher's life, and
-  // how many candidate lists it has made in all.
+  // In this matcher's life: how many cells found a list made ahead at their
+  // turn (the other threads had got to them), and how many of those it
+  // served.
   std::int64_t ForeseenServed() const { return foreseenServed_; }
-  std::int64_t ListsMade() const { return listsMade_; }
+  std::int64_t ForeseenMade() const { return foreseenMade_; }
   // (photo, valid count); (-1, -1) when there is no candidate.
   std::pair<int, int> PickPhoto(int layer, int index);
   // Chooses and stores the photo of one cell; returns the valid count.
@@ -252,7 +253,7 @@ class TMatcher {
                       std::vector<int>* taken = nullptr) const;
   struct TForesight;
   std::shared_ptr<TForesight> foresight_;  // its end is in foresight.cpp
-  std::int64_t foreseenServed_ = 0, listsMade_ = 0;
+  std::int64_t foreseenServed_ = 0, foreseenMade_ = 0;
   // What was made ahead for the cell, asked for with the generator's seed
   // before its start; null when nothing serves it.
   const TForeseenCell* TakeForeseen(const TCellRef& ref, std::uint32_t seed);
