@@ -17,6 +17,12 @@
 
 namespace zb::testing {
 
+// GCC 12 warns, falsely, of overlapping copies inside std::string's
+// operators where it inlines them into WritePhotos (GCC bug 105329).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 // Saves `count` photos made by `photo(i)` as DIR/p<i>.bmp (even i) or
 // DIR/p<i>.jpg (odd i); returns their paths.
 template <class MakePhoto>
@@ -34,6 +40,9 @@ std::vector<std::string> WritePhotos(const std::filesystem::path& dir, int count
   }
   return paths;
 }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic pop
+#endif
 
 // A 200 x 150 main image: blue sea, green grass below, a yellow sun.
 inline std::filesystem::path WriteBeachImage(const std::filesystem::path& file) {

@@ -488,10 +488,11 @@ std::string UsageText() {
   zorbel-cli library NAME FOLDER... [--recursive] [--tile] [--replace]
                                            make the photo library NAME of your own
                                            (in $XDG_DATA_HOME/zorbel/PhotoLibs, else
-                                           ~/.local/share/zorbel/PhotoLibs) from the BMP and
-                                           JPEG pictures of the folders; --recursive also
-                                           takes their sub-folders, --tile makes a tile
-                                           library, --replace replaces your library NAME
+                                           ~/.local/share/zorbel/PhotoLibs) from the pictures
+                                           (BMP, JPEG, PNG, WebP, TIFF, HEIC, AVIF) of the
+                                           folders; --recursive also takes their sub-folders,
+                                           --tile makes a tile library, --replace replaces
+                                           your library NAME
 )" + ExportUsageText() + R"(  zorbel-cli libraries                     list the photo libraries (the program's, then
                                            yours) with their photo counts and folders
   zorbel-cli --help | --version
@@ -503,7 +504,8 @@ create: mode and files
                            DeroreDerivuz folder in your documents folder)
   --library NAME           tick a photo library (a folder of the program's PhotoLibs or of
                            yours; repeatable; tile mode lists tile libraries only)
-  --photos PATH            add a photo file, or the .JPG/.BMP files of a folder (repeatable)
+  --photos PATH            add a photo file, or the photos of a folder (.JPG, .BMP, .PNG,
+                           .WEBP, .TIF, .TIFF, .HEIC, .HEIF, .AVIF; repeatable)
   --recursive              also scan the sub-folders of --photos folders
   --photo-list FILE        add the photos of a photo list file, one path per line (repeatable)
 create: mosaic size

@@ -149,7 +149,7 @@ void LoadMainImage(const fs::path& path, TSize& size) {
   if (!fs::is_regular_file(path, ec)) Fail("Main image not found: " + path.string());
   try {
     if (DetectImageFileType(path) == iftOther)
-      Fail("Main image is neither a BMP nor a JPEG picture: " + path.string());
+      Fail("Main image is not a picture of a type this program reads (BMP, JPEG, PNG, WebP, TIFF, HEIC, AVIF): " + path.string());
     TBitmap32 bitmap;
     LoadImageFile32(bitmap, path);
     size = TSize{bitmap.Width(), bitmap.Height()};
@@ -211,7 +211,7 @@ TWorkingProject BuildWorkingProject(const TCreateOptions& o, const fs::path& pro
   if (w.Selection.Total <= 0) {
     std::string why = "You have not load any images for cells";
     for (std::size_t i = 0; i < emptyFolders.size(); ++i)
-      why += (i == 0 ? " (no .JPG or .BMP photos in " : ", ") + emptyFolders[i];
+      why += (i == 0 ? " (no photos in " : ", ") + emptyFolders[i];
     if (!emptyFolders.empty()) why += o.Recursive ? " or below)" : ")";
     Fail(why);
   }
@@ -283,6 +283,13 @@ TWorkingProject BuildWorkingProject(const TCreateOptions& o, const fs::path& pro
     Fail("No cell fits: cells of " + std::to_string(p.CellWidth) + " x " +
              std::to_string(p.CellHeight) + " on a mosaic of " + std::to_string(p.MosaicWidth) +
              " x " + std::to_string(p.MosaicHeight) + " pixels",
+         kExitUsage);
+  // The render would refuse such a pattern only after indexing the photos.
+  if (w.CellCount > kMaxProjectCells)
+    Fail("Too many cells: cells of " + std::to_string(p.CellWidth) + " x " + std::to_string(p.CellHeight) +
+             " on a mosaic of " + std::to_string(p.MosaicWidth) + " x " + std::to_string(p.MosaicHeight) +
+             " pixels give " + std::to_string(w.CellCount) + " cells, more than the " +
+             std::to_string(kMaxProjectCells) + " a project can hold: choose larger cells",
          kExitUsage);
   if (const std::optional<TCreateRefusal> refusal = CheckProjectSettings(p)) Fail(refusal->Text, kExitUsage);
   return w;

@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
+#include "export/export_target.h"
 #include "export/vips_support.h"
 #include "imaging/bmp_codec.h"
 #include "imaging/image_files.h"
@@ -53,30 +56,69 @@ std::uint32_t U32(const std::uint8_t* p) {
          std::uint32_t(p[3]) << 24;
 }
 
+// Page files open at once while a mosaic is read: a project of thousands
+// of pages is read within a small, fixed number of open files, whatever the
+// limit of the process. Every reader thread holds one at a time.
+constexpr std::size_t kOpenPagesMost = 16;
+
+// Opens a page file for reading; a named pipe under the name is not waited for.
+int OpenPage(const fs::path& file) {
+  int fd;
+  while ((fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) < 0 && errno == EINTR) {
+  }
+  return fd;
+}
+
+// What stands under a page's name when it cannot be read as one: missing,
+// something other than a file, or a file that cannot be opened (and why).
+[[noreturn]] void PageOpenFailed(const fs::path& file, int err) {
+  if (err == ENOENT)
+    throw ExportError("Missing page file " + file.string() + ": render the project again");
+  throw ExportError("Cannot open page file " + file.string() + ": " + std::strerror(err));
+}
+
+[[noreturn]] void NotAFile(const fs::path& file, mode_t mode) {
+  const char* what = S_ISDIR(mode)    ? "a folder"
+                     : S_ISFIFO(mode) ? "a named pipe"
+                     : S_ISSOCK(mode) ? "a socket"
+                                      : "no regular file";
+  throw ExportError("Page file " + file.string() + " is " + what + ": render the project again");
+}
+
 // One page file. A page in the plain 32-bit form (uncompressed B, G, R, A
-// rows) is read from the file row by row; any other BMP is decoded whole by
-// the BMP reader.
+// rows) is read from the file row by row, opened when rows are wanted
+// (`TOpenPages`); any other BMP is decoded whole by the BMP reader.
 class TPageFile {
  public:
   TPageFile(const fs::path& file, int width, int height) : file_(file) {
-    fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = OpenPage(file);
+    if (fd < 0) PageOpenFailed(file, errno);
     struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-      Close();
-      throw ExportError("Missing page file " + file.string() + ": render the project again");
+    if (::fstat(fd, &st) != 0) {
+      const int err = errno;
+      ::close(fd);
+      PageOpenFailed(file, err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd);
+      NotAFile(file, st.st_mode);
     }
     std::uint8_t h[54] = {};
-    const bool plain = ::pread(fd_, h, sizeof h, 0) == ssize_t(sizeof h) && PlainLayout(h, st.st_size);
+    const bool plain = ::pread(fd, h, sizeof h, 0) == ssize_t(sizeof h) && PlainLayout(h, st.st_size);
+    ::close(fd);
     if (plain) {
       const std::int32_t w = std::int32_t(U32(h + 18)), ht = std::int32_t(U32(h + 22));
       if (w != width || (ht != height && ht != -height)) Wrong(width, height, w, ht < 0 ? -ht : ht);
+      plain_ = true;
       topDown_ = ht < 0;
       offset_ = U32(h + 10);
       width_ = width;
       height_ = height;
+      device_ = st.st_dev;
+      inode_ = st.st_ino;
+      size_ = st.st_size;
       return;
     }
-    Close();
     try {
       LoadPicture32(decoded_, file);
     } catch (const std::exception& e) {
@@ -85,14 +127,33 @@ class TPageFile {
     if (decoded_.Width() != width || decoded_.Height() != height)
       Wrong(width, height, decoded_.Width(), decoded_.Height());
   }
-  ~TPageFile() { Close(); }
   TPageFile(const TPageFile&) = delete;
   TPageFile& operator=(const TPageFile&) = delete;
 
-  // `count` pixels of page row y from column x, as R, G, B.
-  bool ReadRow(int y, int x, int count, std::uint8_t* rgb, std::vector<std::uint8_t>& buffer,
+  bool Plain() const { return plain_; }
+
+  // The page file opened again for its rows: -1 with the reason in `error`
+  // when it cannot be, or is no longer the file that was looked at.
+  int Reopen(std::string& error) const {
+    const int fd = OpenPage(file_);
+    if (fd < 0) {
+      error = "Cannot open page file " + file_.string() + ": " + std::strerror(errno);
+      return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_dev != device_ || st.st_ino != inode_ || st.st_size != size_) {
+      ::close(fd);
+      error = "Page file " + file_.string() + " changed during the export: export again";
+      return -1;
+    }
+    return fd;
+  }
+
+  // `count` pixels of page row y from column x, as R, G, B; `fd` is the
+  // open page file of a plain page.
+  bool ReadRow(int fd, int y, int x, int count, std::uint8_t* rgb, std::vector<std::uint8_t>& buffer,
                std::string& error) const {
-    if (fd_ < 0) {
+    if (!plain_) {
       BgraToRgb(reinterpret_cast<const std::uint8_t*>(decoded_.ScanLine(y) + x), count, rgb);
       return true;
     }
@@ -102,7 +163,7 @@ class TPageFile {
     if (buffer.size() < bytes) buffer.resize(bytes);
     std::size_t done = 0;
     while (done < bytes) {
-      const ssize_t n = ::pread(fd_, buffer.data() + done, bytes - done, at + off_t(done));
+      const ssize_t n = ::pread(fd, buffer.data() + done, bytes - done, at + off_t(done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         error = "Cannot read page file " + file_.string() +
@@ -134,22 +195,74 @@ class TPageFile {
     return offset >= 14 + infoSize && offset + std::uint64_t(w) * rows * 4 <= std::uint64_t(fileSize);
   }
   [[noreturn]] void Wrong(int width, int height, int w, int h) {
-    Close();
     throw ExportError("Page file " + file_.string() + " is " + std::to_string(w) + " x " +
                       std::to_string(h) + " pixels, not the page size " + std::to_string(width) +
                       " x " + std::to_string(height) + ": render the project again");
   }
-  void Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
 
   fs::path file_;
-  int fd_ = -1;
-  bool topDown_ = false;
+  bool plain_ = false, topDown_ = false;
   std::uint32_t offset_ = 0;
   int width_ = 0, height_ = 0;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  off_t size_ = 0;
   TBitmap32 decoded_;
+};
+
+// The open page files, at most kOpenPagesMost: the least recently used one
+// that no reader holds is closed for a page that is wanted. A reader waits
+// when every file is held.
+class TOpenPages {
+ public:
+  ~TOpenPages() {
+    for (const TEntry& e : open_) ::close(e.Fd);
+  }
+  // The open file of `page` (number `key`), held until Release.
+  int Acquire(std::size_t key, const TPageFile& page, std::string& error) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      for (TEntry& e : open_)
+        if (e.Key == key) {
+          ++e.Holders;
+          e.Used = ++clock_;
+          return e.Fd;
+        }
+      if (open_.size() < kOpenPagesMost) break;
+      auto idle = open_.end();
+      for (auto it = open_.begin(); it != open_.end(); ++it)
+        if (it->Holders == 0 && (idle == open_.end() || it->Used < idle->Used)) idle = it;
+      if (idle != open_.end()) {
+        ::close(idle->Fd);
+        open_.erase(idle);
+        break;
+      }
+      released_.wait(lock);
+    }
+    const int fd = page.Reopen(error);
+    if (fd >= 0) open_.push_back({key, fd, 1, ++clock_});
+    return fd;
+  }
+  void Release(std::size_t key) {
+    {
+      std::lock_guard lock(mutex_);
+      for (TEntry& e : open_)
+        if (e.Key == key) --e.Holders;
+    }
+    released_.notify_one();
+  }
+
+ private:
+  struct TEntry {
+    std::size_t Key;
+    int Fd;
+    int Holders;
+    std::uint64_t Used;
+  };
+  std::mutex mutex_;
+  std::condition_variable released_;
+  std::vector<TEntry> open_;
+  std::uint64_t clock_ = 0;
 };
 
 class TPagesSource final : public TMosaicPicture::TSource {
@@ -169,8 +282,13 @@ class TPagesSource final : public TMosaicPicture::TSource {
     while (count > 0) {
       const int column = x / grid_.Width, pageX = x % grid_.Width;
       const int n = std::min(count, grid_.Width - pageX);
-      const TPageFile& page = *pages_[std::size_t(row) * std::size_t(grid_.Columns) + std::size_t(column)];
-      if (!page.ReadRow(pageY, pageX, n, rgb, buffer, error)) return false;
+      const std::size_t key = std::size_t(row) * std::size_t(grid_.Columns) + std::size_t(column);
+      const TPageFile& page = *pages_[key];
+      int fd = -1;
+      if (page.Plain() && (fd = open_.Acquire(key, page, error)) < 0) return false;
+      const bool read = page.ReadRow(fd, pageY, pageX, n, rgb, buffer, error);
+      if (page.Plain()) open_.Release(key);
+      if (!read) return false;
       rgb += std::size_t(n) * 3;
       x += n;
       count -= n;
@@ -181,6 +299,7 @@ class TPagesSource final : public TMosaicPicture::TSource {
  private:
   TPageGrid grid_;
   std::vector<std::unique_ptr<TPageFile>> pages_;
+  mutable TOpenPages open_;
 };
 
 std::string Lower(std::string s) {
@@ -238,6 +357,8 @@ TPictureTarget ChoosePictureTarget(const fs::path& chosen, TPictureFormat filter
 void ExportPicture(const TMosaicPicture& picture, const fs::path& file, TPictureFormat format,
                    const TExportSettings& settings, TProgress& progress) {
   if (format == TPictureFormat::Bmp) throw ExportError("BMP pictures are written by the BMP writer");
+  CheckPictureTarget(file);
+  RemoveDeadExportLeftovers(file);
   VipsImage* image = NewMosaicImage(picture, settings.Ppi);
   const fs::path temp = TemporaryBeside(file);
   const std::string name = temp.string();

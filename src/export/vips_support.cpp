@@ -2,6 +2,7 @@
 #include "export/vips_support.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vips/vips.h>
 
@@ -13,18 +14,20 @@
 #include <system_error>
 #include <vector>
 
+#include "export/export_target.h"
 #include "foundation/parallel.h"
+#include "imaging/vips_codec.h"
 
 namespace fs = std::filesystem;
 
 namespace zb {
 
 void EnsureVips() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (VIPS_INIT("zorbel") != 0) throw ExportError("Cannot start libvips: " + std::string(vips_error_buffer()));
-    vips_cache_set_max(0);
-  });
+  try {
+    StartVips();
+  } catch (const ImageFileError& e) {
+    throw ExportError(e.what());
+  }
 }
 
 namespace {
@@ -102,7 +105,7 @@ void RunVipsSave(VipsImage* image, const std::function<int()>& save, const std::
       });
   g_signal_handler_disconnect(image, handler);
   if (result != 0) {
-    while (!error.empty() && (error.back() == '\n' || error.back() == ' ')) error.pop_back();
+    error = OneLineVipsError(error);
     throw ExportError(what + (error.empty() ? std::string() : ": " + error));
   }
   progress.Progress(100);
@@ -110,19 +113,20 @@ void RunVipsSave(VipsImage* image, const std::function<int()>& save, const std::
 
 void CommitFile(const fs::path& temp, const fs::path& target) {
   const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+  // A file replaced keeps its permissions.
+  struct stat st {};
+  if (fd >= 0 && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
   if (fd < 0 || ::fsync(fd) != 0) {
     const int err = errno;
     if (fd >= 0) ::close(fd);
-    std::error_code ec;
-    fs::remove(temp, ec);
+    ::unlink(temp.c_str());
     throw ExportError("Cannot write file " + target.string() + ": " + std::strerror(err));
   }
   ::close(fd);
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    throw ExportError("Cannot write file " + target.string() + ": " + ec.message());
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int err = errno;  // before the clean-up, which may set another
+    ::unlink(temp.c_str());
+    throw ExportError("Cannot write file " + target.string() + ": " + std::strerror(err));
   }
 }
 

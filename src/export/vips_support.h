@@ -29,8 +29,7 @@ struct TMosaicPictureAccess {
   }
 };
 
-// Starts libvips once per program (no operation cache: every image here is
-// used once).
+// StartVips of the imaging layer, its failure raised as ExportError.
 void EnsureVips();
 
 // A new vips image (one reference, for the caller to unref) of the picture:

@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/web_mosaic.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <vips/vips.h>
 
 #include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <system_error>
 #include <unordered_map>
 
+#include "export/export_target.h"
 #include "export/vips_support.h"
 #include "foundation/file_io.h"
 
@@ -21,8 +28,9 @@ namespace {
 constexpr std::array<const char*, 5> kWebEntries = {"index.html", "mosaic.dzi", "mosaic_files",
                                                     "cells.js", "viewer"};
 
+// A backslash is part of a name on this system, not a folder's end.
 std::string FileNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
+  const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -137,17 +145,70 @@ std::string WebFolderProblem(const fs::path& folder) {
   return {};
 }
 
+namespace {
+
+// Swaps two folders in one step; false when the file system cannot.
+bool ExchangeFolders(const fs::path& a, const fs::path& b) {
+  return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+// Where the file system cannot swap, the earlier web mosaic is moved aside
+// under this name for its replacement; a kill before the new one is in
+// place leaves it there, and the next export puts it back.
+fs::path MovedAsideName(const fs::path& target, const fs::path& staging) {
+  const std::string tag = staging.filename().string().substr(target.filename().string().size() + 5);
+  return target.parent_path() / (target.filename().string() + ".old-" + tag);
+}
+
+// An earlier web mosaic moved aside by an export that was killed before its
+// replacement arrived goes back to its place; one whose replacement did
+// arrive goes.
+void RestoreMovedAside(const fs::path& target) {
+  std::error_code ec;
+  const std::string prefix = target.filename().string() + ".old-";
+  for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+    if (pid <= 0 || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+    std::error_code done;
+    if (it->symlink_status(done).type() != fs::file_type::directory) continue;
+    if (fs::exists(fs::symlink_status(target, done)))
+      fs::remove_all(it->path(), done);
+    else
+      fs::rename(it->path(), target, done);
+  }
+}
+
+// The folder the web mosaic goes into: a link to a folder is followed, so
+// the folder it points to is written, not the link replaced.
+fs::path WebTarget(const fs::path& folder) {
+  fs::path target = fs::absolute(folder).lexically_normal();
+  if (!target.has_filename()) target = target.parent_path();
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(target, ec))) {
+    const fs::path real = fs::canonical(target, ec);
+    if (ec || !fs::is_directory(real, ec))
+      throw ExportError("The web folder " + target.string() + " is a link to no folder: choose a folder");
+    target = real;
+  }
+  return target;
+}
+
+}  // namespace
+
 void ExportWebMosaic(const TMosaicPicture& picture, const TCellTable& table, const fs::path& folder,
                      const fs::path& viewerFolder, const TExportSettings& settings,
                      TProgress& progress) {
-  fs::path target = fs::absolute(folder).lexically_normal();
-  if (!target.has_filename()) target = target.parent_path();
-  if (const std::string problem = WebFolderProblem(target); !problem.empty()) throw ExportError(problem);
+  const fs::path target = WebTarget(folder);
   std::error_code ec;
-  if (!fs::is_regular_file(viewerFolder / "index.html", ec))
-    throw ExportError("The web viewer is missing: no index.html in " + viewerFolder.string());
   if (!fs::is_directory(target.parent_path(), ec))
     throw ExportError("Cannot write the web mosaic: no folder " + target.parent_path().string());
+  RestoreMovedAside(target);
+  RemoveDeadExportLeftovers(target);
+  if (const std::string problem = WebFolderProblem(target); !problem.empty()) throw ExportError(problem);
+  if (!fs::is_regular_file(viewerFolder / "index.html", ec))
+    throw ExportError("The web viewer is missing: no index.html in " + viewerFolder.string());
 
   const fs::path staging = TemporaryBeside(target);
   const auto discard = [&] {
@@ -181,24 +242,35 @@ void ExportWebMosaic(const TMosaicPicture& picture, const TCellTable& table, con
     }
     g_object_unref(image);
 
-    // The new folder takes the place of the old one, which goes only then.
-    fs::path old;
-    if (fs::exists(target, ec)) {
-      old = TemporaryBeside(target);
-      fs::rename(target, old, ec);
-      if (ec) throw ExportError("Cannot replace the folder " + target.string() + ": " + ec.message());
+    // The new folder takes the old one's place in one step; the old one is
+    // then under the staging name and goes with it. A kill before it is
+    // gone leaves it to the next export's clean-up.
+    if (fs::exists(fs::symlink_status(target, ec))) {
+      if (!ExchangeFolders(staging, target)) {
+        if (errno != EINVAL && errno != ENOSYS)
+          throw ExportError("Cannot replace the folder " + target.string() + ": " + std::strerror(errno));
+        const fs::path old = MovedAsideName(target, staging);
+        fs::rename(target, old, ec);
+        if (ec) throw ExportError("Cannot replace the folder " + target.string() + ": " + ec.message());
+        fs::rename(staging, target, ec);
+        if (ec) {
+          std::error_code back;
+          fs::rename(old, target, back);
+          throw ExportError("Cannot write the web mosaic into " + target.string() + ": " + ec.message());
+        }
+        fs::remove_all(old, ec);
+        return;
+      }
+    } else {
+      fs::rename(staging, target, ec);
+      if (ec) throw ExportError("Cannot write the web mosaic into " + target.string() + ": " + ec.message());
+      return;
     }
-    fs::rename(staging, target, ec);
-    if (ec) {
-      std::error_code back;
-      if (!old.empty()) fs::rename(old, target, back);
-      throw ExportError("Cannot write the web mosaic into " + target.string() + ": " + ec.message());
-    }
-    if (!old.empty()) fs::remove_all(old, ec);
   } catch (...) {
     discard();
     throw;
   }
+  discard();
 }
 
 }  // namespace zb

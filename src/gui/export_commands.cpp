@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QStringList>
 
+#include "export/export_target.h"
 #include "export/web_mosaic.h"
 #include "gui/path_text.h"
 #include "gui/zorbel_shared.h"
@@ -66,6 +67,8 @@ void SaveMosaicPicture(QWidget* parent, TZorbelShared& app) {
   try {
     const TPictureTarget target = ChoosePictureTarget(ToPath(file), PictureFilterFormat(filter));
     if (target.Format == TPictureFormat::Bmp) {
+      CheckPictureTarget(target.File);
+      RemoveDeadExportLeftovers(target.File);
       SaveBitmap32(app.Engine.MosaicCanvas, target.File);
       return;
     }

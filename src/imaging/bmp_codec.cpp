@@ -128,9 +128,14 @@ class BmpReader {
     h_.topDown = height < 0;
     h_.height = height < 0 ? -height : height;  // 64-bit: -INT32_MIN is fine
     const std::uint64_t pixels = std::uint64_t(h_.width) * std::uint64_t(h_.height);
-    if (pixels > std::min(kBmpMaxPixels, maxPixels_))
-      Fail("BMP picture too large (" + std::to_string(h_.width) + " x " +
-           std::to_string(h_.height) + ")");
+    if (pixels > std::min(kBmpMaxPixels, maxPixels_)) {
+      const std::uint64_t most = std::min(kBmpMaxPixels, maxPixels_);
+      Fail("BMP picture too large (" + std::to_string(h_.width) + " x " + std::to_string(h_.height) +
+           " pixels, more than the " +
+           (most % 1'000'000 == 0 ? std::to_string(most / 1'000'000) + " megapixels a photo"
+                                  : std::to_string(most) + " pixels a BMP picture") +
+           " may have)");
+    }
     if (pixels > kBmpSizeCheckedAbove && pixels > size)
       Fail("BMP picture size does not match the amount of data");
 

@@ -22,6 +22,7 @@
 #include "bmp_codec.h"
 #include "foundation/file_io.h"
 #include "jpeg_codec.h"
+#include "vips_codec.h"
 
 namespace zb {
 namespace {
@@ -96,17 +97,23 @@ void WriteWholeFile(const std::filesystem::path& path, std::span<const std::uint
   }
 }
 
-ImageFileType TypeOf(std::size_t size, const std::uint8_t first[2], const std::uint8_t last[2]) {
+// How many first bytes tell a type: the ftyp box of HEIC and AVIF lists its
+// brands after 16 bytes.
+constexpr std::size_t kHeadBytes = 64;
+
+ImageFileType TypeOf(std::size_t size, std::span<const std::uint8_t> head, const std::uint8_t last[2]) {
+  const std::uint8_t* first = head.data();
   if (size >= 2 && first[0] == 'B' && first[1] == 'M') return iftBmp;
   // Start and end markers; anything after the end marker disqualifies.
   if (size >= 4 && first[0] == 0xFF && first[1] == 0xD8 && last[0] == 0xFF && last[1] == 0xD9)
     return iftJpeg;
-  return iftOther;
+  return VipsTypeOf(head);
 }
 
 ImageFileType TypeOf(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 2) return iftOther;
-  return TypeOf(bytes.size(), bytes.data(), bytes.data() + bytes.size() - 2);
+  return TypeOf(bytes.size(), bytes.first(std::min(bytes.size(), kHeadBytes)),
+                bytes.data() + bytes.size() - 2);
 }
 
 // How a JPEG is to be reduced: 1/scale, or as far as minSide allows.
@@ -133,6 +140,19 @@ int DecodeBytesByContent(Bitmap& bitmap, std::span<const std::uint8_t> bytes,
       } else {
         TBitmap32 decoded;
         DecodeBmp(bytes, decoded, name, kJpegMaxOutputPixels);
+        AssignTo24(decoded, bitmap);
+      }
+      break;
+    case iftPng:
+    case iftWebp:
+    case iftTiff:
+    case iftHeic:
+    case iftAvif:
+      if constexpr (std::is_same_v<Bitmap, TBitmap32>) {
+        return DecodeVips(bytes, bitmap, name, reduction.scale, reduction.minSide, reduction.maxScale);
+      } else {
+        TBitmap32 decoded;
+        DecodeVips(bytes, decoded, name);
         AssignTo24(decoded, bitmap);
       }
       break;
@@ -169,15 +189,51 @@ void SaveEncoded(const Bitmap& bitmap, const std::filesystem::path& path, Encode
 
 }  // namespace
 
+const char* ImageFileTypeName(ImageFileType type) {
+  switch (type) {
+    case iftJpeg: return "JPEG";
+    case iftBmp: return "BMP";
+    case iftPng: return "PNG";
+    case iftWebp: return "WebP";
+    case iftTiff: return "TIFF";
+    case iftHeic: return "HEIC";
+    case iftAvif: return "AVIF";
+    case iftOther: break;
+  }
+  return "";
+}
+
+const std::vector<std::string>& VipsPictureExtensions() {
+  static const std::vector<std::string> extensions = {".PNG",  ".WEBP", ".TIF", ".TIFF",
+                                                      ".HEIC", ".HEIF", ".AVIF"};
+  return extensions;
+}
+
+bool IsVipsPictureExtension(std::string_view upperExtension) {
+  const auto& all = VipsPictureExtensions();
+  return std::find(all.begin(), all.end(), upperExtension) != all.end();
+}
+
+std::string VipsPicturePatterns() {
+  std::string patterns;
+  for (const std::string& ext : VipsPictureExtensions()) {
+    if (!patterns.empty()) patterns += ' ';
+    patterns += '*';
+    for (char c : ext) patterns += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+  return patterns;
+}
+
 ImageFileType DetectImageFileType(const std::filesystem::path& path) {
   std::uint64_t size = 0;
   FilePtr f = OpenForReading(path, size);
   if (!f || size < 2) return iftOther;
-  std::uint8_t first[2] = {0, 0}, last[2] = {0, 0};
-  if (std::fread(first, 1, 2, f.get()) != 2 || std::fseek(f.get(), -2, SEEK_END) != 0 ||
+  std::uint8_t head[kHeadBytes] = {}, last[2] = {0, 0};
+  const std::size_t got = std::size_t(std::min<std::uint64_t>(size, kHeadBytes));
+  if (std::fread(head, 1, got, f.get()) != got || std::fseek(f.get(), -2, SEEK_END) != 0 ||
       std::fread(last, 1, 2, f.get()) != 2)
     FailErrno(path, "cannot read file", std::ferror(f.get()) ? errno : EIO);
-  return TypeOf(std::size_t(size), first, last);
+  return TypeOf(std::size_t(size), std::span<const std::uint8_t>(head, got), last);
 }
 
 void LoadImageFile32(TBitmap32& bitmap, const std::filesystem::path& path) {
@@ -201,6 +257,19 @@ bool ReadPictureFile(const std::filesystem::path& path, std::vector<std::uint8_t
 int DecodePicture32AtLeast(TBitmap32& bitmap, std::span<const std::uint8_t> bytes,
                            const std::filesystem::path& path, int minSide, int maxScale) {
   return DecodeBytesByContent(bitmap, bytes, path.string(), Reduction{1, minSide, maxScale});
+}
+
+int PictureScaleAtLeast(std::span<const std::uint8_t> bytes, std::uint32_t width,
+                        std::uint32_t height, int minSide, int maxScale) {
+  switch (TypeOf(bytes)) {
+    case iftJpeg: return JpegScaleAtLeast(width, height, minSide, maxScale);
+    case iftPng:
+    case iftWebp:
+    case iftTiff:
+    case iftHeic:
+    case iftAvif: return VipsScaleAtLeast(bytes, width, height, minSide, maxScale);
+    default: return 1;
+  }
 }
 
 void LoadImageFile24(TBitmap24& bitmap, const std::filesystem::path& path) {

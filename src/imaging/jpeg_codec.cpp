@@ -14,6 +14,7 @@
 #include <jerror.h>
 
 #include "image_files.h"
+#include "orientation.h"
 
 namespace zb {
 namespace {
@@ -223,22 +224,6 @@ int ExifOrientation(j_decompress_ptr cinfo) {
   return 1;
 }
 
-// Where the pixel (x, y) of a stored w x h picture goes once the picture is
-// turned and mirrored from its EXIF orientation (2..8) to the one its owner
-// sees; 1 leaves it where it is.
-inline std::pair<int, int> Upright(int orientation, int x, int y, int w, int h) {
-  switch (orientation) {
-    case 2: return {w - 1 - x, y};          // mirrored
-    case 3: return {w - 1 - x, h - 1 - y};  // upside down
-    case 4: return {x, h - 1 - y};          // mirrored upside down
-    case 5: return {y, x};                  // transposed
-    case 6: return {h - 1 - y, x};          // turned a quarter right
-    case 7: return {h - 1 - y, w - 1 - x};  // transversed
-    case 8: return {y, w - 1 - x};          // turned a quarter left
-    default: return {x, y};
-  }
-}
-
 // Rows firstRow.. of the stored width x height picture from the batch, put
 // where the orientation says (CMYK converted on the way).
 template <class Bitmap>
@@ -299,7 +284,14 @@ bool RunDecode(DecodeJob& job, std::span<const std::uint8_t> data, ScaleRule sca
   job.orientation = ExifOrientation(cinfo);
 
   const std::uint64_t pixels = std::uint64_t(cinfo->image_width) * cinfo->image_height;
-  if (pixels > kJpegMaxPixels) FailWith(j_common_ptr(cinfo), "picture too large");
+  if (pixels > kJpegMaxPixels) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "picture too large: %u x %u pixels, more than the %llu megapixels a JPEG may have",
+                  unsigned(cinfo->image_width), unsigned(cinfo->image_height),
+                  static_cast<unsigned long long>(kJpegMaxPixels / 1'000'000));
+    FailWith(j_common_ptr(cinfo), text);
+  }
   if (pixels > kJpegSizeCheckedAbove && pixels / kJpegMaxPixelsPerByte > data.size())
     FailWith(j_common_ptr(cinfo), "picture size does not match the amount of data");
 
@@ -314,8 +306,14 @@ bool RunDecode(DecodeJob& job, std::span<const std::uint8_t> data, ScaleRule sca
   cinfo->scale_num = 1;
   cinfo->scale_denom = scale.For(cinfo->image_width, cinfo->image_height);
   jpeg_calc_output_dimensions(cinfo);
-  if (std::uint64_t(cinfo->output_width) * cinfo->output_height > kJpegMaxOutputPixels)
-    FailWith(j_common_ptr(cinfo), "picture too large");
+  if (std::uint64_t(cinfo->output_width) * cinfo->output_height > kJpegMaxOutputPixels) {
+    char text[160];  // no C++ object lives in this frame: errors longjmp out of it
+    std::snprintf(text, sizeof text,
+                  "picture too large: %u x %u pixels, more than the %llu megapixels a photo may have",
+                  unsigned(cinfo->output_width), unsigned(cinfo->output_height),
+                  static_cast<unsigned long long>(kJpegMaxOutputPixels / 1'000'000));
+    FailWith(j_common_ptr(cinfo), text);
+  }
   jpeg_start_decompress(cinfo);
 
   const int width = static_cast<int>(cinfo->output_width);

@@ -176,7 +176,8 @@ void ScanFolderOnce(const fs::path& folder, std::vector<std::string>& list, bool
       continue;
     }
     const std::string ext = Upper(ExtensionOf(e.path()));
-    if (ext == ".JPG" || ext == ".BMP" || ext == ".GIF") list.push_back(e.path().string());
+    if (ext == ".JPG" || ext == ".BMP" || ext == ".GIF" || IsVipsPictureExtension(ext))
+      list.push_back(e.path().string());
   }
 }
 

@@ -87,11 +87,9 @@ void KeepPicture(const std::string& path, std::span<const std::uint8_t> bytes,
                  std::pair<std::int32_t, std::int32_t> size, const TBitmap32& picture,
                  int pictureScale, KeepRoom& room, TKeptPictures::TKept& out, TSmallPicture& made) {
   const TKeptPictures& keep = *room.keep;
-  const bool jpeg = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
   if (size.first <= 0 || size.second <= 0) return;
-  const int scale = jpeg ? JpegScaleAtLeast(std::uint32_t(size.first), std::uint32_t(size.second),
-                                            SmallPictureDecodeSide(keep.Side))
-                         : 1;
+  const int scale = PictureScaleAtLeast(bytes, std::uint32_t(size.first), std::uint32_t(size.second),
+                                        SmallPictureDecodeSide(keep.Side));
   if (scale != pictureScale && !keep.DecodeAgain) return;
   try {
     if (scale == pictureScale) {
@@ -166,7 +164,7 @@ PhotoResult SignPhoto(const std::string& path, bool reduced, bool wantSize, Keep
     } else if (!fs::exists(path, ec))
       r.skipReason = "file not found";
     else
-      r.skipReason = "not a JPEG or BMP picture";
+      r.skipReason = "not a picture of a type this program reads";
   } catch (const std::exception& e) {
     r.skipReason = ReasonOf(e.what(), path);
     if (r.skipReason.empty()) r.skipReason = "cannot be read";

@@ -193,8 +193,8 @@ constexpr int kSignatureDecodeSide = 256;
 void LoadPhotoForSignature(TBitmap32& bitmap, const std::filesystem::path& path, bool reduced);
 
 // Fills the index for `photos` ("Initalize image lib"): record i gets the
-// signature of photo i. A photo that cannot be used (missing, not a JPEG or
-// BMP by its content, damaged, or failing while decoding) is marked in
+// signature of photo i. A photo that cannot be used (missing, of no type the
+// loaders read by its content, damaged, or failing while decoding) is marked in
 // SkipReasons, gets a black signature and the log line "Skipped photo: " +
 // path + ": " + reason; the render then never places it. A JPEG whose data
 // ends early is usable (its missing rows grey) and its warning is logged.

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include <algorithm>
 #include <random>
@@ -49,6 +50,10 @@ fs::path AbsoluteFolder(const fs::path& folder) {
   std::error_code ec;
   const fs::path p = fs::absolute(folder, ec);
   return (ec ? folder : p).lexically_normal();
+}
+
+std::string ExistsMessage(const std::string& name, const fs::path& userRoot) {
+  return "A photo library named " + Quoted(name) + " already exists in " + userRoot.string() + ".";
 }
 
 bool Exists(const fs::path& p) {
@@ -95,6 +100,18 @@ std::string LibraryNameProblem(const std::string& name) {
   return {};
 }
 
+namespace {
+
+// The type column of filelist.lst.
+std::string PhotoTypeText(ImageFileType type) {
+  if (type == iftJpeg) return "JPG";
+  std::string text = ImageFileTypeName(type);
+  for (char& c : text) c = char(c >= 'a' && c <= 'z' ? c - 32 : c);
+  return text;
+}
+
+}  // namespace
+
 std::vector<TFileListEntry> CollectLibraryPhotos(const TLibraryBuildRequest& request,
                                                  std::vector<std::string>& skipped,
                                                  TProgress& progress) {
@@ -133,10 +150,10 @@ std::vector<TFileListEntry> CollectLibraryPhotos(const TLibraryBuildRequest& req
         continue;
       }
       if (type == iftOther) {
-        skip("Skipped (not a BMP or JPEG picture): " + name);
+        skip("Skipped (not a picture of a type this program reads): " + name);
         continue;
       }
-      photos.push_back({name, size, type == iftJpeg ? "JPG" : "BMP"});
+      photos.push_back({name, size, PhotoTypeText(type)});
     } catch (const std::exception&) {
       skip("Skipped (cannot be read): " + name);
     }
@@ -153,6 +170,27 @@ fs::path StagingRoot(const fs::path& userRoot) { return userRoot.parent_path() /
 // Swaps two folders in one step; false when the file system cannot.
 bool ExchangeFolders(const fs::path& a, const fs::path& b) {
   return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+// Moves a folder to a name that must be free, in one step: 0, or the error
+// (EEXIST when the name was taken meanwhile). Where the file system cannot
+// refuse a taken name in the move itself, a plain rename refuses only a
+// folder that is not empty.
+int MoveToFreeName(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (Exists(to)) return EEXIST;
+  if (::rename(from.c_str(), to.c_str()) == 0) return 0;
+  return errno == ENOTEMPTY ? EEXIST : errno;
+}
+
+// The staging folder of one build. Another build's clean-up may remove the
+// shared parent while this one makes its folder: made again then.
+void MakeStagingFolder(const fs::path& built, std::error_code& ec) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    fs::create_directories(built, ec);
+    if (!ec || ec != std::errc::no_such_file_or_directory) return;
+  }
 }
 
 }  // namespace
@@ -197,16 +235,14 @@ TLibraryBuildResult BuildPhotoLibrary(const fs::path& userRoot,
              " ships with the program; choose another name.");
   }
   const fs::path target = userRoot / request.Name;
-  if (Exists(target) && !request.Replace)
-    Refuse("A photo library named " + Quoted(request.Name) + " already exists in " +
-           userRoot.string() + ".");
+  if (Exists(target) && !request.Replace) Refuse(ExistsMessage(request.Name, userRoot));
   if (request.Folders.empty()) Refuse("Choose at least one folder of photos.");
 
   RecoverInterruptedLibraryBuilds(userRoot);
   TLibraryBuildResult result;
   const std::vector<TFileListEntry> photos =
       CollectLibraryPhotos(request, result.Skipped, progress);
-  if (photos.empty()) Refuse("No BMP or JPEG pictures found in the chosen folders.");
+  if (photos.empty()) Refuse("No pictures found in the chosen folders.");
 
   std::error_code ec;
   fs::create_directories(userRoot, ec);
@@ -225,7 +261,7 @@ TLibraryBuildResult BuildPhotoLibrary(const fs::path& userRoot,
     fs::remove(staging.parent_path(), ignored);  // only when empty
   };
   try {
-    fs::create_directories(built, ec);
+    MakeStagingFolder(built, ec);
     if (ec) Refuse("Cannot write in " + userRoot.parent_path().string() + ": " + ec.message());
     Tlibcfg config;
     config.colname = request.Name;
@@ -241,7 +277,9 @@ TLibraryBuildResult BuildPhotoLibrary(const fs::path& userRoot,
       Refuse(e.what());
     }
 
-    const bool replacing = Exists(target);
+    // A library of this name that another build made meanwhile is kept
+    // unless replacing was asked for.
+    const bool replacing = request.Replace && Exists(target);
     // The new library takes the old one's place in one step; the old one
     // is then in `built` and goes with the staging folder.
     if (replacing && ExchangeFolders(built, target)) {
@@ -257,11 +295,11 @@ TLibraryBuildResult BuildPhotoLibrary(const fs::path& userRoot,
       fs::rename(target, old, ec);
       if (ec) Refuse("Cannot replace " + target.string() + ": " + ec.message());
     }
-    fs::rename(built, target, ec);
-    if (ec) {
+    if (const int err = MoveToFreeName(built, target); err != 0) {
       std::error_code ignored;
       if (replacing) fs::rename(old, target, ignored);
-      Refuse("Cannot write " + target.string() + ": " + ec.message());
+      if (err == EEXIST && !replacing) Refuse(ExistsMessage(request.Name, userRoot));
+      Refuse("Cannot write " + target.string() + ": " + std::strerror(err));
     }
   } catch (...) {
     cleanUp();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Makes a photo library from folders of the user's photos: a library folder
-// with libcfg.cfg and filelist.lst naming every BMP and JPEG picture found,
+// with libcfg.cfg and filelist.lst naming every picture found that the
+// loaders read (BMP, JPEG, PNG, WebP, TIFF, HEIC, AVIF),
 // by full path, so the photos stay where they are.
 #pragma once
 
@@ -22,7 +23,7 @@ constexpr std::int32_t kPhotoLibraryType = 1;
 struct TFileListEntry {
   std::string Entry;  // full path (PathType 0) or a name inside the library folder (PathType 1)
   std::uintmax_t Size = 0;
-  std::string Type;  // "JPG" or "BMP"
+  std::string Type;  // "JPG", "BMP", "PNG", "WEBP", "TIFF", "HEIC" or "AVIF"
 };
 
 // The text of a filelist.lst: "3,<rows>", the column widths, the header row
@@ -59,8 +60,8 @@ class LibraryBuildError : public std::runtime_error {
 
 // The pictures a library of `request` would hold: every file of the folders
 // (sorted by name, sub-folders entered where the listing meets them when
-// Recursive is set, each real folder once) that is a BMP or a JPEG by its
-// content, as absolute paths. Every other file gives a line in `skipped`.
+// Recursive is set, each real folder once) that is a picture the loaders
+// read by its content, as absolute paths. Every other file gives a line in `skipped`.
 std::vector<TFileListEntry> CollectLibraryPhotos(const TLibraryBuildRequest& request,
                                                  std::vector<std::string>& skipped,
                                                  TProgress& progress = NoProgress());

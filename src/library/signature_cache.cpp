@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "imaging/vips_codec.h"
+
 namespace fs = std::filesystem;
 
 namespace zb {
@@ -66,7 +68,7 @@ std::pair<std::int32_t, std::int32_t> PhotoPixelSize(std::span<const std::uint8_
     if (w <= 0 || h == 0 || h == INT32_MIN) return {0, 0};
     return {w, h < 0 ? -h : h};
   }
-  if (b[0] != 0xFF || b[1] != 0xD8) return {0, 0};
+  if (b[0] != 0xFF || b[1] != 0xD8) return VipsPictureSize(bytes);
   // Walk the marker segments up to the frame header.
   for (std::size_t at = 2;;) {
     while (at < n && b[at] == 0xFF) ++at;  // fill bytes

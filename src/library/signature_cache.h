@@ -43,8 +43,9 @@ struct TPhotoKey {
 };
 TPhotoKey PhotoKeyOf(const std::filesystem::path& file);
 
-// Width and height of a JPEG or BMP file from its header; (0, 0) when the
-// file is neither or its header is damaged.
+// Width and height of a picture file from its header (JPEG and BMP read
+// here, the others through libvips); (0, 0) when the file is no picture or
+// its header is damaged.
 std::pair<std::int32_t, std::int32_t> PhotoPixelSize(const std::filesystem::path& file);
 // The same from the bytes of such a file (or its first part).
 std::pair<std::int32_t, std::int32_t> PhotoPixelSize(std::span<const std::uint8_t> bytes);

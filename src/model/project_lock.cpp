@@ -12,6 +12,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "foundation/file_io.h"
+
 namespace fs = std::filesystem;
 
 namespace zb {
@@ -58,13 +60,34 @@ std::shared_ptr<TProjectLock> TProjectLock::Acquire(const fs::path& folder) {
   if (std::shared_ptr<TProjectLock> held = Registry()[key].lock()) return held;
 
   const fs::path file = folder / kProjectLockFile;
+  const auto refuse = [&](const std::string& why) {
+    throw TProjectBusy("The project " + folder.string() + " has no usable lock file: " + file.string() + " " +
+                       why);
+  };
+  // Never through a link: the lock file is a plain file of the folder.
   int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-  if (fd < 0) fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  int err = errno;
+  if (fd < 0 && err != ELOOP) {
+    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0 && errno != ENOENT) err = errno;
+  }
+  if (fd < 0) {
+    if (err == ELOOP) refuse("is a symbolic link");
+    // Read-only media: nobody writes there, so there is nothing to lock.
+    const bool readOnly = (err == EROFS || err == EACCES || err == EPERM) && !FolderIsWritable(folder);
+    if (!readOnly) refuse(std::string("cannot be opened: ") + std::strerror(err));
+  }
   struct stat st {};
-  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-    ::close(fd);
-    throw TProjectBusy("The project " + folder.string() + " has no usable lock file: " +
-                       file.string() + " is not a regular file");
+  if (fd >= 0) {
+    std::string why;
+    if (::fstat(fd, &st) != 0) why = std::string("cannot be read: ") + std::strerror(errno);
+    else if (!S_ISREG(st.st_mode)) why = "is not a regular file";
+    // A second name of the file elsewhere would be written through.
+    else if (st.st_nlink != 1) why = "has other names (a hard link)";
+    if (!why.empty()) {
+      ::close(fd);
+      refuse(why);
+    }
   }
   if (fd >= 0) {
     int r;
@@ -76,11 +99,12 @@ std::shared_ptr<TProjectLock> TProjectLock::Acquire(const fs::path& folder) {
       throw TProjectBusy("The project " + folder.string() + " is in use by " + holder);
     }
     // Who holds it now, for the next one who asks; not written again when
-    // it says so already.
+    // it says so already, and only into a file of this user's.
     const std::string text = std::to_string(::getpid()) + " " + ThisProgram() + "\n";
     char old[256] = {};
     const ssize_t got = ::pread(fd, old, sizeof old, 0);
-    if (got != ssize_t(text.size()) || text.compare(0, text.size(), old, text.size()) != 0)
+    if (st.st_uid == ::geteuid() &&
+        (got != ssize_t(text.size()) || text.compare(0, text.size(), old, text.size()) != 0))
       if (::ftruncate(fd, 0) == 0) {
         [[maybe_unused]] const ssize_t written = ::pwrite(fd, text.data(), text.size(), 0);
       }

@@ -24,9 +24,13 @@ class TProjectBusy : public std::runtime_error {
 class TProjectLock {
  public:
   // The lock of `folder` for this process. Holders in one process share it.
-  // Raises TProjectBusy when another process holds it. In a folder where
-  // the lock file can be neither made nor opened (read-only media) the
-  // answer is a lock that holds nothing, since nobody can write there.
+  // Raises TProjectBusy when another process holds it, and when the lock
+  // file cannot serve: a link, another name of a file elsewhere (a hard
+  // link), no regular file, or a file that cannot be opened. In a folder
+  // where the lock file can be neither made nor opened for want of
+  // permission (read-only media) the answer is a lock that holds nothing,
+  // since nobody can write there. The holder is written only into a lock
+  // file of this user's.
   static std::shared_ptr<TProjectLock> Acquire(const std::filesystem::path& folder);
 
   ~TProjectLock();

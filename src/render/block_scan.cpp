@@ -351,8 +351,14 @@ __attribute__((target("avx2,fma"))) void FloorsAvx2(const TPhotoBriefs& a, const
                                                 12 * kCutSamples, 15 * kCutSamples, 18 * kCutSamples,
                                                 21 * kCutSamples);
   for (int p0 = 0; p0 < a.Count; p0 += 8) {
-    const auto ints = [p0](const std::vector<std::int32_t>& v) { return EightInts(v, p0); };
-    const auto floats = [p0](const std::vector<float>& v) { return EightFloats(v, p0); };
+    // The lambdas return AVX vectors, so they are AVX code too: built for the
+    // plain target they would return them another way than EightInts does.
+    const auto ints = [p0](const std::vector<std::int32_t>& v) __attribute__((target("avx2"))) {
+      return EightInts(v, p0);
+    };
+    const auto floats = [p0](const std::vector<float>& v) __attribute__((target("avx2"))) {
+      return EightFloats(v, p0);
+    };
     __m256 total[4] = {zero, zero, zero, zero};
     for (std::size_t ch = 0; ch < 3; ++ch) {
       const __m256i index =

@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/file_io.h"
 #include "foundation/parallel.h"
+#include "imaging/bmp_codec.h"
 #include "imaging/image_files.h"
 #include "imaging/pixel_ops.h"
 #include "imaging/resample.h"
@@ -283,6 +285,7 @@ bool TCompositor::PrepareCellBitmap(int layer, int index, TScratch& scratch) {
   {
     TPreparedPhoto unplanned;
     const TPreparedPhoto& prepared = PreparedPhoto(cell.PhotoIndex, unplanned);
+    if (prepared.picture.Empty()) ++cellsNotDrawn_;
     fullWidth = prepared.fullWidth;
     fullHeight = prepared.fullHeight;
     OffsetChannels(prepared.picture, cellBitmap, shift(cell.ShiftR), shift(cell.ShiftG),
@@ -440,8 +443,47 @@ void TCompositor::DrawLayers(const TRect& rect, TBitmap32& canvas, TProgress& pr
   slots_.clear();
 }
 
+namespace {
+
+// Whether `file` holds exactly the bytes SaveBitmap32 writes for `page`;
+// read a batch of rows at a time, never whole.
+bool SavedPageIs(const fs::path& file, const TBitmap32& page, std::int32_t pixelsPerMetre) {
+  try {
+    const std::size_t rowBytes = std::size_t(page.Width()) * 4;
+    TInputFile in(file, kBmp32HeaderSize + rowBytes * std::size_t(page.Height()));
+    if (in.Size() != kBmp32HeaderSize + rowBytes * std::size_t(page.Height())) return false;
+    const auto header = Bmp32Header(page, pixelsPerMetre);
+    std::vector<std::uint8_t> have(std::max(kBmp32HeaderSize, rowBytes)), want(rowBytes);
+    in.ReadExactly(have.data(), kBmp32HeaderSize);
+    if (!std::equal(header.begin(), header.end(), have.begin())) return false;
+    for (int row = 0; row < page.Height(); ++row) {
+      in.ReadExactly(have.data(), rowBytes);
+      Bmp32Row(page, row, want.data());
+      if (!std::equal(want.begin(), want.end(), have.begin())) return false;
+    }
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// The saved page file when it is a picture of the page size.
+bool LoadSavedPage(const fs::path& file, TBitmap32& page) {
+  TBitmap32 saved;
+  try {
+    LoadPicture32(saved, file);
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (saved.Width() != page.Width() || saved.Height() != page.Height()) return false;
+  page = std::move(saved);
+  return true;
+}
+
+}  // namespace
+
 std::string DrawMosaicPages(TzbProject07& project, TCompositor& compositor, TBitmap32& canvas,
-                            TProgress& progress) {
+                            TProgress& progress, TSavedPages* saved) {
   const int mw = project.MosaicWidth, mh = project.MosaicHeight;
   // A page larger than the mosaic is cut to it.
   const TPageGrid grid = MosaicPageGrid(project);
@@ -467,11 +509,23 @@ std::string DrawMosaicPages(TzbProject07& project, TCompositor& compositor, TBit
       const TRect rect{x * pw, y * ph, std::min((x + 1) * pw, mw), std::min((y + 1) * ph, mh)};
       TBitmap32& target = whole ? canvas : page;
       target.SetSize(pw, ph, border);
+      const std::int64_t lostBefore = compositor.CellsNotDrawn();
       compositor.DrawLayers(rect, target, progress);
       const fs::path file = PageFilePath(project, grid, x, y);
       // Only the last page saved carries the print resolution.
       const bool lastPage = x == nx - 1 && y == ny - 1;
-      SaveBitmap32(target, file, lastPage ? PixelsPerMetre(project.Ppi) : 0);
+      const std::int32_t ppm = lastPage ? PixelsPerMetre(project.Ppi) : 0;
+      if (!saved) {
+        SaveBitmap32(target, file, ppm);
+      } else if ((saved->CellsLost || compositor.CellsNotDrawn() > lostBefore) &&
+                 LoadSavedPage(file, target)) {
+        ++saved->Kept;
+      } else if (SavedPageIs(file, target, ppm)) {
+        ++saved->Unchanged;
+      } else {
+        SaveBitmap32(target, file, ppm);
+        ++saved->Written;
+      }
       last = file.string();
       if (!whole) CopyPagePart(page, rect, canvas);
     }

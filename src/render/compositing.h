@@ -89,6 +89,8 @@ class TCompositor {
     std::lock_guard lock(notDrawnMutex_);
     return std::vector<int>(notDrawn_.begin(), notDrawn_.end());
   }
+  // Placed cells drawn so far whose photo gave no picture.
+  std::int64_t CellsNotDrawn() const { return cellsNotDrawn_.load(); }
 
   // Prepares and draws one placed cell into `target`, its rectangle moved by
   // -(originX, originY); writes the cell's error fields.
@@ -145,6 +147,7 @@ class TCompositor {
   const TBitmap32& ShapeFor(int layer, int width, int height, int fullWidth, int fullHeight);
 
   std::atomic<int> keptUsed_{0}, decoded_{0};
+  std::atomic<std::int64_t> cellsNotDrawn_{0};
   std::set<int> notDrawn_;
   mutable std::mutex notDrawnMutex_;
   TzbProject07& project_;
@@ -181,7 +184,19 @@ std::filesystem::path PageFilePath(const TzbProject07& project, const TPageGrid&
 // holds the whole mosaic: the one page, or the mosaic parts of all pages
 // put together (the border-coloured rest of the last row and column of
 // pages lies outside the mosaic and is left out).
+//
+// With `saved` (a drawn project opened again) the page files on disk are
+// kept where the new drawing is no better: a page drawn exactly as saved is
+// not written again, and a page whose drawing lost a cell (its photo gone or
+// unreadable now) is not written when a saved page of the page size is
+// there (every page, when `CellsLost` says the layout lost cells before the
+// drawing); the saved page then stands in the canvas instead. `saved`
+// counts the pages so kept and written.
+struct TSavedPages {
+  bool CellsLost = false;
+  int Unchanged = 0, Kept = 0, Written = 0;
+};
 std::string DrawMosaicPages(TzbProject07& project, TCompositor& compositor, TBitmap32& canvas,
-                            TProgress& progress);
+                            TProgress& progress, TSavedPages* saved = nullptr);
 
 }  // namespace zb

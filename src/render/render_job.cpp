@@ -138,10 +138,13 @@ void RecountUses(TRenderEngine& engine) {
 // Draws and writes the pages. Cells whose photo was lost (`lost`: dropped
 // from the saved layout; or gone when it was to be drawn) are counted and
 // named in the log; a mosaic that got no photo at all is an error, and the
-// stage then stays as it was.
-void DrawPages(TRenderEngine& engine, TRenderEvents& events, const std::vector<int>& lost) {
+// stage then stays as it was. With `saved` (a drawn project opened again)
+// the saved pages stay where the drawing is the same or lost cells.
+void DrawPages(TRenderEngine& engine, TRenderEvents& events, const std::vector<int>& lost,
+               TSavedPages* saved = nullptr) {
   TzbProject07& p = engine.Project;
-  if (const TCellPhotoCount n = CountCellPhotos(p, {}); n.withPhoto == 0)
+  if (saved) saved->CellsLost = !lost.empty();
+  if (const TCellPhotoCount n = CountCellPhotos(p, {}); n.withPhoto == 0 && !(saved && saved->CellsLost))
     throw std::runtime_error(
         n.without == 0 ? std::string("No photo to draw: the layout has no cells")
                        : "No photo to draw: no cell of the layout shows a usable photo" +
@@ -154,7 +157,7 @@ void DrawPages(TRenderEngine& engine, TRenderEvents& events, const std::vector<i
     TKeptPictures& kept;
     ~Release() { kept.Clear(); }
   } release{engine.KeptPictures};
-  DrawMosaicPages(p, compositor, engine.MosaicCanvas, events);
+  DrawMosaicPages(p, compositor, engine.MosaicCanvas, events, saved);
   events.RefreshView(engine.MosaicCanvas);
 
   std::set<int> notDrawn(lost.begin(), lost.end());
@@ -170,7 +173,12 @@ void DrawPages(TRenderEngine& engine, TRenderEvents& events, const std::vector<i
                (files.empty() ? std::string("no photo was placed there")
                               : "photos missing or unreadable: " + Joined(files, 5)));
   }
-  if (n.withPhoto == 0)
+  if (saved && saved->Kept > 0)
+    events.Log("Saved pages kept: " + std::to_string(saved->Kept) +
+               (saved->Kept == 1 ? " page" : " pages") +
+               " would lose cells whose photos are missing or unreadable now; put the photos back "
+               "and open the project again to draw them anew");
+  if (n.withPhoto == 0 && !(saved && saved->Kept > 0 && saved->Written == 0))
     throw std::runtime_error("No photo could be drawn: every photo of the mosaic is missing or unreadable");
 }
 
@@ -328,9 +336,12 @@ void RunStages(TRenderEngine& engine, TRenderEvents& events) {
         LoadPicture32(engine.MosaicCanvas, output);
         events.RefreshView(engine.MosaicCanvas);
       } else {
+        // Drawn again from the layout; the saved pages are the record of
+        // stage 2 and are replaced only by a drawing that differs and has
+        // every cell it had.
         lost = LoadSavedLayout(engine, events);
-        DrawPages(engine, events, lost);
-        CommitDrawn(p);
+        TSavedPages saved;
+        DrawPages(engine, events, lost, &saved);
       }
       if (writeReports) {
         events.Log("Reports missing, written again: " + Joined(MissingReports(p), 5));

@@ -50,6 +50,17 @@ TEST(CliOptions, GoodCommandLinesSetTheirFields) {
          EXPECT_TRUE(o.LimitRepeat);
          EXPECT_EQ(o.MaxShapeDiff, 7);
        }},
+      // The smallest tiles, exactly at the limit, in either unit.
+      {{"create", "--mode", "tile", "--tile", "0.4x0.4", "m.jpg"},
+       [](const TCliCommand& c) {
+         EXPECT_EQ(c.Create.Tile->Width, "0.4");
+         EXPECT_EQ(c.Create.Tile->Height, "0.4");
+       }},
+      {{"create", "--mode", "tile", "--tile", "10x10", "--tile-unit", "mm", "m.jpg"},
+       [](const TCliCommand& c) {
+         EXPECT_EQ(c.Create.Tile->Width, "10");
+         EXPECT_EQ(c.Create.TileUnit, TTileUnit::Mm);
+       }},
       {{"create", "--mode", "advanced", "--pages", "1024x768", "--hflip", "--paper", "a4", "--ppi",
         "150", "--fit", "Crop", "--portrait", "--enhance-points", "0,0,10,20,30,40,50,60,255,255",
         "--photos", "dir", "--photo-list", "list.txt", "--recursive", "m.jpg"},

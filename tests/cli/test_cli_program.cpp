@@ -138,7 +138,7 @@ TEST(CliProgram, MakesAPhotoLibraryAndRendersFromIt) {
   ASSERT_EQ(made.Exit, 0) << made.Err;
   const fs::path library = dir / "data" / "zorbel" / "PhotoLibs" / "My Photos";
   EXPECT_EQ(made.Out, library.string() + "\n");
-  EXPECT_EQ(made.Err, "Skipped (not a BMP or JPEG picture): " + (dir / "photos" / "list.txt").string() +
+  EXPECT_EQ(made.Err, "Skipped (not a picture of a type this program reads): " + (dir / "photos" / "list.txt").string() +
                           "\n7 photos, 1 file skipped\n");
   // Listed after the program's libraries, with its photo count and folder.
   const TRun listed = RunCli(dir, {"libraries"});

@@ -266,13 +266,13 @@ TEST_F(CliProject, LibrariesFollowTheListOrderAndFoldersAreScanned) {
   EXPECT_EQ(w.CheckedLibraries, (std::vector<std::string>{(libs / "Demo Colours").string(),
                                                           (libs / "Demo Shapes").string()}));
   const std::vector<std::string> flat = {(photos / "a.JPG").string(), (photos / "b.bmp").string(),
-                                         (photos / "c.gif").string(), single};
+                                         (photos / "c.gif").string(), (photos / "d.png").string(), single};
   EXPECT_EQ(w.OwnPhotos, flat);
-  EXPECT_EQ(w.Selection.Total, 4 + 4 + 4);
+  EXPECT_EQ(w.Selection.Total, 4 + 4 + 5);
 
   Args recursive = {"--photos", photos.path().string(), "--recursive"};
   w = BuildWorkingProject(Options(recursive, false), ProgramFolder());
-  EXPECT_EQ(w.OwnPhotos.size(), 4u);
+  EXPECT_EQ(w.OwnPhotos.size(), 5u);
   EXPECT_EQ(w.OwnPhotos.back(), single);
 
   WritePhotoList(photos / "list.txt", {single, (photos / "b.bmp").string()});
@@ -300,11 +300,12 @@ TEST_F(CliProject, RefusalsNameTheProblem) {
        "'Demo Colours' is not a tile library (tile libraries: Demo Tiles)"},
       {{"--photos", (dir / "missing").string()}, false, kExitFailure, "--photos: no such file or folder"},
       {{"--photos", noPhotos.string()}, false, kExitFailure,
-       "You have not load any images for cells (no .JPG or .BMP photos in " + noPhotos.string() + ")"},
+       "You have not load any images for cells (no photos in " + noPhotos.string() + ")"},
       {{"--photo-list", (dir / "missing.txt").string()}, false, kExitFailure, "--photo-list: no such file"},
       {{"--mask", "99"}, true, kExitUsage, "--mask: choose 1..7, got 99"},
       {{"--pattern", "9"}, true, kExitUsage, "--pattern: mask 1 has patterns 1..3, got 9"},
       {{"--cell", "3000x3000"}, true, kExitUsage, "No cell fits: cells of 3000 x 3000"},
+      {{"--cell", "1x1"}, true, kExitUsage, "cells, more than the 1048576 a project can hold: choose larger cells"},
       {{"--mode", "advanced", "--enhance-curve", "nothere"}, true, kExitFailure,
        "--enhance-curve: no such curve file 'nothere'"},
   };
@@ -321,7 +322,7 @@ TEST_F(CliProject, RefusalsNameTheProblem) {
 
   for (const auto& [image, message] :
        {std::pair{dir / "missing.jpg", "Main image not found"},
-        std::pair{notPicture, "Main image is neither a BMP nor a JPEG picture"}}) {
+        std::pair{notPicture, "Main image is not a picture of a type this program reads"}}) {
     TCreateOptions o = Options({});
     o.MainImage = image.string();
     try {

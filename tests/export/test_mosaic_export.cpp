@@ -3,11 +3,19 @@
 // colour profile, the page files put together into one picture, and the
 // choice of format from the save dialog's answer.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "export/export_target.h"
 #include "export/mosaic_export.h"
 #include "export_test_support.h"
 #include "imaging/bmp_codec.h"
@@ -140,6 +148,91 @@ TEST(MosaicExport, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_THROW(TMosaicPicture::FromCanvas(empty), ExportError);
 }
 
+std::string ExportMessage(const TMosaicPicture& picture, const fs::path& file) {
+  try {
+    ExportPicture(picture, file, TPictureFormat::Png, TExportSettings{});
+  } catch (const ExportError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// What stands under the target's name: a folder, a named pipe or a
+// read-only file is refused with its reason and left as it was; a file that
+// may be written is replaced and keeps its permissions.
+TEST(MosaicExport, TheTargetIsRefusedForWhatItIs) {
+  TempDir dir;
+  const TBitmap32 canvas = TestMosaic(40, 30);
+  const TMosaicPicture picture = TMosaicPicture::FromCanvas(canvas);
+  fs::create_directory(dir.path() / "folder.png");
+  ASSERT_EQ(::mkfifo((dir.path() / "pipe.png").c_str(), 0600), 0);
+  std::ofstream(dir.path() / "kept.png") << "old";
+  fs::permissions(dir.path() / "kept.png", fs::perms::owner_read | fs::perms::group_read);
+  std::ofstream(dir.path() / "mine.png") << "old";
+  fs::permissions(dir.path() / "mine.png", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const std::pair<const char*, const char*> cases[] = {
+      {"folder.png", "it is a folder"},
+      {"pipe.png", "it is not a regular file"},
+      {"kept.png", "the file is read-only"},
+      {"mine.png", nullptr},
+  };
+  for (const auto& [name, why] : cases) {
+    const fs::path file = dir.path() / name;
+    const std::string text = ExportMessage(picture, file);
+    if (why)
+      EXPECT_EQ(text, "Cannot write file " + file.string() + ": " + why);
+    else
+      EXPECT_EQ(text, "");
+  }
+  EXPECT_EQ(FileBytes(dir.path() / "kept.png"), "old");
+  EXPECT_EQ(fs::status(dir.path() / "kept.png").permissions(), fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_TRUE(ReadBack(dir.path() / "mine.png").Pixels == RgbOf(canvas).Pixels);
+  EXPECT_EQ(fs::status(dir.path() / "mine.png").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 4);
+}
+
+// A disk that fills during the save: one line that names the reason, the
+// old file kept, no temporary file left. The limit of the file size stands
+// in for the full disk; libvips' chain of lines for a full disk is told as
+// its reason too.
+TEST(MosaicExport, AWriteThatFailsIsToldInOneLine) {
+  TempDir dir;
+  TBitmap32 noise(300, 200);
+  std::uint32_t r = 12345;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x) {
+      r = r * 1103515245 + 12345;
+      noise.SetPixel(x, y, Color32(r >> 24, r >> 16, r >> 8));
+    }
+  const fs::path file = dir.path() / "m.png";
+  std::ofstream(file) << "old";
+  std::string text;
+  {
+    rlimit saved{}, low{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    low = saved;
+    low.rlim_cur = 16384;
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+    text = ExportMessage(TMosaicPicture::FromCanvas(noise), file);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldHandler);
+  }
+  EXPECT_EQ(text, "Cannot write file " + file.string() + ": " + std::strerror(EFBIG));
+  EXPECT_EQ(FileBytes(file), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+
+  const std::pair<std::string, std::string> chains[] = {
+      {"unix error: Unknown error -1\ndzsave: No space left on device\ndzsave: No space left on device\n",
+       std::strerror(ENOSPC)},
+      {"vips__file_write: write failed\nunix error: File too large\n", std::strerror(EFBIG)},
+      {"pngsave: libpng read error\npngsave: something else\n", "pngsave: libpng read error"},
+      {"", ""},
+  };
+  for (const auto& [chain, line] : chains) EXPECT_EQ(OneLineVipsError(chain), line) << chain;
+}
+
 // A 24-bit bottom-up BMP, or a 32-bit top-down one: page forms this system
 // does not write but the page reader must still take.
 void SaveOtherBmp(const TBitmap32& b, const fs::path& file, int bits) {
@@ -268,6 +361,94 @@ TEST(MosaicExport, AMosaicThatIsNotDrawnOrWhosePagesAreWrongIsRefused) {
   // A page that is not a picture at all.
   std::ofstream(page10) << "not a bitmap";
   EXPECT_NE(message(p.Project).find(page10.string()), std::string::npos);
+}
+
+// A drawn project of columns x rows pages of the plain form the renderer
+// writes, the mosaic a little smaller than the pages (the rest magenta).
+TzbProject07 WritePlainPages(const fs::path& folder, int columns, int rows, int pageWidth, int pageHeight) {
+  TzbProject07 project;
+  project.Projectpath = folder.string();
+  project.MosaicWidth = columns * pageWidth - 7;
+  project.MosaicHeight = rows * pageHeight - 5;
+  project.PageWidth = pageWidth;
+  project.PageHeight = pageHeight;
+  project.ProjectStage = 2;
+  const TPageGrid grid = MosaicPageGrid(project);
+  EXPECT_EQ(grid.Columns, columns);
+  EXPECT_EQ(grid.Rows, rows);
+  for (int x = 0; x < grid.Columns; ++x)
+    for (int y = 0; y < grid.Rows; ++y) {
+      TBitmap32 page(pageWidth, pageHeight, Color32(255, 0, 255));
+      for (int py = 0; py < pageHeight; ++py)
+        for (int px = 0; px < pageWidth; ++px)
+          if (x * pageWidth + px < project.MosaicWidth && y * pageHeight + py < project.MosaicHeight)
+            page.SetPixel(px, py, TestMosaicPixel(x * pageWidth + px, y * pageHeight + py));
+      SaveBitmap32(page, PageFilePath(project, grid, x, y));
+    }
+  return project;
+}
+
+// Grids of pages that are not square join as well: every pixel in its place.
+TEST(MosaicExport, GridsOfMoreColumnsOrMoreRowsJoin) {
+  for (const auto& [columns, rows] : {std::pair{3, 2}, std::pair{2, 3}}) {
+    SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
+    TempDir dir;
+    const TzbProject07 project = WritePlainPages(dir.path(), columns, rows, 40, 30);
+    const fs::path out = dir.path() / "joined.png";
+    ExportPicture(TMosaicPicture::FromPages(project), out, TPictureFormat::Png, TExportSettings{});
+    EXPECT_TRUE(ReadBack(out).Pixels == RgbOf(TestMosaic(project.MosaicWidth, project.MosaicHeight)).Pixels);
+  }
+}
+
+// A project of more pages than the process may open files: the export
+// reads them within a few open files. Under a limit of 64 open files a
+// mosaic of 12 x 12 pages is exported whole, and a page that cannot be
+// opened is told as what it is.
+TEST(MosaicExport, ManyPagesAreReadWithinAFewOpenFiles) {
+  TempDir dir;
+  const TzbProject07 project = WritePlainPages(dir.path(), 12, 12, 20, 16);
+  const TPageGrid grid = MosaicPageGrid(project);
+
+  struct TLimit {  // the soft limit of open files, set back at the end
+    rlimit saved{};
+    explicit TLimit(rlim_t most) {
+      getrlimit(RLIMIT_NOFILE, &saved);
+      rlimit low = saved;
+      low.rlim_cur = most;
+      EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    }
+    ~TLimit() { setrlimit(RLIMIT_NOFILE, &saved); }
+  };
+  const fs::path out = dir.path() / "many.png";
+  {
+    TLimit limit(64);
+    ExportPicture(TMosaicPicture::FromPages(project), out, TPictureFormat::Png, TExportSettings{});
+  }
+  EXPECT_TRUE(ReadBack(out).Pixels == RgbOf(TestMosaic(project.MosaicWidth, project.MosaicHeight)).Pixels);
+
+  const auto message = [&](const TzbProject07& p) -> std::string {
+    try {
+      TMosaicPicture::FromPages(p);
+    } catch (const ExportError& e) {
+      return e.what();
+    }
+    return "";
+  };
+  const fs::path page = PageFilePath(project, grid, 3, 2);
+  {  // every file the process may open is open already
+    TLimit limit(64);
+    std::vector<int> held;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
+    const std::string text = message(project);
+    for (int fd : held) ::close(fd);
+    EXPECT_EQ(text, "Cannot open page file " + PageFilePath(project, grid, 0, 0).string() + ": " +
+                        std::strerror(EMFILE));
+  }
+  fs::remove(page);
+  ASSERT_EQ(::mkfifo(page.c_str(), 0600), 0);
+  EXPECT_EQ(message(project), "Page file " + page.string() + " is a named pipe: render the project again");
+  fs::remove(page);
+  EXPECT_EQ(message(project), "Missing page file " + page.string() + ": render the project again");
 }
 
 TEST(MosaicExport, TheSavedNameAndFilterChooseTheFormat) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "export/mosaic_export.h"
 #include "export/web_mosaic.h"
 #include "export_test_support.h"
 #include "temp_dir.h"
@@ -46,11 +48,11 @@ TEST(WebMosaic, TheCellTableNamesThePlacedCellsInDrawingOrder) {
   p.Layer(2).Cells = {Cell(0, 0, 10, 8, 1)};
   p.Layer(3).Enabled = 1;
   p.Layer(3).Cells = {Cell(5, 4, 10, 8, 1), Cell(-5, 4, 10, 8, -1)};
-  const std::vector<std::string> photos = {"/home/u/a.jpg", "/home/u/pics/b.JPG", "/srv/c d.bmp"};
+  const std::vector<std::string> photos = {"/home/u/a.jpg", "/home/u/pics/b\\2.JPG", "/srv/c d.bmp"};
   const TCellTable t = BuildCellTable(p, photos);
   // Photo 7 lies outside the list, -1 names none: both left out.
   ASSERT_EQ(t.Cells.size(), 3u);
-  EXPECT_EQ(t.Photos, (std::vector<std::string>{"c d.bmp", "b.JPG"}));
+  EXPECT_EQ(t.Photos, (std::vector<std::string>{"c d.bmp", "b\\2.JPG"}));
   EXPECT_EQ(t.Cells[0].Rect, (TRect{0, 0, 10, 8}));
   EXPECT_EQ(t.Cells[0].Photo, 0);
   EXPECT_EQ(t.Cells[1].Rect, (TRect{30, 0, 40, 8}));
@@ -62,7 +64,7 @@ TEST(WebMosaic, TheCellTableNamesThePlacedCellsInDrawingOrder) {
   EXPECT_NE(script.find("window.zorbelMosaic = {"), std::string::npos);
   EXPECT_NE(script.find("\"title\": \"beach \\\"2009\\\"\""), std::string::npos) << script;
   EXPECT_NE(script.find("\"width\": 40, \"height\": 12"), std::string::npos);
-  EXPECT_NE(script.find("\"photos\": [\"c d.bmp\",\"b.JPG\"]"), std::string::npos) << script;
+  EXPECT_NE(script.find("\"photos\": [\"c d.bmp\",\"b\\\\2.JPG\"]"), std::string::npos) << script;
   EXPECT_NE(script.find("\"cells\": [0,0,10,8,0,30,0,10,8,0,5,4,10,8,1]"), std::string::npos) << script;
 }
 
@@ -79,13 +81,22 @@ TEST(WebMosaic, NamesBecomeSafeJsonStrings) {
   for (const auto& [text, json] : cases) EXPECT_EQ(JsonString(text), json) << text;
 }
 
+// A 300 x 200 mosaic with one cell of one photo.
+struct TSmallWeb {
+  TBitmap32 canvas = TestMosaic(300, 200);
+  TMosaicPicture picture = TMosaicPicture::FromCanvas(canvas);
+  TCellTable table;
+  TSmallWeb() {
+    table.Photos = {"a.jpg"};
+    table.Cells = {{TRect{0, 0, 24, 18}, 0}};
+  }
+};
+
 TEST(WebMosaic, OnlyAFolderWithoutFilesOfTheUsersTakesAWebMosaic) {
   TempDir dir;
-  const TBitmap32 canvas = TestMosaic(300, 200);
-  const TMosaicPicture picture = TMosaicPicture::FromCanvas(canvas);
-  TCellTable table;
-  table.Photos = {"a.jpg"};
-  table.Cells = {{TRect{0, 0, 24, 18}, 0}};
+  TSmallWeb small;
+  const TMosaicPicture& picture = small.picture;
+  TCellTable& table = small.table;
 
   // A new folder: the page, the viewer, the table and the pyramid.
   const fs::path web = dir.path() / "web";
@@ -135,6 +146,97 @@ TEST(WebMosaic, OnlyAFolderWithoutFilesOfTheUsersTakesAWebMosaic) {
   int entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 3);  // web, empty, mine
+}
+
+// A process id that is surely gone: a child that has ended.
+pid_t DeadProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+// The new mosaic takes the old one's place in one step, and what killed
+// exports left beside their targets is cleared by the next export: their
+// staging folders and temporary files (not those of a running export), and
+// an earlier web mosaic moved aside goes back when its replacement never
+// came.
+TEST(WebMosaic, WhatKilledExportsLeftIsClearedOrPutBack) {
+  TempDir dir;
+  TSmallWeb small;
+  const TMosaicPicture& picture = small.picture;
+  TCellTable& table = small.table;
+  const fs::path web = dir.path() / "web";
+  ExportWebMosaic(picture, table, web, ZB_WEB_VIEWER_DIR, TExportSettings{});
+
+  const std::string dead = std::to_string(DeadProcess()), alive = std::to_string(::getpid());
+  const fs::path deadStaging = dir.path() / ("web.tmp-" + dead + "-0-17");
+  fs::create_directories(deadStaging / "mosaic_files/9");
+  std::ofstream(deadStaging / "mosaic_files/9/0_0.jpg") << "tile";
+  const fs::path liveStaging = dir.path() / ("web.tmp-" + alive + "-3-4");
+  fs::create_directory(liveStaging);
+  const fs::path deadPicture = dir.path() / ("m.png.tmp-" + dead + "-1-2");
+  std::ofstream(deadPicture) << "half a picture";
+  std::ofstream(dir.path() / "web.tmp-notes") << "the user's";
+
+  table.Photos = {"b.jpg"};
+  ExportWebMosaic(picture, table, web, ZB_WEB_VIEWER_DIR, TExportSettings{});
+  EXPECT_NE(FileText(web / "cells.js").find("\"b.jpg\""), std::string::npos);
+  EXPECT_FALSE(fs::exists(deadStaging));
+  EXPECT_TRUE(fs::exists(liveStaging));
+  EXPECT_TRUE(fs::exists(dir.path() / "web.tmp-notes"));
+  ExportPicture(picture, dir.path() / "m.png", TPictureFormat::Png, TExportSettings{});
+  EXPECT_FALSE(fs::exists(deadPicture));
+  fs::remove(liveStaging);
+
+  // The earlier mosaic moved aside (where folders cannot be swapped) by an
+  // export killed before the new one was in place: it goes back, even when
+  // this export then fails.
+  const fs::path aside = dir.path() / ("web.old-" + dead + "-5-6");
+  fs::rename(web, aside);
+  EXPECT_THROW(ExportWebMosaic(picture, table, web, dir.path() / "no viewer", TExportSettings{}), ExportError);
+  EXPECT_NE(FileText(web / "cells.js").find("\"b.jpg\""), std::string::npos);
+  EXPECT_FALSE(fs::exists(aside));
+
+  // Nothing but the two mosaics and the user's file is left.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"m.png", "web", "web.tmp-notes"}));
+}
+
+// A web folder given as a link: the mosaic goes into the folder it points
+// to, and the link stays; a link to nothing is refused. A folder holding
+// only sub-folders of the user's is refused as one with files.
+TEST(WebMosaic, ALinkedFolderIsWrittenWhereItPoints) {
+  TempDir dir;
+  TSmallWeb small;
+  const TMosaicPicture& picture = small.picture;
+  TCellTable& table = small.table;
+  fs::create_directory(dir.path() / "real");
+  fs::create_directory_symlink("real", dir.path() / "link");
+  ExportWebMosaic(picture, table, dir.path() / "link", ZB_WEB_VIEWER_DIR, TExportSettings{});
+  table.Photos = {"b.jpg"};
+  ExportWebMosaic(picture, table, dir.path() / "link", ZB_WEB_VIEWER_DIR, TExportSettings{});
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link"));
+  EXPECT_NE(FileText(dir.path() / "real/cells.js").find("\"b.jpg\""), std::string::npos);
+
+  fs::create_directory_symlink("nowhere", dir.path() / "dangling");
+  try {
+    ExportWebMosaic(picture, table, dir.path() / "dangling", ZB_WEB_VIEWER_DIR, TExportSettings{});
+    ADD_FAILURE() << "a link to nothing was written";
+  } catch (const ExportError& e) {
+    EXPECT_EQ(std::string(e.what()), "The web folder " + (dir.path() / "dangling").string() +
+                                         " is a link to no folder: choose a folder");
+  }
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "dangling"));
+
+  fs::create_directories(dir.path() / "photos/albums/2024");
+  std::ofstream(dir.path() / "photos/albums/2024/x.jpg") << "a photo";
+  EXPECT_THROW(ExportWebMosaic(picture, table, dir.path() / "photos", ZB_WEB_VIEWER_DIR, TExportSettings{}),
+               ExportError);
+  EXPECT_EQ(FileText(dir.path() / "photos/albums/2024/x.jpg"), "a photo");
 }
 
 // --- The page in a real browser -------------------------------------------

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "foundation/file_io.h"
 #include "foundation/ini_file.h"
 
 namespace zb {
@@ -83,6 +84,30 @@ TEST(IniFile, SavesAndReadsBackFromDisk) {
   const IniFile back(file);
   EXPECT_EQ(back.ReadString("project", "name", ""), "beach");
   EXPECT_EQ(back.ReadInteger("project", "stage", 0), -2);
+  std::filesystem::remove_all(dir);
+}
+
+// A settings file of exactly its size limit is read; one byte more is
+// refused before it is read.
+TEST(IniFile, ASettingsFileOfItsSizeLimitIsReadAndOneByteMoreRefused) {
+  const auto dir = std::filesystem::temp_directory_path() / "zb_ini_limit_test";
+  std::filesystem::create_directories(dir);
+  const auto file = dir / "big.ini";
+  const std::string head = "[s]\nk=v\n";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << head << std::string(kMaxSettingsFileBytes - head.size(), '\n');
+  }
+  ASSERT_EQ(std::filesystem::file_size(file), kMaxSettingsFileBytes);
+  EXPECT_EQ(IniFile(file).ReadString("s", "k", ""), "v");
+  std::ofstream(file, std::ios::binary | std::ios::app) << '\n';
+  try {
+    IniFile{file};
+    ADD_FAILURE() << "a settings file beyond the limit was read";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("more than the " + std::to_string(kMaxSettingsFileBytes)), std::string::npos)
+        << e.what();
+  }
   std::filesystem::remove_all(dir);
 }
 

@@ -22,6 +22,12 @@
 #include "viewer/main_window.h"
 #include "viewer/mosaic_view.h"
 
+// GCC 12 warns, falsely, of overlapping copies inside std::string's
+// operators where it inlines them into this file (GCC bug 105329).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 namespace fs = std::filesystem;
 using namespace zb;
 

@@ -97,7 +97,7 @@ class TestMakeLibraryWindow : public QObject {
     QCOMPARE(dialogs.messages[0].caption, QStringLiteral("Done"));
     QCOMPARE(w->pbprogress->value(), 100);
     QVERIFY(w->mlog->toPlainText().contains(
-        QStringLiteral("Skipped (not a BMP or JPEG picture): ") + QString::fromStdString((photos / "notes.txt").string())));
+        QStringLiteral("Skipped (not a picture of a type this program reads): ") + QString::fromStdString((photos / "notes.txt").string())));
     QCOMPARE(program->App.LibraryListVersion, 1);
     // The Beginner window lists it, last, the next time it is opened.
     program->App.Beginner->PrepareShow();

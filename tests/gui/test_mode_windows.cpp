@@ -200,7 +200,8 @@ class TestModeWindows : public QObject {
     QVERIFY(!w.cellpicov->pixmap().isNull());
     QVERIFY(!w.cinfo64->isHidden());
 
-    // "Add Folder": .JPG, .BMP and .GIF by extension, with and without
+    // "Add Folder": .JPG, .BMP, .GIF and .PNG (and the other pictures
+    // read through libvips) by extension, not .jpeg, with and without
     // sub-folders.
     const fs::path folder = t.dir.path() / "own";
     fs::create_directories(folder / "sub");
@@ -217,11 +218,11 @@ class TestModeWindows : public QObject {
     QCOMPARE(t.dialogs.questions.last().text,
              QStringLiteral("Do you want load pictures in sub directory?"));
     QCOMPARE(t.dialogs.questions.last().caption, QStringLiteral("Choose"));
-    QCOMPARE(w.myphotolist->count(), 3);
+    QCOMPARE(w.myphotolist->count(), 4);
     t.dialogs.folders.push_back(QString::fromStdString(folder.string()));
     t.dialogs.answers.push_back(true);
     QTest::mouseClick(w.btaddfolder, Qt::LeftButton);
-    QCOMPARE(w.myphotolist->count(), 7);
+    QCOMPARE(w.myphotolist->count(), 9);
 
     // Save and load the list; delete a selection.
     const QString list = QString::fromStdString((t.dir.path() / "mine.lst").string());
@@ -231,11 +232,11 @@ class TestModeWindows : public QObject {
     QCOMPARE(w.lbmyphotoct->text(), QStringLiteral("Photo Count = 0"));
     t.dialogs.files.push_back(list);
     QTest::mouseClick(w.btloadlist, Qt::LeftButton);
-    QCOMPARE(w.myphotolist->count(), 7);
+    QCOMPARE(w.myphotolist->count(), 9);
     w.myphotolist->item(0)->setSelected(true);
     w.myphotolist->item(1)->setSelected(true);
     QTest::mouseClick(w.btdelselected, Qt::LeftButton);
-    QCOMPARE(w.lbmyphotoct->text(), QStringLiteral("Photo Count = 5"));
+    QCOMPARE(w.lbmyphotoct->text(), QStringLiteral("Photo Count = 7"));
 
     // The tile window lists tile libraries only.
     QStringList tileLibs;
@@ -284,7 +285,7 @@ class TestModeWindows : public QObject {
     const fs::path projects = t.Documents() / "DeroreDerivuz";
     QCOMPARE(w.Eprjdir->text(), QString::fromStdString(projects.string()) + "/");
 
-    // A file that is neither BMP nor JPEG is refused; nothing changes.
+    // A file that is no picture the program reads is refused; nothing changes.
     const fs::path fake = t.dir.path() / "fake.jpg";
     WriteFileBytes(fake, std::string("not"));
     t.dialogs.files.push_back(QString::fromStdString(fake.string()));

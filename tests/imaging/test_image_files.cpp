@@ -49,6 +49,16 @@ struct TypeCase {
 
 void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.name; }
 
+// An ftyp box: size, "ftyp", the major brand, a minor version, the
+// compatible brands.
+Bytes Ftyp(const char* major, std::initializer_list<const char*> compatible) {
+  Bytes b{0, 0, 0, std::uint8_t(16 + 4 * compatible.size()), 'f', 't', 'y', 'p'};
+  b.insert(b.end(), major, major + 4);
+  b.insert(b.end(), {0, 0, 0, 0});
+  for (const char* c : compatible) b.insert(b.end(), c, c + 4);
+  return b;
+}
+
 const TypeCase kTypeCases[] = {
     {"Bmp", "a.bmp", SampleBmp, iftBmp},
     {"BmpMagicOnly", "a.bmp", [] { return Bytes{'B', 'M'}; }, iftBmp},
@@ -62,12 +72,24 @@ const TypeCase kTypeCases[] = {
     {"JpegWithoutEndMarker", "a.jpg",
      [] {
        Bytes b = SampleJpeg();
-       b.resize(b.size() - 2);
+       b.erase(b.end() - 2, b.end());
        return b;
      },
      iftOther},
     {"StartMarkerOnly", "a.jpg", [] { return Bytes{0xFF, 0xD8}; }, iftOther},
-    {"Png", "a.png", [] { return Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}; }, iftOther},
+    // The pictures read through libvips, by their signatures alone.
+    {"Png", "a.jpg", [] { return Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}; }, iftPng},
+    {"PngCut", "a.png", [] { return Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A}; }, iftOther},
+    {"Webp", "a.png", [] { return Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'}; }, iftWebp},
+    {"RiffWave", "a.webp", [] { return Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}; }, iftOther},
+    {"TiffIntel", "a.tif", [] { return Bytes{'I', 'I', '*', 0}; }, iftTiff},
+    {"TiffMotorola", "a.tif", [] { return Bytes{'M', 'M', 0, '*'}; }, iftTiff},
+    {"BigTiff", "a.tif", [] { return Bytes{'I', 'I', '+', 0}; }, iftTiff},
+    {"Heic", "a.heic", [] { return Ftyp("heic", {"mif1", "heic"}); }, iftHeic},
+    {"HeifImage", "a.heif", [] { return Ftyp("mif1", {"mif1", "miaf"}); }, iftHeic},
+    {"Avif", "a.heic", [] { return Ftyp("avif", {"mif1", "miaf"}); }, iftAvif},
+    {"AvifCompatible", "a.avif", [] { return Ftyp("mif1", {"miaf", "avif"}); }, iftAvif},
+    {"Mp4Video", "a.heic", [] { return Ftyp("isom", {"isom", "mp41"}); }, iftOther},
     {"LowercaseBm", "a.bmp", [] { return Bytes{'b', 'm', 0, 0}; }, iftOther},
     {"Empty", "a.bmp", [] { return Bytes{}; }, iftOther},
     {"OneByte", "a.bmp", [] { return Bytes{'B'}; }, iftOther},
@@ -174,7 +196,8 @@ TEST(UnreadableFile, HugePicturesAreRefusedBeforeReading) {
     wide[std::size_t(at) + 2] = wide[std::size_t(at) + 3] = 0;
   }
   WriteBytes(dir / "wide.bmp", wide);
-  ExpectImageFileError([&] { LoadImageFile32(bitmap, dir / "wide.bmp"); }, "too large");
+  ExpectImageFileError([&] { LoadImageFile32(bitmap, dir / "wide.bmp"); },
+                       "BMP picture too large (10001 x 10001 pixels, more than the 100 megapixels a photo may have)");
 }
 
 // ---------------------------------------------------------------------------
@@ -264,7 +287,7 @@ const PictureCase kPictureCases[] = {
     {"cut.jpg",
      [] {
        Bytes b = SampleJpeg();
-       b.resize(b.size() - 30);
+       b.erase(b.end() - 30, b.end());
        return b;
      },
      false},

@@ -443,6 +443,20 @@ TEST_P(HostileJpegs, RaiseErrorNamingFileAndKeepBitmap) {
 INSTANTIATE_TEST_SUITE_P(Files, HostileJpegs, ::testing::ValuesIn(kHostileJpegs),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A photo of 108 megapixels (its data enough for its size) decoded whole is
+// refused with the limit named; at an eighth of its size it is read.
+TEST(JpegCodec, APhotoBeyondTheLimitIsRefusedWithTheLimit) {
+  ScratchDir dir;
+  const auto path = dir / "108mp.jpg";
+  WriteBytes(path, PaddedTo(WithJpegSize(DetailedJpeg(false), 12000, 9000), 40 * 1024));
+  TBitmap32 bitmap;
+  ExpectImageFileError([&] { LoadImageFile32(bitmap, path); },
+                       path.string() + ": cannot decode JPEG (picture too large: 12000 x 9000 pixels, more than "
+                                       "the 100 megapixels a photo may have)");
+  LoadImageFile32Scaled(bitmap, path, 8);
+  EXPECT_EQ(bitmap.Width(), 1500);
+}
+
 // A large progressive picture stored sideways is put upright row by row as
 // it is decoded: its coefficient buffer (3 bytes a pixel here) and one
 // picture (4 bytes a pixel) fit in 8 bytes a pixel; a turned copy of the

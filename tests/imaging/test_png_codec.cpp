@@ -15,7 +15,7 @@ namespace {
 // With their alpha bytes, opaque (written without them) or all but the last
 // pixel opaque.
 TEST(Png, PicturesComeBackExactly) {
-  for (const auto [w, h] : {std::pair{1, 1}, std::pair{85, 64}, std::pair{7, 300}})
+  for (const auto& [w, h] : {std::pair{1, 1}, std::pair{85, 64}, std::pair{7, 300}})
     for (const int alpha : {0, 1, 2}) {
       SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + " alpha " + std::to_string(alpha));
       TBitmap32 picture = testing::RandomBitmap(w, h, unsigned(w * h));

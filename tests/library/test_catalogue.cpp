@@ -123,15 +123,23 @@ TEST(Catalogue, ListLibrariesByKind) {
 
 TEST(Catalogue, ScanFolder) {
   TempDir dir;
-  for (const char* name : {"a.jpg", "b.Gif", "c.png", "x/d.BMP", "x/e.txt"}) dir.Write(name, "");
+  // The pictures read through libvips are taken by extension too, in any
+  // case; ".jpeg" stays out as before.
+  for (const char* name : {"a.jpg", "b.Gif", "c.png", "d.HEIC", "e.Webp", "f.jpeg", "x/d.BMP", "x/e.txt",
+                           "x/f.tif", "x/g.TIFF", "x/h.heif", "x/i.avif"})
+    dir.Write(name, "");
   std::vector<std::string> flat{"kept"};
   ScanFolder(dir.path(), flat, false);
-  EXPECT_EQ(flat, (std::vector<std::string>{"kept", (dir / "a.jpg").string(),
-                                            (dir / "b.Gif").string()}));
+  EXPECT_EQ(flat, (std::vector<std::string>{"kept", (dir / "a.jpg").string(), (dir / "b.Gif").string(),
+                                            (dir / "c.png").string(), (dir / "d.HEIC").string(),
+                                            (dir / "e.Webp").string()}));
   std::vector<std::string> deep;
   ScanFolder(dir.path(), deep, true);
-  EXPECT_EQ(deep, (std::vector<std::string>{(dir / "a.jpg").string(), (dir / "b.Gif").string(),
-                                            (dir / "x" / "d.BMP").string()}));
+  EXPECT_EQ(deep, (std::vector<std::string>{
+                      (dir / "a.jpg").string(), (dir / "b.Gif").string(), (dir / "c.png").string(),
+                      (dir / "d.HEIC").string(), (dir / "e.Webp").string(), (dir / "x" / "d.BMP").string(),
+                      (dir / "x" / "f.tif").string(), (dir / "x" / "g.TIFF").string(),
+                      (dir / "x" / "h.heif").string(), (dir / "x" / "i.avif").string()}));
 }
 
 TEST(Catalogue, ScanFolderTakesTheTextFromTheLastDotAndEntersEveryFolderOnce) {

@@ -31,6 +31,14 @@ struct Recorder : TProgress {
   void SetJobLabel(const std::string& t) override { lines.push_back("label:" + t); }
 };
 
+// The options with `threads` workers, the signature cache used or not.
+TIndexOptions IndexOptions(int threads, bool useCache = true) {
+  TIndexOptions options;
+  options.Threads = threads;
+  options.UseCache = useCache;
+  return options;
+}
+
 std::string Bmp(const TempDir& dir, const std::string& name, TColor32 color) {
   const fs::path file = dir / name;
   SaveBitmap32(TBitmap32(8, 6, color), file);
@@ -50,7 +58,7 @@ TEST(ColorIndex, BuildFollowsTheListAndMarksUnreadablePhotos) {
     info.Records.resize(9);
     info.Records[0].UseCount = 5;  // a count from an earlier project
     Recorder progress;
-    BuildIndex(info, photos, progress, TIndexOptions{false, threads, true});
+    BuildIndex(info, photos, progress, IndexOptions(threads));
     EXPECT_EQ(info.PhotoCount, 5);
     const ColorSignature black = ComputeSignature(TBitmap32());
     const ColorSignature r = ComputeSignature(TBitmap32(1, 1, Color32(255, 0, 0)));
@@ -62,7 +70,7 @@ TEST(ColorIndex, BuildFollowsTheListAndMarksUnreadablePhotos) {
     EXPECT_EQ(info.Signature(4), r);
     EXPECT_EQ(info.UseCount(0), 0);
     EXPECT_EQ(info.SkipReasons, (std::vector<std::string>{"file not found", "",
-                                                          "not a JPEG or BMP picture", "", ""}));
+                                                          "not a picture of a type this program reads", "", ""}));
     EXPECT_FALSE(info.Usable(0));
     EXPECT_TRUE(info.Usable(1));
     EXPECT_EQ(info.SkippedCount(), 2);
@@ -70,7 +78,7 @@ TEST(ColorIndex, BuildFollowsTheListAndMarksUnreadablePhotos) {
               (std::vector<std::string>{"log:Initalize image lib.............Start",
                                         "log:Skipped photo: " + gone + ": file not found",
                                         "label: Done Images:0/5", "label: Done Images:1/5",
-                                        "log:Skipped photo: " + text + ": not a JPEG or BMP picture",
+                                        "log:Skipped photo: " + text + ": not a picture of a type this program reads",
                                         "label: Done Images:2/5", "label: Done Images:3/5",
                                         "label: Done Images:4/5",
                                         "log:Initalize image lib.............Done"}));
@@ -114,7 +122,7 @@ TEST(ColorIndex, DamagedAndCutJpegs) {
   for (int threads : {1, 2}) {
     TLibInfo info;
     Recorder progress;
-    BuildIndex(info, {good, bad, part}, progress, TIndexOptions{false, threads, true});
+    BuildIndex(info, {good, bad, part}, progress, IndexOptions(threads));
     EXPECT_TRUE(info.Usable(0));
     EXPECT_FALSE(info.Usable(1));
     EXPECT_TRUE(info.Usable(2));
@@ -257,7 +265,7 @@ TEST(ColorIndex, KeptPicturesAreThePicturesDecodedAgain) {
   test::WriteBytes(photos.back(), test::WithOrientation(EncodeJpeg(PhotoLike(1600, 300, 5), 90), 6));
 
   TLibInfo plain;
-  BuildIndex(plain, photos, NoProgress(), TIndexOptions{false, 1, true, false});
+  BuildIndex(plain, photos, NoProgress(), IndexOptions(1, false));
   for (const int side : {24, 48, kSignatureDecodeSide, 600})
     for (const int threads : {1, 2})
       for (const bool again : {false, true}) {
@@ -268,7 +276,7 @@ TEST(ColorIndex, KeptPicturesAreThePicturesDecodedAgain) {
         kept.BudgetBytes = std::size_t(1) << 30;
         kept.DecodeAgain = again;
         TLibInfo info;
-        TIndexOptions options{false, threads, true, false};
+        TIndexOptions options = IndexOptions(threads, false);
         options.Keep = &kept;
         BuildIndex(info, photos, NoProgress(), options);
         for (int i = 0; i < info.PhotoCount; ++i) EXPECT_EQ(info.Signature(i), plain.Signature(i)) << i;
@@ -314,7 +322,9 @@ TEST(ColorIndex, KeptPicturesAreThePicturesDecodedAgain) {
         }
         EXPECT_EQ(kept.Count, count);
         EXPECT_EQ(kept.Bytes, bytes);
-        if (again || side <= kSignatureDecodeSide) EXPECT_EQ(count, 6);
+        if (again || side <= kSignatureDecodeSide) {
+          EXPECT_EQ(count, 6);
+        }
       }
 
   // A budget keeps what fits and never more.
@@ -324,7 +334,7 @@ TEST(ColorIndex, KeptPicturesAreThePicturesDecodedAgain) {
     kept.BudgetBytes = budget;
     kept.DecodeAgain = true;
     TLibInfo info;
-    TIndexOptions options{false, 2, true, false};
+    TIndexOptions options = IndexOptions(2, false);
     options.Keep = &kept;
     BuildIndex(info, photos, NoProgress(), options);
     EXPECT_LE(kept.Bytes, budget);

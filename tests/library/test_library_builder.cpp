@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -84,7 +85,7 @@ TEST(LibraryBuilder, BuildsALibraryTheCatalogueReadsBack) {
   EXPECT_EQ(made.PhotoCount, 4);
   ASSERT_EQ(made.Skipped.size(), 1u);
   EXPECT_EQ(made.Skipped[0],
-            "Skipped (not a BMP or JPEG picture): " + (photos.Root / "notes.txt").string());
+            "Skipped (not a picture of a type this program reads): " + (photos.Root / "notes.txt").string());
   // Only the finished library is left in the data folder.
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir / "data" / "zorbel"))
@@ -182,7 +183,7 @@ TEST(LibraryBuilder, RefusesAndLeavesNothingHalfWritten) {
        "A photo library named \"Demo Colours\" ships with the program; choose another name."},
       {"Mine", {dir / "empty"},
        "A photo library named \"Mine\" already exists in " + root.string() + "."},
-      {"Nothing", {dir / "empty"}, "No BMP or JPEG pictures found in the chosen folders."},
+      {"Nothing", {dir / "empty"}, "No pictures found in the chosen folders."},
       {"Nowhere", {dir / "missing"}, "No such folder: " + (dir / "missing").string()},
   };
   for (const Case& c : cases) {
@@ -275,6 +276,75 @@ TEST(LibraryBuilder, ReplaceKilledMidwayIsPutRightByTheNextBuild) {
   BuildPhotoLibrary(root, {}, mine);
   EXPECT_EQ(ReadLibraryConfig(root / "Mine" / "libcfg.cfg").PhotoCount, 1);
   EXPECT_FALSE(fs::exists(staging));
+}
+
+// Two builds of one new name: exactly one wins, and the other says the
+// library exists. Here the other build makes the library while this one
+// reads the photos, between the check of the name and the commit; then two
+// processes build at once, again and again.
+TEST(LibraryBuilder, OfTwoBuildsOfOneNewNameExactlyOneWins) {
+  TempDir dir;
+  const PhotoFolder photos(dir);
+  const fs::path root = dir / "data" / "PhotoLibs";
+  TLibraryBuildRequest mine;
+  mine.Name = "Mine";
+  mine.Folders = {photos.Root};
+  mine.Recursive = true;
+
+  struct TOtherBuild : TProgress {
+    fs::path root, folder;
+    bool done = false;
+    void Step(std::int64_t) override {
+      if (done) return;
+      done = true;
+      TLibraryBuildRequest other;
+      other.Name = "Mine";
+      other.Folders = {folder};
+      BuildPhotoLibrary(root, {}, other);
+    }
+  } other;
+  other.root = root;
+  other.folder = photos.Root / "sub";
+  try {
+    BuildPhotoLibrary(root, {}, mine, other);
+    ADD_FAILURE() << "the library made meanwhile was replaced";
+  } catch (const LibraryBuildError& e) {
+    EXPECT_EQ(std::string(e.what()), "A photo library named \"Mine\" already exists in " + root.string() + ".");
+  }
+  EXPECT_TRUE(other.done);
+  EXPECT_EQ(ReadLibraryConfig(root / "Mine" / "libcfg.cfg").PhotoCount, 1);
+  EXPECT_FALSE(fs::exists(dir / "data" / ".PhotoLibs.partial"));
+
+  for (int round = 0; round < 8; ++round) {
+    mine.Name = "Race " + std::to_string(round);
+    pid_t children[2];
+    for (pid_t& child : children) {
+      child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        try {
+          BuildPhotoLibrary(root, {}, mine);
+          ::_exit(0);
+        } catch (const LibraryBuildError& e) {
+          ::_exit(std::string(e.what()).find("already exists") != std::string::npos ? 1 : 2);
+        } catch (...) {
+          ::_exit(3);
+        }
+      }
+    }
+    int won = 0, told = 0;
+    for (const pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      won += WEXITSTATUS(status) == 0;
+      told += WEXITSTATUS(status) == 1;
+    }
+    EXPECT_EQ(won, 1) << mine.Name;
+    EXPECT_EQ(told, 1) << mine.Name;
+    EXPECT_EQ(ReadLibraryConfig(root / mine.Name / "libcfg.cfg").PhotoCount, 4);
+  }
+  EXPECT_FALSE(fs::exists(dir / "data" / ".PhotoLibs.partial"));
 }
 
 TEST(LibraryBuilder, SkipsNamesThatBreakALineAndPhotosThatAreGone) {

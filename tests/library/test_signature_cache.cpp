@@ -231,7 +231,9 @@ TEST(SignatureCache, RowsAreFoundByTheirWholeKeyAndChecksum) {
     const bool same = std::string(change).find("0405'") != std::string::npos;
     EXPECT_EQ(cache.Find(key).has_value(), same);
     EXPECT_EQ(log.empty(), same);
-    if (!same) EXPECT_EQ(log[0], "Signature cache entry damaged, signed again: /photos/a.jpg");
+    if (!same) {
+      EXPECT_EQ(log[0], "Signature cache entry damaged, signed again: /photos/a.jpg");
+    }
   }
 }
 
@@ -338,7 +340,9 @@ TEST(SignatureCache, FolderAndPixelSizes) {
   EXPECT_EQ(DefaultSignatureCacheFile(), fs::path("/some/where/zorbel/signatures.sqlite"));
   unsetenv("XDG_CACHE_HOME");
   const char* home = std::getenv("HOME");
-  if (home) EXPECT_EQ(DefaultSignatureCacheFile(), fs::path(home) / ".cache/zorbel/signatures.sqlite");
+  if (home) {
+    EXPECT_EQ(DefaultSignatureCacheFile(), fs::path(home) / ".cache/zorbel/signatures.sqlite");
+  }
   setenv("XDG_CACHE_HOME", saved.c_str(), 1);
 
   TempDir dir;

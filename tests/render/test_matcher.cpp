@@ -298,16 +298,20 @@ TEST(Matcher, CandidateListTies) {
     c.expected.push_back(100);
     cases.push_back(c);
   }
+  // The scan starts where the seed says: the tie falls at other places of
+  // the photo array and of the vector scan's groups.
+  for (const std::uint32_t seed : {12345u, 1u, 7u, 99u, 2024u, 31337u})
   for (const Case& c : cases)
     for (const bool plain : {true, false})
       for (const bool flips : {false, true}) {
         SCOPED_TRACE(std::string(c.what) + (plain ? ", plain" : ", vector scan") +
-                     (flips ? ", flips" : ", no flips"));
+                     (flips ? ", flips" : ", no flips") + ", seed " + std::to_string(seed));
         const int n = int(c.scanned.size());
-        const int start = int(TRandom(12345).Random(std::uint32_t(n)));
+        const int start = int(TRandom(seed).Random(std::uint32_t(n)));
         std::vector<ColorSignature> photos(c.scanned.size());
         for (int k = 0; k < n; ++k) photos[std::size_t((start + k) % n)] = c.scanned[std::size_t(k)];
         Scene s(1, photos);
+        s.random.Seed(seed);
         s.project.EnhancePoints = {{{0, 0}, {0, 0}, {0, 0}, {0, 0}, {255, 0}}};  // no shift
         s.project.BuildCurves();
         s.project.MaxSingleColorDiff = s.project.MaxAvgColorDiff = s.project.MaxShapeDiff = 1000;

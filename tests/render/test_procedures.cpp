@@ -167,6 +167,17 @@ int PlainCycleTile(TMatcher& m) {
   return failedBeforeAPlacement;
 }
 
+// The generator's sequence, which every seeded mosaic follows: the high
+// bits of seed x n, not the seed modulo n.
+TEST(Procedures, TheSeededGeneratorDrawsItsKnownSequence) {
+  TRandom random(1);
+  EXPECT_EQ(random.Random(1000), 31u);
+  EXPECT_EQ(random.Random(7), 6u);
+  EXPECT_EQ(random.Random(std::uint32_t(1) << 31), 435039310u);
+  EXPECT_EQ(random.Random(100), 27u);
+  EXPECT_EQ(random.Random(0), 0u);
+}
+
 TEST(Procedures, CycleTileEqualsThePlainWalk) {
   enum Kind { kUseLimit, kNeighbours };
   for (const Kind kind : {kUseLimit, kNeighbours}) {
@@ -202,13 +213,17 @@ TEST(Procedures, CycleTileEqualsThePlainWalk) {
       if (kind == kNeighbours) {
         EXPECT_EQ(s.project.Layer(1).Cells[7].Placed, 0);
         EXPECT_EQ(s.project.Layer(1).Cells[20].Placed, 0);
-        if (!plain) EXPECT_EQ(log.percents.size(), 58u);  // an attempt per open cell
+        if (!plain) {
+          EXPECT_EQ(log.percents.size(), 58u);  // an attempt per open cell
+        }
       }
       return photos;
     };
     int failedEarly = 0;
     EXPECT_EQ(layout(false, nullptr), layout(true, &failedEarly));
-    if (kind == kNeighbours) EXPECT_GT(failedEarly, 0);
+    if (kind == kNeighbours) {
+      EXPECT_GT(failedEarly, 0);
+    }
   }
 }
 

@@ -304,6 +304,82 @@ TEST(RenderJob, MultipageAndErrors) {
   EXPECT_TRUE(failed.finished.empty());
 }
 
+// A drawn multi-page project opened again is drawn again, but its saved
+// pages are the record: a page drawn as saved is not written again, and a
+// drawing that lost cells (the photos' drive unplugged) replaces no page,
+// says so and shows the saved pages; a missing page is written.
+TEST(RenderJob, ReopenedPagesAreReplacedOnlyByAWholeDifferentDrawing) {
+  Studio studio;
+  fs::path zb8;
+  {
+    TRenderEngine engine;
+    zb8 = studio.Create(engine, 200, 100);
+    Events events;
+    ASSERT_TRUE(RunRenderJob(engine, events));
+  }
+  const fs::path folder = zb8.parent_path();
+  std::vector<fs::path> pages;
+  for (int x = 0; x < 2; ++x)
+    for (int y = 0; y < 3; ++y) pages.push_back(folder / ("output_x" + std::to_string(x) + "y" + std::to_string(y) + ".bmp"));
+  std::vector<std::string> bytes;
+  for (const fs::path& page : pages) bytes.push_back(ReadAll(page));
+  const auto inodes = [&] {
+    std::vector<ino_t> n;
+    for (const fs::path& page : pages) {
+      struct stat st {};
+      n.push_back(::stat(page.c_str(), &st) == 0 ? st.st_ino : 0);
+    }
+    return n;
+  };
+  const auto open = [&](Events& events, TBitmap32* canvas = nullptr) {
+    TRenderEngine engine;
+    engine.Catalogue = TMaskCatalogue(studio.dir / "masks");
+    EXPECT_TRUE(LoadProjectFiles(engine.Project, zb8, engine.RenderCellImgList));
+    EXPECT_TRUE(RunRenderJob(engine, events)) << events.lines.back();
+    EXPECT_EQ(events.finished, (std::vector<std::string>{"Mosaic Loaded"}));
+    if (canvas) *canvas = engine.MosaicCanvas;
+  };
+  const auto kept = [](const Events& e) {
+    return std::find_if(e.lines.begin(), e.lines.end(), [](const std::string& l) {
+      return l.rfind("Saved pages kept: ", 0) == 0;
+    });
+  };
+  const std::vector<ino_t> written = inodes();
+
+  // Every photo there: drawn as saved, nothing written.
+  Events same;
+  open(same);
+  EXPECT_EQ(inodes(), written);
+  EXPECT_EQ(kept(same), same.lines.end());
+
+  // The photos gone: the saved pages stay, and the canvas shows them.
+  fs::rename(studio.dir / "photos", studio.dir / "unplugged");
+  Events lost;
+  TBitmap32 canvas;
+  open(lost, &canvas);
+  ASSERT_NE(kept(lost), lost.lines.end()) << ::testing::PrintToString(lost.lines);
+  EXPECT_EQ(kept(lost)->rfind("Saved pages kept: 6 pages would lose cells", 0), 0u) << *kept(lost);
+  EXPECT_EQ(inodes(), written);
+  for (std::size_t i = 0; i < pages.size(); ++i) EXPECT_TRUE(ReadAll(pages[i]) == bytes[i]) << pages[i];
+  TBitmap32 page;
+  LoadImageFile32(page, pages[3]);  // x1y0
+  ASSERT_EQ(canvas.Width(), 320);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 120; ++x)
+      ASSERT_EQ(canvas.Pixel(200 + x, y) | 0xFF000000u, page.Pixel(x, y) | 0xFF000000u) << x << "," << y;
+
+  // Back again, one page lost meanwhile: only that page is written, as it was.
+  fs::rename(studio.dir / "unplugged", studio.dir / "photos");
+  fs::remove(pages[4]);
+  Events back;
+  open(back);
+  const std::vector<ino_t> now = inodes();
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_EQ(now[i] != written[i], i == 4) << pages[i];
+    EXPECT_TRUE(ReadAll(pages[i]) == bytes[i]) << pages[i];
+  }
+}
+
 // Photos deleted, replaced by something that is no picture, or damaged
 // inside after the project was made: the render goes on without them, logs
 // each, never places them and reports them unused. A JPEG whose data ends
@@ -332,7 +408,7 @@ TEST(RenderJob, UnreadablePhotosAreSkipped) {
   }
   ASSERT_EQ(skipped.size(), 3u);
   EXPECT_EQ(skipped[0], "Skipped photo: " + photos[3] + ": file not found");
-  EXPECT_EQ(skipped[1], "Skipped photo: " + photos[4] + ": not a JPEG or BMP picture");
+  EXPECT_EQ(skipped[1], "Skipped photo: " + photos[4] + ": not a picture of a type this program reads");
   EXPECT_EQ(skipped[2].rfind("Skipped photo: " + photos[5] + ": cannot decode JPEG (", 0), 0u)
       << skipped[2];
   EXPECT_NE(std::find(events.lines.begin(), events.lines.end(), "Skipped photos: 3"), events.lines.end());
@@ -494,9 +570,24 @@ TEST(RenderJob, InterruptedAtEveryCommitPoint) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << what;
       } else {
-        InterruptWritesForTesting(point.file, cut, [] {});
+        // When a stage's write is cut, the files it stands for are on disk
+        // already, as the finished render has them: the layout for stage 1;
+        // the page, the layout and both index files for stage 2.
+        std::vector<const char*> stands;
+        if (std::string(point.file) == "project.ZB8")
+          stands = point.earlier == 0 ? std::vector<const char*>{"project.LYS"}
+                                      : std::vector<const char*>{"output.bmp", "project.LYS", "LibInfo.cls",
+                                                                 "LibInfo_R.cls"};
+        std::vector<std::string> notThere;
+        InterruptWritesForTesting(point.file, cut, [&] {
+          for (const char* f : stands)
+            if (!fs::exists(folder / f) || (point.earlier == 1 && ReadAll(folder / f) != ReadAll(reference / f)))
+              notThere.push_back(f);
+        });
         Events events;
         EXPECT_FALSE(render(first, events)) << what;
+        EXPECT_TRUE(notThere.empty()) << what << ": not written before the stage: "
+                                      << ::testing::PrintToString(notThere);
         InterruptWritesForTesting("", 0, {});
         EXPECT_EQ(events.lines.back().rfind("Error: Cannot write file " + (folder / point.file).string(), 0), 0u)
             << what << ": " << events.lines.back();
@@ -718,6 +809,39 @@ TEST(RenderJob, SecondProgramIsToldWhoHoldsTheProject) {
   Events again;
   EXPECT_TRUE(RunRenderJob(engine, again)) << again.lines.back();
   for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+}
+
+// A lock file that is not a plain file of the project's own is never
+// written through, and the job does not run without the lock: a link to a
+// file elsewhere, a second name of one (a hard link), a folder.
+TEST(RenderJob, ALockFileThatIsNoPlainFileOfOursIsRefused) {
+  Studio studio;
+  const fs::path outside = studio.dir / "outside.txt";
+  struct TCase {
+    const char* Name;
+    void (*Plant)(const fs::path& lock, const fs::path& outside);
+    const char* Why;
+  };
+  const TCase cases[] = {
+      {"symbolic link", [](const fs::path& l, const fs::path& o) { fs::create_symlink(o, l); }, "is a symbolic link"},
+      {"hard link", [](const fs::path& l, const fs::path& o) { fs::create_hard_link(o, l); },
+       "has other names (a hard link)"},
+      {"folder", [](const fs::path& l, const fs::path&) { fs::create_directory(l); }, "is not a regular file"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::ofstream(outside) << "keep me";
+    TRenderEngine engine;
+    const fs::path folder = studio.Create(engine).parent_path();
+    const fs::path lock = folder / kProjectLockFile;
+    c.Plant(lock, outside);
+    Events events;
+    EXPECT_FALSE(RunRenderJob(engine, events));
+    EXPECT_EQ(events.lines.back(), "Error: The project " + folder.string() + " has no usable lock file: " +
+                                       lock.string() + " " + c.Why);
+    EXPECT_EQ(ReadAll(outside), "keep me");
+    EXPECT_FALSE(fs::exists(folder / "project.LYS"));
+  }
 }
 
 // Settings that would render nothing, or write a flood of page files, are

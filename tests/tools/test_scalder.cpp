@@ -3,6 +3,7 @@
 // output folder, preview, About and Exit.
 #include <QApplication>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QTimer>
 #include <QLineEdit>
@@ -91,8 +92,8 @@ class ScalderWindowTest : public QObject {
     QCOMPARE(Control<QLabel>(form_.get(), "cellpicov")->size(), QSize(321, 201));
   }
 
-  // The scan takes .JPG/.ICO/.BMP in any case (hidden files too) and nothing
-  // else; each picture is fitted into 640 x 480 and written as a baseline
+  // The scan takes .JPG/.ICO/.BMP and the pictures read through libvips
+  // (.PNG here) in any case (hidden files too) and nothing else; each picture is fitted into 640 x 480 and written as a baseline
   // JPEG of quality 85 named <name>.jpg; an unreadable .ico gives nothing.
   void writesFittedJpegsNamedAfterTheirSource() {
     const fs::path pics = Dir("pics");
@@ -105,12 +106,17 @@ class ScalderWindowTest : public QObject {
         {"odd.bmp", 641, 481, 639, 480},         // the height quotient is the smaller one
         {"camera.JPG", 3264, 2448, 639, 479},    // both products just below a whole number
         {".hidden.jpg", 100, 100, 479, 479},   // 4.8 as a double is below 4.8
+        {"shot.PNG", 800, 600, 640, 480},        // a PNG is written as JPEG too
     };
     for (const auto& p : kPictures) {
       const fs::path file = pics / p.name;
       if (QByteArray(p.name).toUpper().endsWith(".JPG"))
         WriteJpeg(file, p.w, p.h);
-      else
+      else if (QByteArray(p.name).endsWith(".PNG")) {
+        QImage png(p.w, p.h, QImage::Format_RGB32);
+        png.fill(QColor(30, 160, 90));
+        QVERIFY(png.save(QString::fromStdString(file.string()), "PNG"));
+      } else
         WriteBmp24(file, p.w, p.h);
     }
     WriteText(pics / "icon.ico", "not a picture the loader knows");
@@ -127,7 +133,7 @@ class ScalderWindowTest : public QObject {
     QStringList lines = Lines(flist1);
     lines.sort();
     QCOMPARE(lines, expected);
-    QCOMPARE(Control<QLabel>(form_.get(), "Label1")->text(), QStringLiteral("Count 6"));
+    QCOMPARE(Control<QLabel>(form_.get(), "Label1")->text(), QStringLiteral("Count 7"));
     const fs::path out = pics / "output";
     QCOMPARE(Control<QLineEdit>(form_.get(), "Edit5")->text(), Q(out));
     QCOMPARE(form_->OutputFolder, Q(out));
@@ -142,7 +148,7 @@ class ScalderWindowTest : public QObject {
     QCOMPARE(dialogs_->messages.size(), 1);
     QCOMPARE(dialogs_->messages[0].text, QStringLiteral("done"));
     QCOMPARE(dialogs_->messages[0].caption, QStringLiteral("ok"));
-    QCOMPARE(Control<QLabel>(form_.get(), "lbcurrent")->text(), QStringLiteral("Finished =6"));
+    QCOMPARE(Control<QLabel>(form_.get(), "lbcurrent")->text(), QStringLiteral("Finished =7"));
     QVERIFY(disabledDuringRun);
     QVERIFY(ButtonsEnabled());
 

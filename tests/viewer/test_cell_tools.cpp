@@ -162,7 +162,9 @@ struct FivePhotos {
       SaveBitmap32(photo, f);
       engine.RenderCellImgList.push_back(f.string());
     }
-    BuildIndex(engine.LibInfo, engine.RenderCellImgList, NoProgress(), TIndexOptions{false, 1, true});
+    TIndexOptions options;
+    options.Threads = 1;
+    BuildIndex(engine.LibInfo, engine.RenderCellImgList, NoProgress(), options);
     TzbProject07& p = engine.Project;
     p.MosaicWidth = p.MosaicHeight = p.CellWidth = p.CellHeight = 16;
     p.BuildCurves();

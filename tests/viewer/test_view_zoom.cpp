@@ -59,6 +59,7 @@ TEST(ViewZoom, StepsFitAndScrollSteps) {
   // A mosaic that fits at 100 % does not zoom out; one whose fit is a step
   // stops there.
   EXPECT_EQ(LowestZoom(1.3), 1.0);
+  EXPECT_EQ(LowestZoom(3.2), 1.0);  // a small mosaic: 100 %, not the step below the fit
   EXPECT_EQ(LowestZoom(0.25), 0.25);
   EXPECT_EQ(LowestZoom(1.0 / 1000), 1.0 / 1000);
   // Steps in and out run through the same ladder.

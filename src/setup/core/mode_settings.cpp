@@ -246,7 +246,7 @@ std::vector<std::string> ModeDescription(TMosaicMode mode) {
 }
 
 std::string NotAPictureText(const std::string& file) {
-  return file + " is neither a BMP nor a JPEG picture.";
+  return file + " is not a picture of a type this program reads (BMP, JPEG, PNG, WebP, TIFF, HEIC, AVIF).";
 }
 
 }  // namespace zb

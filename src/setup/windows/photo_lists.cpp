@@ -234,11 +234,11 @@ void TPhotoLists::ShowInfo(const std::string& file, bool show) {
   TModeWindow& w = w_;
   std::error_code ec;
   if (fs::is_regular_file(file, ec) && DetectImageFileType(file) == iftOther) {
-    // Not a picture the program reads (a GIF, a PNG...): no old preview stays.
+    // Not a picture the program reads (a GIF...): no old preview stays.
     w.cellpicov->clear();
     w.limgaspect->clear();
     for (QLabel* b : {w.cellpiclevel, w.cinfo1, w.cinfo4, w.cinfo16, w.cinfo64}) b->hide();
-    w.limgsize->setText(QStringLiteral("Format not supported: only BMP and JPEG pictures are used"));
+    w.limgsize->setText(QStringLiteral("Format not supported: only BMP, JPEG, PNG, WebP, TIFF, HEIC and AVIF pictures are used"));
   } else if (fs::is_regular_file(file, ec)) {
     const TPhotoInfo info = ShowPhotoInfo(file, w.cbmonocells->isChecked(), w.cbmorecolor->isChecked(),
                                           w.cellpicov->width(), w.cellpicov->height());

@@ -28,9 +28,11 @@ QString TextOf(const std::filesystem::path& path) { return QString::fromStdStrin
 QString TextOf(const std::string& text) { return QString::fromStdString(text); }
 
 QString PictureFilter() {
-  return QStringLiteral(
-      "All (*.dib *.jpg *.jpeg *.bmp);;Device Independent Bitmap (*.dib);;JPEG Image File "
-      "(*.jpg);;JPEG Image File (*.jpeg);;Bitmaps (*.bmp)");
+  return QStringLiteral("All (*.dib *.jpg *.jpeg *.bmp ") + QString::fromStdString(VipsPicturePatterns()) +
+         QStringLiteral(
+             ");;Device Independent Bitmap (*.dib);;JPEG Image File (*.jpg);;JPEG Image File "
+             "(*.jpeg);;Bitmaps (*.bmp);;PNG Image File (*.png);;WebP Image File (*.webp);;TIFF Image "
+             "File (*.tif *.tiff);;HEIF Image File (*.heic *.heif);;AVIF Image File (*.avif)");
 }
 
 QLabel* Label(const QString& text, QWidget* parent) { return new QLabel(text, parent); }

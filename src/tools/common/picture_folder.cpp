@@ -14,7 +14,7 @@ bool IsListedPictureName(const std::string& name) {
   std::string ext = FileNameExtension(name);
   for (char& c : ext)
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return ext == ".JPG" || ext == ".ICO" || ext == ".BMP";
+  return ext == ".JPG" || ext == ".ICO" || ext == ".BMP" || IsVipsPictureExtension(ext);
 }
 
 std::vector<std::filesystem::path> ScanPictureFolder(const std::filesystem::path& folder) {

@@ -13,8 +13,10 @@ namespace zb {
 // included; empty when the name has no dot.
 std::string FileNameExtension(const std::string& name);
 
-// True when the extension, upper-cased, is exactly ".JPG", ".ICO" or ".BMP".
-// ".jpeg" and everything else is not a picture for the batch tools.
+// True when the extension, upper-cased, is exactly ".JPG", ".ICO", ".BMP" or
+// one of the pictures read through libvips (".PNG", ".WEBP", ".TIF",
+// ".TIFF", ".HEIC", ".HEIF", ".AVIF"). ".jpeg" and everything else is not a
+// picture for the batch tools.
 bool IsListedPictureName(const std::string& name);
 
 // folder / name for every entry of `folder` that is not a folder (hidden
@@ -26,8 +28,8 @@ std::vector<std::filesystem::path> ScanPictureFolder(const std::filesystem::path
 // True when `path` names something that exists and is not a folder.
 bool PictureFileExists(const std::filesystem::path& path);
 
-// True when the content of the file is JPEG or BMP, i.e. the loaders will
-// read it. A file that cannot be opened raises ImageFileError.
+// True when the content of the file is of a type the loaders read (JPEG,
+// BMP, PNG, WebP, TIFF, HEIC, AVIF). A file that cannot be opened raises ImageFileError.
 bool IsLoadablePicture(const std::filesystem::path& path);
 
 }  // namespace zb
