@@ -37,9 +37,9 @@ void TMatcher::Foresee(std::vector<TCellRef> order, std::vector<std::uint32_t> s
   int layers = 0;
   for (const TZBLayer& l : project_.Layers) layers += LayerInUse(l) ? 1 : 0;
   f->keep = std::size_t(kCandidateSlots) + std::size_t(std::min(near * layers, 300.0));
-  // Four cells to a hand-over (a cell takes tens of microseconds), a few
-  // hand-overs per thread ahead.
-  const std::int64_t chunk = 4, window = std::max(16, 4 * threads);
+  // A cell to a hand-over (one takes tens of microseconds, and this thread
+  // never waits for more than the cell it asks for), sixteen per thread ahead.
+  const std::int64_t chunk = 1, window = std::max(32, 16 * threads);
   f->ring.resize(std::size_t(chunk * window));
   TForesight& fs = *f;
   fs.prepared.emplace(
