@@ -600,15 +600,29 @@ void TMatcher::ForeseeCell(const TCellRef& ref, std::uint32_t start, std::size_t
   // that much, so at the cell's turn a list of 100 that never has a worst
   // slot above that figure refuses it too (see ReplayForeseen).
   out.clear();
+  made.ranked.clear();
   const int n = std::max(info_.PhotoCount, 0);
   const TLayerCell& cell = project_.Layer(ref.Layer).Cells.at(std::size_t(ref.Index));
   TCellContext& ctx = s.context;
   if (n == 0) return;
-  // Without floors (a block of no weight) every photo is summed.
-  const bool floors = CellFloors(ref.Layer, cell, ctx, s);
   const auto readable = [&](int p) {
     return std::size_t(p) >= info_.SkipReasons.size() || info_.SkipReasons[std::size_t(p)].empty();
   };
+  // Most cells need no scan: the keep least differences ranked by floors,
+  // when no two of them are equal, settle the list at the cell's turn (see
+  // ListFromRanked).
+  if (RankCell(ref.Layer, cell, readable, keep, s) &&
+      std::adjacent_find(s.found.begin(), s.found.end(), [](const MatchCandidate& a, const MatchCandidate& b) {
+        return a.Diff == b.Diff;
+      }) == s.found.end()) {
+    made.ranked = s.found;
+    made.all = s.found.size() == s.floors.size();
+    made.searched = false;
+    return;
+  }
+  // Otherwise the scan; without floors (a block of no weight) every photo
+  // is summed.
+  const bool floors = s.floorsMade;
   std::vector<std::int32_t>& heap = s.best;  // the keep least differences, greatest on top
   heap.clear();
   const auto worst = [&] { return heap.size() == keep ? heap.front() : kNoDiff; };
@@ -646,6 +660,29 @@ void TMatcher::ForeseeCell(const TCellRef& ref, std::uint32_t start, std::size_t
   ReplayForeseen(out, readable, made.list, &made.taken);
   SortCandidates(made.list, false);
   made.searched = false;
+}
+
+template <class Eligible>
+bool TMatcher::ListFromRanked(const TForeseenCell& made, Eligible eligible, CandidateList& list) const {
+  // The eligible photos of a list made with every readable photo eligible,
+  // in its order: every photo left out of that list differs more than its
+  // last. The first hundred are this cell's list unless a photo outside
+  // them could tie with the hundredth, or fewer than a hundred are left
+  // and the list did not hold every photo.
+  const std::size_t k = std::size_t(kCandidateSlots);
+  std::size_t count = 0;
+  bool more = false;
+  for (const MatchCandidate& c : made.ranked) {
+    if (!eligible(c.PhotoIndex)) continue;
+    if (count == k) {
+      more = true;
+      break;
+    }
+    list[count++] = c;
+  }
+  // No two differences of the list are equal, so none past the hundredth
+  // equals it either.
+  return more || count == k || made.all;
 }
 
 template <class Eligible>
@@ -690,12 +727,17 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
   if (!Plain) {
     const TForeseenCell* seen = foresight_ ? TakeForeseen(TCellRef{layer, index}, seed) : nullptr;
     foreseenMade_ += seen ? 1 : 0;
-    if (seen && !seen->searched &&
-        std::all_of(seen->taken.begin(), seen->taken.end(), [&](int p) { return eligible(p); })) {
+    const bool byRank = seen && !seen->searched && !seen->ranked.empty();
+    const bool byScan = seen && !seen->searched && seen->ranked.empty();
+    if (byRank && ListFromRanked(*seen, eligible, list)) {
+      ranked = true;
+      ++foreseenServed_;
+    } else if (byScan &&
+               std::all_of(seen->taken.begin(), seen->taken.end(), [&](int p) { return eligible(p); })) {
       list = seen->list;
       ranked = true;
       ++foreseenServed_;
-    } else if (seen && !seen->searched && ReplayForeseen(seen->seen, eligible, list)) {
+    } else if (byScan && ReplayForeseen(seen->seen, eligible, list)) {
       scanned = true;
       ++foreseenServed_;
     } else if (n > 0) {

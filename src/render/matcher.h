@@ -237,8 +237,12 @@ class TMatcher {
   // 100 with every readable photo eligible (sorted) and the photos that list
   // took in on the way; `searched`: nothing made, the cell is searched at
   // its turn.
+  // Or, where the keep least differences are all different, those ranked
+  // (`ranked`, `all`: they are every readable photo) and no scan.
   struct TForeseenCell {
     bool searched = true;
+    std::vector<MatchCandidate> ranked;
+    bool all = false;
     std::vector<TForeseen> seen;
     std::vector<int> taken;
     CandidateList list;
@@ -248,6 +252,9 @@ class TMatcher {
   // The candidate list the scan ends with, from what was made ahead and the
   // photos eligible now, slot for slot; false when a photo left out could
   // have got in. `taken` gets the photos the list took in on the way.
+  // The list from a ranking made ahead, in order; false when it cannot tell.
+  template <class Eligible>
+  bool ListFromRanked(const TForeseenCell& made, Eligible eligible, CandidateList& list) const;
   template <class Eligible>
   bool ReplayForeseen(const std::vector<TForeseen>& seen, Eligible eligible, CandidateList& list,
                       std::vector<int>* taken = nullptr) const;
