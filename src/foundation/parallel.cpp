@@ -54,7 +54,9 @@ tbb::task_arena& ArenaOf(int threads) {
   std::lock_guard lock(mutex);
   if (threads > allowed && threads > tbb::this_task_arena::max_concurrency()) {
     // Never destroyed: a global_control must outlive the pool's last use.
-    new tbb::global_control(tbb::global_control::max_allowed_parallelism, std::size_t(threads));
+    static std::vector<tbb::global_control*> controls;
+    controls.push_back(
+        new tbb::global_control(tbb::global_control::max_allowed_parallelism, std::size_t(threads)));
     allowed = threads;
   }
   tbb::task_arena*& arena = arenas[threads];
