@@ -10,6 +10,7 @@
 #include "cli/cli_options.h"
 #include "cli/cli_project.h"
 #include "export/web_mosaic.h"
+#include "foundation/parallel.h"
 #include "imaging/image_files.h"
 #include "model/mask_catalogue.h"
 #include "model/project_files.h"
@@ -89,6 +90,9 @@ TExportCommand ParseExportCommand(const std::vector<std::string>& args) {
       c.Settings.JpegQuality = q;
       c.Settings.TileQuality = q;
       qualityGiven = true;
+    } else if (arg == "--threads") {
+      takeValue();
+      c.Threads = ParseThreadCount(value);
     } else if (arg == "--tiff-compression") {
       takeValue();
       if (value == "deflate") c.Settings.TiffCompression = TTiffCompression::Deflate;
@@ -194,6 +198,7 @@ void RunExportCommand(const TExportCommand& command, const fs::path& programDir,
 
 int RunExport(const std::vector<std::string>& args) {
   const TExportCommand command = ParseExportCommand(args);
+  if (command.Threads > 0) SetThreadCount(command.Threads);
   if (command.Help) {
     std::cout << "Usage:\n" << ExportUsageText();
     return 0;

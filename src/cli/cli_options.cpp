@@ -122,6 +122,12 @@ std::uint32_t ParseSeed(const std::string& option, const std::string& text) {
   return std::uint32_t(ParseWhole(option, text, 0, 0xFFFFFFFFll));
 }
 
+}  // namespace
+
+int ParseThreadCount(const std::string& text) { return ParseInt("--threads", text, 1, 1024); }
+
+namespace {
+
 struct TOptionSpec {
   const char* Name;
   bool TakesValue;
@@ -291,6 +297,8 @@ const std::vector<TOptionSpec>& OptionSpecs() {
          c.Create.Seed = ParseSeed("--seed", v);
          c.Seed = c.Create.Seed;
        }},
+      {"--threads", true, kCreate | kRender | kDemo | kLibrary | kLibraries, kAllModes,
+       [](C& c, const std::string& v) { c.Threads = ParseThreadCount(v); }},
   };
   return known;
 }

@@ -144,7 +144,11 @@ struct TCliCommand {
   bool SafeMode = false;
   bool NoCache = false;
   TProgressShow Progress = TProgressShow::Auto;  // --progress, --quiet
+  int Threads = 0;  // --threads N; 0: the default
 };
+
+// The value of --threads: a count of threads from 1 to 1024.
+int ParseThreadCount(const std::string& text);
 
 // Parses the arguments after the program name. Raises TCliError with
 // kExitUsage for anything wrong on the command line; no arguments at all

@@ -10,6 +10,7 @@
 #include "cli/cli_export.h"
 #include "cli/cli_options.h"
 #include "cli/cli_project.h"
+#include "foundation/parallel.h"
 #include "library/library_builder.h"
 #include "library/library_roots.h"
 #include "zb_version.h"
@@ -128,6 +129,7 @@ int main(int argc, char** argv) {
   try {
     if (args[0] == "export") return RunExport({args.begin() + 1, args.end()});
     const TCliCommand command = ParseCommandLine(args);
+    if (command.Threads > 0) zb::SetThreadCount(command.Threads);
     switch (command.Kind) {
       case TCliCommand::TKind::Help:
         std::cout << UsageText();

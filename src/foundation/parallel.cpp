@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "parallel.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
@@ -23,6 +25,9 @@ namespace zb {
 namespace {
 
 std::atomic<int> setting{0};
+// Set in a process forked after the pool had started: the pool's threads
+// are not there, so everything runs on the calling thread.
+std::atomic<bool> forkedAfterStart{false};
 
 int EnvironmentThreads() {
   static const int threads = [] {
@@ -43,10 +48,15 @@ tbb::task_arena& ArenaOf(int threads) {
   static std::mutex mutex;
   static std::map<int, tbb::task_arena*> arenas;
   static int allowed = 0;
+  static const int registered =
+      pthread_atfork(nullptr, nullptr, [] { forkedAfterStart.store(true); });
+  (void)registered;
   std::lock_guard lock(mutex);
   if (threads > allowed && threads > tbb::this_task_arena::max_concurrency()) {
     // Never destroyed: a global_control must outlive the pool's last use.
-    new tbb::global_control(tbb::global_control::max_allowed_parallelism, std::size_t(threads));
+    static std::vector<tbb::global_control*> controls;
+    controls.push_back(
+        new tbb::global_control(tbb::global_control::max_allowed_parallelism, std::size_t(threads)));
     allowed = threads;
   }
   tbb::task_arena*& arena = arenas[threads];
@@ -71,6 +81,7 @@ int AvailableProcessors() {
 }
 
 int ThreadCount() {
+  if (forkedAfterStart.load(std::memory_order_relaxed)) return 1;
   if (const int n = setting.load(std::memory_order_relaxed); n > 0) return n;
   if (const int n = EnvironmentThreads(); n > 0) return n;
   return AvailableProcessors();
@@ -102,8 +113,9 @@ void ParallelFor(std::int64_t count, std::int64_t grain,
     ArenaOf(threads).execute(run);
 }
 
-// Each chunk: 0 waiting, 1 taken, 2 prepared. A thread that finishes a chunk
-// wakes the caller only when the caller waits for that chunk.
+// Each chunk: 0 waiting, 1 taken, 2 prepared, 3 left to the caller. A thread
+// that finishes a chunk wakes the caller only when the caller waits for that
+// chunk.
 struct TPreparedInOrder::TState {
   std::int64_t chunk = 1, window = 1, chunks = 0;
   tbb::task_arena* arena = nullptr;
@@ -129,6 +141,7 @@ TPreparedInOrder::TPreparedInOrder(std::int64_t count, std::int64_t chunk, std::
   slots_ = chunk * window;
   const std::int64_t chunks = (count_ + chunk - 1) / chunk;
   threads = std::min<std::int64_t>(threads > 0 ? threads : ThreadCount(), chunks);
+  if (forkedAfterStart.load()) threads = 1;
   if (threads <= 1) return;
   threads_ = threads;
   state_ = std::make_unique<TState>();
@@ -158,6 +171,12 @@ void TPreparedInOrder::Await(std::int64_t i) {
     if (i >= 0) prepare_(i);
     return;
   }
+  if (!Settle(i, true)) prepare_(i);
+}
+
+bool TPreparedInOrder::AwaitIfTaken(std::int64_t i) { return state_ && Settle(i, false); }
+
+bool TPreparedInOrder::Settle(std::int64_t i, bool prepareHere) {
   TState& s = *state_;
   const std::int64_t c = i < 0 ? 0 : i / s.chunk;
   const auto run = [this, &s](std::int64_t k) {
@@ -188,22 +207,25 @@ void TPreparedInOrder::Await(std::int64_t i) {
       if (--s.running == 0 || (mine && s.waitingFor == k)) s.wake.notify_all();
     });
   }
-  if (i < 0) return;
+  if (i < 0) return true;
   TState::TChunk& ch = s.list[std::size_t(c)];
   int expected = 0;
-  if (ch.state.compare_exchange_strong(expected, 1)) {
+  if (ch.state.compare_exchange_strong(expected, prepareHere ? 1 : 3)) {
+    if (!prepareHere) return false;
     run(c);
     ch.state.store(2);
-  } else if (ch.state.load() != 2) {
+  } else if (expected == 3) {
+    return false;
+  } else if (expected != 2) {
     std::unique_lock lock(s.mutex);
     s.waitingFor = c;
     s.wake.wait(lock, [&] { return ch.state.load() == 2; });
     s.waitingFor = -1;
   }
-  if (i < ch.end) return;
+  if (i < ch.end) return true;
   if (i == ch.end && ch.failure) std::rethrow_exception(ch.failure);
-  // Past an item that failed or a stop: the rest of the chunk is prepared here.
-  prepare_(i);
+  // Past an item that failed or a stop: the rest of the chunk is not made.
+  return false;
 }
 
 void PrepareInOrder(std::int64_t count, std::int64_t chunk, std::int64_t window,
@@ -214,6 +236,42 @@ void PrepareInOrder(std::int64_t count, std::int64_t chunk, std::int64_t window,
     prepared.Await(i);
     deliver(i);
   }
+}
+
+void RunAside(const std::function<void()>& work, int periodMs, const std::function<void()>& tick) {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  std::exception_ptr failure;
+  if (forkedAfterStart.load()) {
+    work();
+    return;
+  }
+  ArenaOf(2).enqueue([&] {
+    std::exception_ptr e;
+    try {
+      work();
+    } catch (...) {
+      e = std::current_exception();
+    }
+    std::lock_guard lock(mutex);
+    failure = e;
+    finished = true;
+    done.notify_all();
+  });
+  std::unique_lock lock(mutex);
+  while (!done.wait_for(lock, std::chrono::milliseconds(std::max(periodMs, 1)), [&] { return finished; })) {
+    lock.unlock();
+    try {
+      tick();
+    } catch (...) {
+      lock.lock();
+      done.wait(lock, [&] { return finished; });  // the work uses this frame
+      throw;
+    }
+    lock.lock();
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace zb

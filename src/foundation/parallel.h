@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // How the core runs work on several threads. Everything parallel in the core
 // goes through here (oneTBB underneath); nothing else makes threads of its
-// own. With one thread every call is the plain loop on the calling thread.
+// own. With one thread every call is the plain loop on the calling thread;
+// so is every call in a process forked after the threads had started (the
+// child has none of them).
 #pragma once
 
 #include <cstdint>
@@ -51,6 +53,10 @@ class TPreparedInOrder {
   TPreparedInOrder& operator=(const TPreparedInOrder&) = delete;
 
   void Await(std::int64_t i);
+  // The same when a thread has taken item i's chunk (waits for it); false
+  // at once, preparing nothing, when none has: that chunk is then left to
+  // the caller, and so is every item when nothing is prepared ahead.
+  bool AwaitIfTaken(std::int64_t i);
   void Stop();
   std::int64_t Slots() const { return slots_; }
   std::int64_t Count() const { return count_; }
@@ -59,6 +65,8 @@ class TPreparedInOrder {
 
  private:
   struct TState;
+  // Waits for item i as Await does; false when it is the caller's to make.
+  bool Settle(std::int64_t i, bool prepareHere);
   std::int64_t count_ = 0, slots_ = 0;
   int threads_ = 0;
   std::function<void(std::int64_t)> prepare_;
@@ -73,5 +81,12 @@ class TPreparedInOrder {
 void PrepareInOrder(std::int64_t count, std::int64_t chunk, std::int64_t window,
                     const std::function<void(std::int64_t)>& prepare,
                     const std::function<void(std::int64_t)>& deliver, int threads = 0);
+
+// work() on one of the runtime's threads (always another thread than the
+// caller's, whatever the thread count) while the calling thread calls tick()
+// about every `periodMs` milliseconds until it has ended; rethrows what
+// work() threw. For a long step done elsewhere (a library's own save) whose
+// progress the caller reports.
+void RunAside(const std::function<void()>& work, int periodMs, const std::function<void()>& tick);
 
 }  // namespace zb

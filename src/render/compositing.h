@@ -73,7 +73,7 @@ class TCompositor {
   // cell works on the whole decoded photo.
   bool WorkingSize = true;
   // Threads that prepare cells while this one puts them down in order; 0 =
-  // one per core, 1 = the plain loop that draws each cell straight into the
+  // ThreadCount(), 1 = the plain loop that draws each cell straight into the
   // canvas. The canvas and the cell records come out the same either way.
   int Threads = 0;
   // Small pictures kept by the index pass: a photo whose kept picture has

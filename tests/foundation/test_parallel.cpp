@@ -124,11 +124,20 @@ TEST(Parallel, SkippedItemsAndAnEarlyStop) {
       p.Await(i);
       EXPECT_EQ(made[std::size_t(i)], 1);
     }
+    // An item no thread has taken is left to the caller: never made there.
+    const bool taken = p.AwaitIfTaken(600);
+    EXPECT_FALSE(p.AwaitIfTaken(605) && !taken);
     p.Stop();
+    EXPECT_EQ(made[600], taken ? 1 : 0);
+    EXPECT_EQ(made[605], taken ? 1 : 0);
     p.Await(700);  // after a stop the caller prepares what it asks for
     EXPECT_EQ(made[700], 1);
   }
   for (const auto& m : made) EXPECT_LE(m.load(), 1);
+  TThreads one(1);
+  TPreparedInOrder plain(10, 2, 2, [&](std::int64_t i) { made[std::size_t(i)]++; });
+  EXPECT_FALSE(plain.AwaitIfTaken(3));
+  EXPECT_EQ(made[3], 1);  // from the first round only
 }
 
 }  // namespace

@@ -617,9 +617,6 @@ TEST(RenderJob, InterruptedAtEveryCommitPoint) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-          // A forked child has none of the parent's worker threads: it works
-          // on its own thread.
-          first.IndexOptions.Threads = 1;
           InterruptWritesForTesting(point.file, cut, [] { ::_exit(9); });
           Events events;
           render(first, events);
