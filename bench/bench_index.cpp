@@ -31,6 +31,7 @@
 #include "imaging/jpeg_codec.h"
 #include "imaging/vips_codec.h"
 #include "library/color_index.h"
+#include "library/signature_cache.h"
 
 namespace fs = std::filesystem;
 using namespace zb;
@@ -113,12 +114,13 @@ int main(int argc, char** argv) {
   const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "zb_bench_photos";
   const int count = argc > 2 ? std::atoi(argv[2]) : 1000;
   const std::vector<std::string> photos = bench::PhotoFolder(dir, count);
-  std::printf("%d photos of 1600 x 1200 in %s\n", count, dir.string().c_str());
+  const auto size = PhotoPixelSize(fs::path(photos[0]));
+  std::printf("%d photos of %d x %d in %s\n", count, size.first, size.second, dir.string().c_str());
 
   // Which scale the reduced decoding picks for these photos.
   TBitmap32 probe;
   LoadPhotoForSignature(probe, photos[0], true);
-  const int reducedScale = 1600 / probe.Width();
+  const int reducedScale = std::max(1, PhotoPixelSize(fs::path(photos[0])).first / std::max(probe.Width(), 1));
   std::vector<unsigned char> buf;
 
   for (const bool reduced : {false, true}) {

@@ -65,4 +65,20 @@ inline std::vector<std::string> PhotoFolder(const std::filesystem::path& dir, in
   return found;
 }
 
+// The first `count` JPEG files (by path) of a folder and its sub-folders, as
+// `--photos DIR --recursive` takes them; empty when it holds fewer.
+inline std::vector<std::string> PhotoTree(const std::filesystem::path& dir, int count) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    const std::string ext = it->path().extension().string();
+    if (it->is_regular_file() && (ext == ".jpg" || ext == ".jpeg")) found.push_back(it->path().string());
+  }
+  std::sort(found.begin(), found.end());
+  if (int(found.size()) < count) return {};
+  found.resize(std::size_t(count));
+  return found;
+}
+
 }  // namespace zb::bench

@@ -16,6 +16,13 @@
 //   huge    100100 cells of 16 x 12 on 5200 x 3700 from 5000 photos
 //   coarse  2500 cells of 96 x 72 on 4800 x 3600 from 1000 photos: the drawing
 //           decodes the photos at the scale of their signatures (1/4)
+//   library 4620 cells of 32 x 24 on 2244 x 1584 from 100000 photos in the
+//           folder's sub-folders (make them with make_photo_corpus.py, e.g.
+//           640 x 480 in 100 folders; none are made here), then a second
+//           project from the same photos; each project in a process of its
+//           own, so that each has its own peak memory; and the decoding of
+//           every photo at the index's reduced scale on all cores, the floor
+//           of a first index
 //   view    1024 cells of 48 x 36 on 1536 x 1152 from 1000 photos, for looking
 //           at the drawing: BENCH_PLAIN_DRAWING=1 draws every cell from the
 //           whole photo at full size (slow), BENCH_KEEP_OUTPUT=FILE keeps the
@@ -24,7 +31,13 @@
 // the whole photos, the same layout, and counts how far each error field of
 // the cells moved; with BENCH_KEEP_OUTPUT that drawing is kept as FILE.plain.bmp.
 //
-//   bench_render [case] [photo folder] [index threads] [picture budget MiB] [again]
+//   bench_render [case] [photo folder] [threads|scale] [picture budget MiB] [again]
+//
+// threads: the core's thread count for the whole render (0 or none: the
+// processors this process may run on; ZB_THREADS is read as usual). "scale"
+// renders the first project once to warm the signature cache, then again at
+// 1, 2, 4 and all threads (the processors of the affinity mask), and prints
+// each stage's wall time side by side with its speed-up over one thread.
 //
 // The picture budget is the memory for the photos' pictures that the index
 // pass keeps for the drawing (default: the render engine's); 0 makes the
@@ -35,18 +48,24 @@
 // cache lives in a fresh folder under the system's temporary folder, so the
 // first render of a case always indexes uncached.
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <atomic>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_photos.h"
+#include "foundation/parallel.h"
 #include "imaging/image_files.h"
+#include "library/color_index.h"
 #include "model/project_files.h"
 #include "render/render_job.h"
 
@@ -88,6 +107,7 @@ struct Case {
   const char* name;
   int photos, width, height, cellWidth, cellHeight;
   bool second;  // render a second project from the same photos
+  bool tree = false;  // photos from the folder's sub-folders, each project in a process of its own
 };
 
 double PeakMiB() {
@@ -98,10 +118,17 @@ double PeakMiB() {
 
 // Creates a project over `photos` with `mainImage` and renders it; prints
 // the stage times. Returns the total time, or a negative value on failure.
-double RenderOnce(const Case& c, const fs::path& work, const std::string& label,
-                  const fs::path& mainImage, const std::vector<std::string>& photos, int threads,
-                  std::size_t budget, bool again, double decode, bool plainDrawing = false,
-                  std::vector<TLayerCell>* cells = nullptr) {
+// The stages of a render by the wall clock, as RenderOnce prints them.
+struct StageTimes {
+  double total = -1, index = 0, grids = 0, matching = 0, drawing = 0, reports = 0;
+};
+
+StageTimes RenderOnce(const Case& c, const fs::path& work, const std::string& label,
+                      const fs::path& mainImage, const std::vector<std::string>& photos, int threads,
+                      std::size_t budget, bool again, double decode, bool plainDrawing = false,
+                      std::vector<TLayerCell>* cells = nullptr, bool quiet = false) {
+  SetThreadCount(threads);
+  StageTimes times;
   TRenderEngine engine;
   TRandom random(1);
   engine.Random = &random;
@@ -130,13 +157,21 @@ double RenderOnce(const Case& c, const fs::path& work, const std::string& label,
   const double cpu = CpuSeconds() - c0;
   if (!ok) {
     std::fprintf(stderr, "render failed\n");
-    return -1;
+    return times;
   }
   std::int64_t cellCount = 0;
   for (const TZBLayer& l : engine.Project.Layers) {
     cellCount += l.CellCount;
     if (cells) cells->insert(cells->end(), l.Cells.begin(), l.Cells.end());
   }
+  const auto wall = [&](const char* a, const char* b) { return t.Between(a, b).first; };
+  times.total = total;
+  times.index = wall("Initalize image lib.............Start", "Initalize image lib.............Done");
+  times.grids = wall("apply pattern", "apply pattern..............DONE");
+  times.matching = wall("============rendering pattern============", "============Pattern Rendered============");
+  times.drawing = wall("Draw Mosaics", "Draw Mosaics.......................Done");
+  times.reports = wall("usedpic ", "Project Rendered");
+  if (quiet) return times;
   std::printf("%s: %lld cells of %d x %d on %d x %d, %zu photos (%s shown)\n", label.c_str(),
               static_cast<long long>(cellCount), c.cellWidth, c.cellHeight, c.width, c.height,
               photos.size(), t.used.c_str());
@@ -159,7 +194,41 @@ double RenderOnce(const Case& c, const fs::path& work, const std::string& label,
   if (const char* keep = std::getenv("BENCH_KEEP_OUTPUT"); keep && (label == "first project" || plainDrawing))
     fs::copy_file(fs::path(engine.Project.Projectpath) / "output.bmp",
                   std::string(keep) + (plainDrawing ? ".plain.bmp" : ""), fs::copy_options::overwrite_existing);
-  return total;
+  return times;
+}
+
+// The stages at 1, 2, 4 and all threads side by side, with the speed-up of
+// each over one thread.
+bool PrintScaling(const Case& c, const fs::path& work, const fs::path& mainImage,
+                  const std::vector<std::string>& photos, std::size_t budget, bool again) {
+  std::vector<int> counts = {1, 2, 4};
+  const int all = AvailableProcessors();
+  std::erase_if(counts, [&](int n) { return n >= all; });
+  counts.push_back(all);
+  // Warms the signature cache: every render below takes its signatures from it.
+  if (RenderOnce(c, work, "warm-up", mainImage, photos, 0, budget, again, 0, false, nullptr, true).total < 0)
+    return false;
+  std::vector<StageTimes> runs;
+  for (const int n : counts) {
+    runs.push_back(RenderOnce(c, work, "", mainImage, photos, n, budget, again, 0, false, nullptr, true));
+    if (runs.back().total < 0) return false;
+  }
+  std::printf("%s: stage wall times by thread count (signature cache warm; speed-up over 1 thread)\n",
+              c.name);
+  std::printf("  %-9s", "stage");
+  for (const int n : counts) std::printf(" | %3d thread%s     ", n, n == 1 ? " " : "s");
+  std::printf("\n");
+  const std::pair<const char*, double StageTimes::*> stages[] = {
+      {"index", &StageTimes::index},     {"grids", &StageTimes::grids},
+      {"matching", &StageTimes::matching}, {"drawing", &StageTimes::drawing},
+      {"reports", &StageTimes::reports}, {"total", &StageTimes::total}};
+  for (const auto& [name, field] : stages) {
+    std::printf("  %-9s", name);
+    for (const StageTimes& r : runs)
+      std::printf(" | %6.2f s %5.2fx", r.*field, r.*field > 0 ? runs[0].*field / (r.*field) : 0.0);
+    std::printf("\n");
+  }
+  return true;
 }
 
 }  // namespace
@@ -169,24 +238,33 @@ int main(int argc, char** argv) {
                                    {"large", 1000, 3506, 2475, 16, 12, false},
                                    {"huge", 5000, 5200, 3700, 16, 12, false},
                                    {"coarse", 1000, 4800, 3600, 96, 72, false},
-                                   {"view", 1000, 1536, 1152, 48, 36, false}};
+                                   {"view", 1000, 1536, 1152, 48, 36, false},
+                                   {"library", 100000, 2244, 1584, 32, 24, true, true}};
   const std::string which = argc > 1 ? argv[1] : "small";
   const Case* c = nullptr;
   for (const Case& k : cases)
     if (which == k.name) c = &k;
   if (!c) {
-    std::fprintf(stderr, "usage: bench_render [small|large|huge|coarse|view] [photo folder] [index threads] "
+    std::fprintf(stderr, "usage: bench_render [small|large|huge|coarse|view|library] [photo folder] [threads|scale] "
                          "[picture budget MiB] [again]\n");
     return 2;
   }
   const fs::path dir = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "zb_bench_photos";
-  const int threads = argc > 3 ? std::atoi(argv[3]) : 0;
+  const bool scale = argc > 3 && std::string(argv[3]) == "scale";
+  const int threads = argc > 3 && !scale ? std::atoi(argv[3]) : 0;
   const std::size_t budget =
       argc > 4 ? std::size_t(std::atoll(argv[4])) << 20 : kDefaultPictureBudget;
   const bool again = argc > 5 && std::string(argv[5]) == "again";
-  std::printf("picture budget %zu MiB%s\n", budget >> 20,
-              again ? ", pictures kept also by a second decode" : "");
-  const std::vector<std::string> photos = bench::PhotoFolder(dir, c->photos);
+  std::printf("picture budget %zu MiB%s; %d processors available, %d threads\n", budget >> 20,
+              again ? ", pictures kept also by a second decode" : "", AvailableProcessors(),
+              threads > 0 ? threads : ThreadCount());
+  const std::vector<std::string> photos =
+      c->tree ? bench::PhotoTree(dir, c->photos) : bench::PhotoFolder(dir, c->photos);
+  if (photos.empty()) {
+    std::fprintf(stderr, "%s holds fewer than %d JPEG photos in its sub-folders: make them with "
+                         "make_photo_corpus.py\n", dir.c_str(), c->photos);
+    return 1;
+  }
 
   const fs::path work = fs::temp_directory_path() / ("zb_bench_render_" + which);
   fs::remove_all(work);
@@ -208,6 +286,12 @@ int main(int argc, char** argv) {
   fs::copy_file(photos[photos.size() / 3], mainImage);
   fs::copy_file(photos[photos.size() * 2 / 3], secondImage);
 
+  if (scale) {
+    const bool ok = PrintScaling(*c, work, mainImage, photos, budget, again);
+    fs::remove_all(work);
+    return ok ? 0 : 1;
+  }
+
   // Decoding every photo once at full size: the floor of any render that
   // looks at every photo with the plain loader.
   // BENCH_SKIP_DECODE=1 leaves it out (for profiles of the render alone).
@@ -226,17 +310,59 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
 
+  // The floor of a first index: every photo decoded at the index's reduced
+  // scale, on all cores, nothing else. On threads of its own, not the core's
+  // pool: the projects run in forked processes, which must find no pool
+  // started (a process forked after it works on one thread).
+  if (c->tree && !std::getenv("BENCH_SKIP_DECODE")) {
+    const auto d0 = Clock::now();
+    std::atomic<std::size_t> next{0};
+    {
+      std::vector<std::jthread> workers;
+      const unsigned n = threads > 0 ? unsigned(threads) : std::max(1u, std::thread::hardware_concurrency());
+      for (unsigned t = 0; t < n; ++t)
+        workers.emplace_back([&] {
+          std::vector<std::uint8_t> bytes;
+          for (std::size_t i; (i = next++) < photos.size();) {
+            TBitmap32 picture;
+            if (ReadPictureFile(photos[i], bytes))
+              DecodePicture32AtLeast(picture, bytes, photos[i], kSignatureDecodeSide);
+          }
+        });
+    }
+    std::printf("decode every photo once (reduced scale, all cores): %.2f s wall\n",
+                std::chrono::duration<double>(Clock::now() - d0).count());
+    std::fflush(stdout);
+  }
+  // Each project in a process of its own: its peak memory is its own.
+  if (c->tree) {
+    for (const auto& [label, image] : {std::pair<std::string, fs::path>{"first project (cold cache)", mainImage},
+                                       {"second project, same photos (warm cache)", secondImage}}) {
+      std::fflush(stdout);  // nothing printed twice by the child
+      const pid_t child = fork();
+      if (child == 0) _exit(RenderOnce(*c, work, label, image, photos, threads, budget, again, decode).total < 0);
+      int status = 0;
+      rusage u{};
+      wait4(child, &status, 0, &u);
+      std::printf("  peak memory of this project: %.0f MiB\n", double(u.ru_maxrss) / 1024.0);
+      std::fflush(stdout);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+    }
+    fs::remove_all(work);
+    return 0;
+  }
+
   // BENCH_COMPARE_PLAIN=1: the first project drawn again from the whole
   // photos at full size, the same layout; how far the working size moves the
   // cells' error fields, on photographs.
   std::vector<TLayerCell> working, plain;
   const bool compare = std::getenv("BENCH_COMPARE_PLAIN") != nullptr;
   if (RenderOnce(*c, work, "first project", mainImage, photos, threads, budget, again, decode, false,
-                 compare ? &working : nullptr) < 0)
+                 compare ? &working : nullptr).total < 0)
     return 1;
   if (compare) {
     if (RenderOnce(*c, work, "the same, drawn from the whole photos", mainImage, photos, threads, budget,
-                   again, decode, true, &plain) < 0 || plain.size() != working.size())
+                   again, decode, true, &plain).total < 0 || plain.size() != working.size())
       return 1;
     const std::pair<const char*, std::int32_t TLayerCell::*> fields[] = {
         {"AvgColorError", &TLayerCell::AvgColorError}, {"MaxColorError", &TLayerCell::MaxColorError},
@@ -262,7 +388,7 @@ int main(int argc, char** argv) {
   }
   if (c->second &&
       RenderOnce(*c, work, "second project, same photos", secondImage, photos, threads, budget,
-                 again, decode) < 0)
+                 again, decode).total < 0)
     return 1;
   std::printf("peak memory: %.0f MiB\n", PeakMiB());
   fs::remove_all(work);

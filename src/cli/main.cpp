@@ -11,6 +11,7 @@
 #include "cli/cli_info.h"
 #include "cli/cli_options.h"
 #include "cli/cli_project.h"
+#include "foundation/parallel.h"
 #include "library/library_builder.h"
 #include "library/library_roots.h"
 #include "zb_version.h"
@@ -132,8 +133,9 @@ int main(int argc, char** argv) {
   }
   try {
     const TCliCommand command = ParseCommandLine(args);
-    // --threads N (command.Threads, 0 when not given) is handed to the core's
-    // thread count here, before the command runs.
+    // --threads N (0 when not given) sets the core's thread count before the
+    // command runs.
+    if (command.Threads > 0) zb::SetThreadCount(command.Threads);
     switch (command.Kind) {
       case TCliCommand::TKind::Help:
         std::cout << (command.HelpCommand ? "Usage:\n" + CommandHelp(command.HelpCommand) : UsageText());

@@ -8,16 +8,14 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <random>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "export/export_target.h"
+#include "foundation/parallel.h"
 #include "imaging/vips_codec.h"
 
 namespace fs = std::filesystem;
@@ -83,38 +81,28 @@ void RunVipsSave(VipsImage* image, const std::function<int()>& save, const std::
   const gulong handler =
       g_signal_connect(image, "eval", G_CALLBACK(OnEval), &state);
 
-  std::mutex mutex;
-  std::condition_variable done;
-  bool finished = false;
+  // The save runs on another thread (libvips spreads it over the core's
+  // thread count); this one reports its progress every 100 ms.
+  vips_concurrency_set(ThreadCount());
   int result = -1;
   std::string error;
-  std::thread worker([&] {
-    const int r = save();
-    std::string e = r != 0 ? std::string(vips_error_buffer()) : std::string();
-    vips_error_clear();
-    vips_thread_shutdown();
-    std::lock_guard<std::mutex> lock(mutex);
-    result = r;
-    error = std::move(e);
-    finished = true;
-    done.notify_all();
-  });
   int shown = -1;
-  {
-    std::unique_lock<std::mutex> lock(mutex);
-    while (!finished) {
-      done.wait_for(lock, std::chrono::milliseconds(100));
-      const int percent = state.Percent.load(std::memory_order_relaxed);
-      if (!finished && percent != shown) {
-        shown = percent;
-        lock.unlock();
-        progress.Progress(percent);
-        progress.Yield();
-        lock.lock();
-      }
-    }
-  }
-  worker.join();
+  RunAside(
+      [&] {
+        result = save();
+        if (result != 0) error = vips_error_buffer();
+        vips_error_clear();
+        vips_thread_shutdown();
+      },
+      100,
+      [&] {
+        const int percent = state.Percent.load(std::memory_order_relaxed);
+        if (percent != shown) {
+          shown = percent;
+          progress.Progress(percent);
+          progress.Yield();
+        }
+      });
   g_signal_handler_disconnect(image, handler);
   if (result != 0) {
     error = OneLineVipsError(error);

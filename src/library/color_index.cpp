@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <exception>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@
 #include "library/signature.h"
 #include "library/signature_cache.h"
 #include "foundation/file_io.h"
+#include "foundation/parallel.h"
 
 namespace fs = std::filesystem;
 
@@ -39,8 +41,8 @@ struct PhotoResult {
   std::string warning;
   std::pair<std::int32_t, std::int32_t> size{0, 0};
   bool fromCache = false;
-  // The small picture for the signature cache (PNG data) and its side; from
-  // the cache, the stored one.
+  // The small picture for the signature cache (PNG data) and its side; for
+  // a photo found in the cache, the side it holds the picture at.
   std::vector<std::uint8_t> picture;
   int pictureSide = 0;
 };
@@ -67,11 +69,18 @@ struct KeepRoom {
 };
 
 // Copies a small picture into the kept pictures while the budget has room.
+// Keeping is only a saving: whatever fails here leaves the photo unkept.
 void KeepSmall(const TSmallPicture& small, KeepRoom& room, TKeptPictures::TKept& out) {
   const TBitmap32& p = small.Picture;
   const std::size_t pixels = std::size_t(p.Width()) * std::size_t(p.Height());
   if (pixels == 0 || !room.Reserve(pixels * 4)) return;
-  if (TColor32* at = room.keep->Memory->Allocate(pixels)) {
+  TColor32* at = nullptr;
+  try {
+    at = room.keep->Memory->Allocate(pixels);
+  } catch (const std::exception&) {
+    at = nullptr;
+  }
+  if (at) {
     std::memcpy(at, p.Bits(), pixels * 4);
     out = TKeptPictures::TKept{at, p.Width(), p.Height(), small.FullWidth, small.FullHeight};
   } else {
@@ -120,25 +129,19 @@ std::vector<std::uint8_t> CachePicture(const TBitmap32& picture, std::pair<std::
 // few hundred pixels; a panorama's long side a few thousand).
 constexpr std::uint64_t kCachedPictureMaxPixels = 16'000'000;
 
-// A small picture kept in the cache, reduced to the side the drawing asks
-// for; empty when the stored one is too small (and not the whole photo) or
-// cannot be read.
-TSmallPicture SmallFromCache(const PhotoResult& r, int side) {
-  if (r.picture.empty()) return {};
-  try {
-    TBitmap32 stored;
-    DecodePng(r.picture, stored, kCachedPictureMaxPixels, "cached picture");
-    const int shortSide = std::min(stored.Width(), stored.Height());
-    const bool whole = shortSide == std::min(r.size.first, r.size.second);
-    if (shortSide < side && !whole) return {};
-    return MakeSmallPicture(stored, r.size, side);
-  } catch (const std::exception&) {
-    return {};
-  }
+// Whether a small picture kept at `stored` serves the drawing at `side`
+// exactly as a decode of the photo would: only at the very side it was
+// made at (a picture reduced from a larger one is not the picture reduced
+// once from the decode), or when it is the whole photo (a photo no larger
+// than that side, decoded at full scale either way).
+bool CachedPictureServes(int stored, std::pair<std::int32_t, std::int32_t> size, int side) {
+  if (stored <= 0 || side <= 0) return false;
+  const int shortSide = std::min(size.first, size.second);
+  return stored == side || (shortSide > 0 && shortSide <= stored);
 }
 
 PhotoResult SignPhoto(const std::string& path, bool reduced, bool wantSize, KeepRoom* room,
-                      TKeptPictures::TKept* kept, int cacheSide) {
+                      TKeptPictures::TKept* kept, int cacheSide, std::atomic<std::int64_t>* cacheRoom) {
   PhotoResult r;
   try {
     // The file is read once for the signature, its pixel size and the kept
@@ -157,9 +160,12 @@ PhotoResult SignPhoto(const std::string& path, bool reduced, bool wantSize, Keep
       if (wantSize || keep) r.size = PhotoPixelSize(bytes);
       TSmallPicture made;
       if (keep) KeepPicture(path, bytes, r.size, picture, scale, *room, *kept, made);
-      if (wantSize && cacheSide > 0 && r.warning.empty()) {
+      // Pictures beyond the room the cache has for them would be dropped
+      // at the end of the pass: none is made.
+      if (wantSize && cacheSide > 0 && r.warning.empty() && cacheRoom->load(std::memory_order_relaxed) > 0) {
         r.picture = CachePicture(picture, r.size, cacheSide, made, keep ? room->keep->Side : 0);
         r.pictureSide = r.picture.empty() ? 0 : cacheSide;
+        *cacheRoom -= std::int64_t(r.picture.size());
       }
     } else if (!fs::exists(path, ec))
       r.skipReason = "file not found";
@@ -258,6 +264,24 @@ TSmallPicture TKeptPictures::TKept::Small() const {
   return s;
 }
 
+TSmallPicture TKeptPictures::FromCache(int photo) const {
+  if (!Cache || photo < 0 || std::size_t(photo) >= Cached.size()) return {};
+  const TCachedRef& ref = Cached[std::size_t(photo)];
+  if (ref.Key.Path.empty()) return {};
+  const std::vector<std::uint8_t> png = Cache->Picture(ref.Key, ref.Side);
+  if (png.empty()) return {};
+  try {
+    TBitmap32 stored;
+    DecodePng(png, stored, kCachedPictureMaxPixels, "cached picture");
+    const int shortSide = std::min(stored.Width(), stored.Height());
+    // The picture as it was made: at its side, or the whole photo.
+    if (shortSide != ref.Side && shortSide != std::min(ref.Width, ref.Height)) return {};
+    return MakeSmallPicture(stored, {ref.Width, ref.Height}, Side);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 int SmallPictureSide(int cellWidth, int cellHeight) {
   return 2 * std::max({cellWidth, cellHeight, 1});
 }
@@ -320,127 +344,144 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
     info.Records.assign(std::size_t(n), LibInfoRecord{});
     info.CachedSignatures = info.CachedPictures = 0;
 
-    // Signatures the cache already holds are taken from it; only the other
-    // photos are decoded.
-    std::vector<PhotoResult> results(static_cast<std::size_t>(n));
+    // Signatures the cache already holds are taken from it, without their
+    // small pictures, straight into the records; only the other photos are
+    // decoded.
+    struct Hit {
+      std::pair<std::int32_t, std::int32_t> size{0, 0};
+      std::int32_t pictureSide = 0;
+      bool found = false;
+    };
+    std::vector<Hit> hits(static_cast<std::size_t>(n));
     std::vector<TPhotoKey> keys;
-    std::unique_ptr<TSignatureCache> cache;
+    std::shared_ptr<TSignatureCache> cache;
     if (options.UseCache) {
-      cache = std::make_unique<TSignatureCache>(
+      cache = std::make_shared<TSignatureCache>(
           options.CacheFile.empty() ? DefaultSignatureCacheFile() : options.CacheFile,
           SignatureMethod(options.ReducedDecode), [&](const std::string& line) { progress.Log(line); },
-          options.CacheLimitBytes);
+          options.CacheLimitBytes, options.CacheWaitMs);
       if (cache->Usable()) {
+        // The files are examined on all threads, the rows looked up here.
         keys.resize(std::size_t(n));
+        ParallelFor(n, 256, [&](std::int64_t begin, std::int64_t end) {
+          for (std::int64_t i = begin; i < end; ++i) keys[std::size_t(i)] = PhotoKeyOf(photos[std::size_t(i)]);
+        });
         for (std::size_t i = 0; i < std::size_t(n) && cache->Usable(); ++i) {
-          keys[i] = PhotoKeyOf(photos[i]);
           if (const auto hit = cache->Find(keys[i])) {
-            results[i].signature = hit->Signature;
-            results[i].size = {hit->Width, hit->Height};
-            results[i].fromCache = true;
-            results[i].picture = std::move(hit->Picture);
-            results[i].pictureSide = hit->PictureSide;
+            info.Records[i].Signature = hit->Signature;
+            hits[i] = {{hit->Width, hit->Height}, hit->PictureSide, true};
           }
         }
       }
     }
     const bool wantSize = cache && cache->Usable();
-    // The pictures the drawing will need, kept while the budget lasts.
+    // The pictures the drawing will need: in memory while the budget lasts,
+    // and in the cache.
     KeepRoom keepRoom;
     KeepRoom* room = nullptr;
-    if (options.Keep) {
-      options.Keep->Clear();
-      if (options.Keep->Side > 0 && options.Keep->BudgetBytes > 0) {
-        options.Keep->Pictures.resize(std::size_t(n));
-        keepRoom.keep = options.Keep;
+    TKeptPictures* keep = options.Keep;
+    if (keep) {
+      keep->Clear();
+      if (keep->Side > 0 && keep->BudgetBytes > 0) {
+        keep->Pictures.resize(std::size_t(n));
+        keepRoom.keep = keep;
         room = &keepRoom;
       }
+      if (wantSize && keep->Side > 0) keep->Cached.resize(std::size_t(n));
     }
-    const auto keptOf = [&](int i) {
-      return room ? &options.Keep->Pictures[std::size_t(i)] : nullptr;
+    const auto keptOf = [&](int i) { return room ? &keep->Pictures[std::size_t(i)] : nullptr; };
+    // Notes a photo whose small picture the cache holds (or will, once its
+    // row is written) at the drawing's side.
+    const auto noteCached = [&](int i, const PhotoResult& r) {
+      if (keep && !keep->Cached.empty() && CachedPictureServes(r.pictureSide, r.size, keep->Side)) {
+        keep->Cached[std::size_t(i)] = {keys[std::size_t(i)], r.size.first, r.size.second, r.pictureSide};
+        ++keep->CachedCount;
+        return true;
+      }
+      return false;
     };
-    std::vector<std::pair<TPhotoKey, TCachedSignature>> fresh;
     const int cacheSide = std::min(options.CachePictureSide, kSignatureDecodeSide);
-    // A photo whose signature comes from the cache is not decoded; its small
-    // picture, when the cache holds one large enough, is kept for the drawing.
-    const auto sign = [&](int i) {
-      PhotoResult& r = results[std::size_t(i)];
-      if (!r.fromCache) {
-        r = SignPhoto(photos[std::size_t(i)], options.ReducedDecode, wantSize, room, keptOf(i),
-                      cacheSide);
-      } else if (room) {
-        const TSmallPicture small = SmallFromCache(r, options.Keep->Side);
-        if (!small.Picture.Empty()) KeepSmall(small, *room, *keptOf(i));
-      }
-    };
+    std::atomic<std::int64_t> cacheRoom{wantSize ? cache->PictureRoom(n) : 0};
 
-    // Photos are decoded and signed by workers in order of their numbers;
-    // this thread hands out the results one by one, so the records, the log
-    // and the progress are those of a plain loop over the list.
-    std::vector<std::atomic<bool>> ready(static_cast<std::size_t>(n));
-    std::atomic<int> next{0};
-    std::atomic<bool> stop{false};
-    const int threads = options.SafeMode ? 0
-                        : options.Threads > 0
-                            ? options.Threads
-                            : int(std::max(1u, std::thread::hardware_concurrency()));
-    const auto work = [&] {
-      for (int i; !stop && (i = next++) < n;) {
-        sign(i);
-        ready[std::size_t(i)].store(true, std::memory_order_release);
-        ready[std::size_t(i)].notify_one();
-      }
-    };
-    std::vector<std::jthread> workers;
-    for (int t = 0; t < threads && t < n; ++t) workers.emplace_back(work);
+    // Photos are decoded and signed on other threads, ahead of this one,
+    // which takes the results in order of the photos' numbers: the records,
+    // the log and the progress are those of a plain loop over the list. A
+    // photo whose signature comes from the cache is not decoded.
+    const int threads = options.SafeMode ? 1 : options.Threads > 0 ? options.Threads : ThreadCount();
+    constexpr std::int64_t kChunk = 16;
+    const std::int64_t window = std::max(16, 16 * threads);
+    std::vector<PhotoResult> ring(std::size_t(std::min<std::int64_t>(n, kChunk * window)));
+    TPreparedInOrder prepared(
+        n, kChunk, window,
+        [&](std::int64_t i) {
+          PhotoResult& r = ring[std::size_t(i) % ring.size()];
+          if (const Hit& hit = hits[std::size_t(i)]; hit.found) {
+            r = PhotoResult{};
+            r.signature = info.Records[std::size_t(i)].Signature;
+            r.size = hit.size;
+            r.pictureSide = hit.pictureSide;
+            r.fromCache = true;
+          } else {
+            r = SignPhoto(photos[std::size_t(i)], options.ReducedDecode, wantSize, room, keptOf(int(i)), cacheSide,
+                          &cacheRoom);
+          }
+        },
+        threads);
+    // New rows go to the cache in batches on this thread, while the other
+    // threads decode the photos ahead.
+    constexpr std::size_t kBatch = 1024;
+    std::vector<std::pair<TPhotoKey, TCachedSignature>> fresh;
 
     const ColorSignature black = ComputeSignature(TBitmap32());
     info.SkipReasons.assign(std::size_t(n), std::string());
-    try {
-      progress.Stage("Indexing photos", n);
-      for (int i = 0; i < n; ++i) {
-        if (options.SafeMode) SleepMs(100);
-        if (workers.empty()) {
-          sign(i);
-        } else {
-          ready[std::size_t(i)].wait(false, std::memory_order_acquire);
-        }
-        PhotoResult& r = results[std::size_t(i)];
-        const std::string& path = photos[std::size_t(i)];
-        if (!r.skipReason.empty()) {
-          progress.Log("Skipped photo: " + path + ": " + r.skipReason);
-          info.SkipReasons[std::size_t(i)] = r.skipReason;
-        } else if (!r.warning.empty()) {
-          progress.Log("Warning: " + path + ": " + r.warning);
-        }
-        if (options.SafeMode) SleepMs(100);
-        if (progress.JobLabelVisible())
-          progress.SetJobLabel(" Done Images:" + std::to_string(i) + "/" + std::to_string(n));
-        info.Records[std::size_t(i)].Signature = r.signature ? *r.signature : black;
-        // A photo with a decoder warning is signed again each time, so that
-        // its warning is logged each time.
-        if (r.fromCache) ++info.CachedSignatures;
-        if (keptOf(i) && keptOf(i)->Width > 0 && r.fromCache) ++info.CachedPictures;
-        if (wantSize && r.signature && !r.fromCache && r.warning.empty() &&
-            !keys[std::size_t(i)].Path.empty())
-          fresh.push_back({keys[std::size_t(i)],
-                           TCachedSignature{*r.signature, r.size.first, r.size.second, r.pictureSide,
-                                            std::move(r.picture)}});
-        r = PhotoResult{};
-        progress.Progress(n > 1 ? i * 100 / (n - 1) : 100);
-        progress.Step(i + 1);
-        progress.Yield();
+    progress.Stage("Indexing photos", n);
+    for (int i = 0; i < n; ++i) {
+      if (options.SafeMode) SleepMs(100);
+      prepared.Await(i);
+      PhotoResult& r = ring[std::size_t(i) % ring.size()];
+      const std::string& path = photos[std::size_t(i)];
+      if (!r.skipReason.empty()) {
+        progress.Log("Skipped photo: " + path + ": " + r.skipReason);
+        info.SkipReasons[std::size_t(i)] = r.skipReason;
+      } else if (!r.warning.empty()) {
+        progress.Log("Warning: " + path + ": " + r.warning);
       }
-    } catch (...) {
-      stop = true;
-      throw;
+      if (options.SafeMode) SleepMs(100);
+      if (progress.JobLabelVisible())
+        progress.SetJobLabel(" Done Images:" + std::to_string(i) + "/" + std::to_string(n));
+      info.Records[std::size_t(i)].Signature = r.signature ? *r.signature : black;
+      // A photo with a decoder warning is signed again each time, so that
+      // its warning is logged each time.
+      if (r.fromCache) {
+        ++info.CachedSignatures;
+        if (noteCached(i, r)) ++info.CachedPictures;
+      } else if (wantSize && r.signature && r.warning.empty() && !keys[std::size_t(i)].Path.empty()) {
+        noteCached(i, r);
+        fresh.push_back({keys[std::size_t(i)], TCachedSignature{*r.signature, r.size.first, r.size.second,
+                                                                 r.pictureSide, std::move(r.picture)}});
+        if (fresh.size() >= kBatch) cache->Add(std::exchange(fresh, {}));
+      }
+      r = PhotoResult{};
+      progress.Progress(n > 1 ? i * 100 / (n - 1) : 100);
+      progress.Step(i + 1);
+      progress.Yield();
     }
+    // The last rows, the use marks and the limit; the drawing reads the
+    // pictures written here.
     if (cache) cache->Store(fresh);
+    if (keep && keep->CachedCount > 0 && cache->Usable())
+      keep->Cache = cache;
+    else if (keep) {
+      keep->Cached.clear();
+      keep->Cached.shrink_to_fit();
+      keep->CachedCount = 0;
+      info.CachedPictures = 0;
+    }
     if (room) {
-      for (const TKeptPictures::TKept& k : options.Keep->Pictures)
+      for (const TKeptPictures::TKept& k : keep->Pictures)
         if (k.Width > 0) {
-          ++options.Keep->Count;
-          options.Keep->Bytes += std::size_t(k.Width) * std::size_t(k.Height) * 4;
+          ++keep->Count;
+          keep->Bytes += std::size_t(k.Width) * std::size_t(k.Height) * 4;
         }
     }
   }

@@ -16,6 +16,7 @@
 
 #include "imaging/bitmap32.h"
 #include "library/color_signature.h"
+#include "library/signature_cache.h"
 #include "foundation/progress.h"
 
 namespace zb {
@@ -58,8 +59,8 @@ class TLibInfo {
            SkipReasons[std::size_t(photo)].empty();
   }
   int SkippedCount() const;
-  // Of the last BuildIndex: signatures, and small pictures kept for the
-  // drawing, that came from the signature cache.
+  // Of the last BuildIndex: signatures that came from the signature cache,
+  // and photos whose small picture the drawing can read from there.
   int CachedSignatures = 0, CachedPictures = 0;
 
   std::int32_t& UseCount(int photo) { return Records.at(std::size_t(photo)).UseCount; }
@@ -97,10 +98,13 @@ TSmallPicture DecodeSmallPicture(std::span<const std::uint8_t> bytes, const std:
 
 // The small pictures of the photos, kept by the index pass so that the
 // drawing decodes no photo again. The caller names the side of the small
-// pictures and a memory budget; the index keeps the small pictures of the
-// photos it decodes while they fit the budget, and of the photos whose
-// signature and small picture come from the signature cache. A small picture
-// made from a decode is exactly what DecodeSmallPicture gives for the file.
+// pictures and a memory budget; the index keeps in memory the small pictures
+// of the photos it decodes while they fit the budget, and notes the photos
+// whose small picture the signature cache holds at that side, which the
+// drawing reads from there one by one (FromCache): a second project from
+// the same photos holds no picture in memory it does not draw. A small
+// picture made from a decode, or read from the cache, is exactly what
+// DecodeSmallPicture gives for the file.
 //
 // It is made from the picture the signature is made from when the drawing
 // would decode the photo at the same scale (always, for small pictures of
@@ -152,6 +156,22 @@ struct TKeptPictures {
   int Count = 0;          // photos kept
   std::unique_ptr<TPixelBlocks> Memory = std::make_unique<TPixelBlocks>();
 
+  // The signature cache's small pictures: the photos whose picture it holds
+  // at Side (an empty key for the others), with their pixel sizes as
+  // PhotoPixelSize gives them.
+  struct TCachedRef {
+    TPhotoKey Key;
+    std::int32_t Width = 0, Height = 0;
+    std::int32_t Side = 0;  // the side the cache made the picture at
+  };
+  std::shared_ptr<TSignatureCache> Cache;
+  std::vector<TCachedRef> Cached;
+  int CachedCount = 0;  // photos whose picture the cache holds
+  // The small picture of `photo` read from the signature cache now; empty
+  // when the cache does not hold it (any more), or holds a damaged one.
+  // Safe to call from several threads.
+  TSmallPicture FromCache(int photo) const;
+
   // The kept picture of `photo`, or null.
   const TKept* Find(int photo) const {
     return photo >= 0 && std::size_t(photo) < Pictures.size() &&
@@ -166,6 +186,10 @@ struct TKeptPictures {
     Memory->Clear();
     Bytes = 0;
     Count = 0;
+    Cache.reset();
+    Cached.clear();
+    Cached.shrink_to_fit();
+    CachedCount = 0;
   }
 };
 
@@ -181,9 +205,11 @@ struct TIndexOptions {
   // The short side of the small pictures the signature cache keeps of the
   // photos it signs (at most kSignatureDecodeSide); 0 keeps none.
   int CachePictureSide = 0;
-  // The size the signature cache may reach; the least recently used photos
-  // are dropped beyond it.
+  // The size the signature cache may reach; beyond it the small pictures of
+  // the least recently used photos are dropped, then those photos.
   std::int64_t CacheLimitBytes = std::int64_t(256) << 20;
+  // How long a cache another program is writing is waited for, per try.
+  int CacheWaitMs = kSignatureCacheWaitMs;
 };
 
 // Loads a photo for its signature: large JPEGs at the smallest libjpeg scale

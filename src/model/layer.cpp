@@ -2,13 +2,11 @@
 #include "layer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <exception>
 #include <system_error>
-#include <thread>
 #include <vector>
 
+#include "foundation/parallel.h"
 #include "imaging/image_files.h"
 #include "library/signature.h"
 
@@ -47,52 +45,25 @@ void TZBLayer::BuildLayer(const TLayerPattern& pattern, int canvasWidth, int can
   }
   progress.Stage("Laying out cells", CellCount);
   // Each cell's signature depends on its rectangle and the main image only:
-  // workers sign the cells in order, one per core, and this thread hands them
-  // out one by one with the progress and the event processing of a plain loop.
-  const auto make = [&](int i) {
-    const int col = i % Columns, row = i / Columns;
+  // other threads sign the cells a row at a time, in order, and this thread
+  // hands them out one by one with the progress and the event processing of
+  // a plain loop.
+  const auto make = [&](std::int64_t i) {
+    const int col = int(i % Columns), row = int(i / Columns);
     const int left = StepX * col + OffsetX, top = StepY * row + OffsetY;
-    SetCellRect(i, TRect{left, top, left + CellWidth, top + CellHeight}, mainImage);
+    SetCellRect(int(i), TRect{left, top, left + CellWidth, top + CellHeight}, mainImage);
     Cells[std::size_t(i)].Reserved464 = 9;
   };
-  const int threads = CellCount >= 256 ? int(std::max(1u, std::thread::hardware_concurrency())) : 1;
-  std::vector<std::atomic<bool>> ready(threads > 1 ? std::size_t(CellCount) : 0);
-  std::atomic<int> next{0};
-  std::atomic<bool> stop{false};
-  std::exception_ptr failure;
-  std::vector<std::jthread> workers;
-  if (threads > 1) {
-    for (int t = 0; t < threads; ++t)
-      workers.emplace_back([&] {
-        for (int i; !stop && (i = next++) < CellCount;) {
-          try {
-            make(i);
-          } catch (...) {
-            if (!stop.exchange(true)) failure = std::current_exception();
-          }
-          ready[std::size_t(i)].store(true, std::memory_order_release);
-          ready[std::size_t(i)].notify_one();
-        }
-      });
-  }
-  try {
-    for (int i = 0; i < CellCount; ++i) {
-      if (workers.empty()) {
-        make(i);
-      } else {
-        ready[std::size_t(i)].wait(false, std::memory_order_acquire);
-        if (stop) break;
-      }
-      progress.Yield();
-      progress.Progress(int(std::int64_t(i) * 100 / CellCount));
-      progress.Step(i + 1);
-    }
-  } catch (...) {
-    stop = true;
-    throw;
-  }
-  workers.clear();
-  if (failure) std::rethrow_exception(failure);
+  const int threads = CellCount >= 256 ? ThreadCount() : 1;
+  const std::int64_t chunk = std::max(Columns, 16);
+  PrepareInOrder(
+      CellCount, chunk, 4 * std::int64_t(threads), make,
+      [&](std::int64_t i) {
+        progress.Yield();
+        progress.Progress(int(i * 100 / CellCount));
+        progress.Step(i + 1);
+      },
+      threads);
 }
 
 void TZBLayer::SetCellRect(int index, const TRect& rect, TBitmap32& mainImage) {

@@ -4,15 +4,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "foundation/file_io.h"
+#include "foundation/parallel.h"
 #include "imaging/bmp_codec.h"
 #include "imaging/image_files.h"
 #include "imaging/pixel_ops.h"
@@ -152,11 +153,13 @@ bool TCompositor::Framed() const {
   return framed;
 }
 
+bool TCompositor::KeptPicturesServe() const {
+  return Kept && ReducedDecode && WorkingSize &&
+         Kept->Side == SmallPictureSide(project_.CellWidth, project_.CellHeight);
+}
+
 const TKeptPictures::TKept* TCompositor::KeptPicture(int photo) const {
-  if (!Kept || !ReducedDecode || !WorkingSize ||
-      Kept->Side != SmallPictureSide(project_.CellWidth, project_.CellHeight))
-    return nullptr;
-  return Kept->Find(photo);
+  return KeptPicturesServe() ? Kept->Find(photo) : nullptr;
 }
 
 TCompositor::TPreparedPhoto TCompositor::LoadPreparedPhoto(int photo) {
@@ -170,6 +173,8 @@ TCompositor::TPreparedPhoto TCompositor::LoadPreparedPhoto(int photo) {
     if (const TKeptPictures::TKept* kept = KeptPicture(photo)) {
       ++keptUsed_;
       small = kept->Small();
+    } else if (KeptPicturesServe() && !(small = Kept->FromCache(photo)).Picture.Empty()) {
+      ++keptUsed_;
     } else if (known) {
       const std::string& file = photos_[std::size_t(photo)];
       ++decoded_;
@@ -388,56 +393,29 @@ void TCompositor::DrawLayerCells(int layer, const TRect& rect, TBitmap32& canvas
     ++placed;
     if (CellMeetsRect(c.Rect, rect)) todo.push_back(i);
   }
-  const int threads = Threads > 0 ? Threads : int(std::max(1u, std::thread::hardware_concurrency()));
+  const int threads = std::min<std::int64_t>(Threads > 0 ? Threads : ThreadCount(),
+                                              std::int64_t(todo.size()));
 
-  // Workers prepare cells in array order, at most `window` ahead of the cell
-  // being put down; this thread puts them down one by one in that order.
-  std::mutex m;
-  std::condition_variable cv;
-  const std::size_t window = 64;
-  std::vector<TPreparedCell> ready(threads > 1 ? todo.size() : 0);
-  std::vector<std::exception_ptr> errors(ready.size());
-  std::vector<std::uint8_t> done(ready.size(), 0);
-  std::size_t next = 0, consumed = 0;
-  bool stop = false;
-  std::vector<std::jthread> workers;
-  if (threads > 1 && todo.size() > 1) {
-    for (int t = 0; t < threads; ++t)
-      workers.emplace_back([&] {
-        TScratch scratch;
-        for (;;) {
-          std::size_t j;
-          {
-            std::unique_lock lock(m);
-            cv.wait(lock, [&] { return stop || (next < todo.size() && next < consumed + window); });
-            if (stop || next >= todo.size()) return;
-            j = next++;
-          }
-          try {
-            PrepareCell(layer, todo[j], canvas.BoundsRect(), rect.Left, rect.Top, scratch, ready[j]);
-          } catch (...) {
-            errors[j] = std::current_exception();
-          }
-          std::lock_guard lock(m);
-          done[j] = 1;
-          cv.notify_all();
-        }
-      });
-  }
-  struct Stop {  // the workers end before this call returns, also on error
-    std::mutex& m;
-    std::condition_variable& cv;
-    bool& stop;
-    std::vector<std::jthread>& workers;
-    ~Stop() {
-      {
-        std::lock_guard lock(m);
-        stop = true;
-      }
-      cv.notify_all();
-      workers.clear();
-    }
-  } stopper{m, cv, stop, workers};
+  // Other threads prepare the cells in array order, up to 32 to a hand-over
+  // (fewer for large cells), a few hand-overs per thread ahead of the cell
+  // being put down, the prepared cells within about 32 MiB; this thread puts
+  // them down one by one in that order.
+  const std::int64_t cellBytes =
+      std::max<std::int64_t>(std::int64_t(project_.CellWidth) * project_.CellHeight * 4, 64);
+  const std::int64_t chunk = std::clamp<std::int64_t>((1 << 20) / cellBytes, 1, 32);
+  const std::int64_t window =
+      std::clamp<std::int64_t>((std::int64_t(32) << 20) / (chunk * cellBytes), 2, 4 * std::int64_t(threads));
+  std::vector<TPreparedCell> ring(threads > 1 ? std::size_t(chunk * window) : 0);
+  std::optional<TPreparedInOrder> prepared;
+  if (threads > 1)
+    prepared.emplace(
+        std::int64_t(todo.size()), chunk, window,
+        [&](std::int64_t j) {
+          thread_local TScratch scratch;
+          PrepareCell(layer, todo[std::size_t(j)], canvas.BoundsRect(), rect.Left, rect.Top, scratch,
+                      ring[std::size_t(j) % ring.size()]);
+        },
+        threads);
 
   progress.Stage("Drawing cells", placed);
   std::int64_t k = 0;
@@ -445,21 +423,13 @@ void TCompositor::DrawLayerCells(int layer, const TRect& rect, TBitmap32& canvas
   for (int i = 0; i < l.CellCount; ++i) {
     if (!l.Cells[std::size_t(i)].Placed) continue;
     if (j < todo.size() && todo[j] == i) {
-      if (workers.empty()) {
+      if (!prepared) {
         DrawCell(layer, i, canvas, rect.Left, rect.Top);
       } else {
-        {
-          std::unique_lock lock(m);
-          cv.wait(lock, [&] { return done[j] != 0; });
-        }
-        if (errors[j]) std::rethrow_exception(errors[j]);
-        PutCell(ready[j], canvas);
-        ready[j] = TPreparedCell{};
-        {
-          std::lock_guard lock(m);
-          consumed = j + 1;
-        }
-        cv.notify_all();
+        prepared->Await(std::int64_t(j));
+        TPreparedCell& cell = ring[j % ring.size()];
+        PutCell(cell, canvas);
+        cell = TPreparedCell{};
       }
       ++j;
     }

@@ -73,7 +73,7 @@ class TCompositor {
   // cell works on the whole decoded photo.
   bool WorkingSize = true;
   // Threads that prepare cells while this one puts them down in order; 0 =
-  // one per core, 1 = the plain loop that draws each cell straight into the
+  // ThreadCount(), 1 = the plain loop that draws each cell straight into the
   // canvas. The canvas and the cell records come out the same either way.
   int Threads = 0;
   // Small pictures kept by the index pass: a photo whose kept picture has
@@ -140,6 +140,9 @@ class TCompositor {
   bool Framed() const;
   // The kept picture of `photo` when it is the one this drawing would decode.
   const TKeptPictures::TKept* KeptPicture(int photo) const;
+  // Whether the kept pictures (in memory or in the signature cache) are of
+  // the side this drawing needs.
+  bool KeptPicturesServe() const;
   void Used(int photo);
   // The layer's cell shape for a prepared photo of width x height pixels
   // made from fullWidth x fullHeight pixels of the photo: the mask resized

@@ -4,28 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <bit>
-#include <atomic>
 #include <cstdlib>
-#include <thread>
 
 #include "render/block_scan.h"
 
 namespace zb {
-
-// The 8 x 8 blocks and the average of a signature, split into channels.
-// Channel order B, G, R, the order in which differences are summed.
-struct TBlocks {
-  std::array<std::array<std::int32_t, 3>, 64> bgr;
-  std::array<std::int32_t, 64> y;
-  std::array<std::int32_t, 3> avg;  // B, G, R
-  std::int32_t avgY;
-};
-
-// A photo with the floor of its difference from a cell.
-struct TFloorEntry {
-  float floor;
-  int photo;
-};
 
 namespace {
 
@@ -435,6 +418,28 @@ void RankByFloors(std::vector<TFloorEntry>& floors, std::size_t keep, Below belo
             [](const MatchCandidate& a, const MatchCandidate& b) { return a.Diff < b.Diff; });
 }
 
+// Selection sort: the first smallest slot at or after each position. Where
+// no two differences are equal any sort gives that order.
+void SortCandidates(CandidateList& list, bool plain) {
+  if (!plain) {
+    CandidateList sorted = list;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const MatchCandidate& a, const MatchCandidate& b) { return a.Diff < b.Diff; });
+    if (std::adjacent_find(sorted.begin(), sorted.end(), [](const MatchCandidate& a, const MatchCandidate& b) {
+          return a.Diff == b.Diff;
+        }) == sorted.end()) {
+      list = sorted;
+      return;
+    }
+  }
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    std::size_t smallest = i;
+    for (std::size_t j = i + 1; j < list.size(); ++j)
+      if (list[j].Diff < list[smallest].Diff) smallest = j;
+    if (smallest != i) std::swap(list[i], list[smallest]);
+  }
+}
+
 // A list ranked by floors is the one the scan would end with when it fits
 // the candidate list and holds no two equal differences. With them, the
 // order in the list depends on the slots the scan put them in, and the scan
@@ -488,216 +493,216 @@ void TMatcher::PrepareRanking(bool mono, int orientations) {
   }
 }
 
-template <class Eligible>
-bool TMatcher::RankCell(int layer, const TLayerCell& cell, Eligible eligible, std::size_t keep,
-                        TRankScratch& s) const {
-  const int n = std::max(info_.PhotoCount, 0);
-  const bool mono = project_.MonochromeCells, allowH = project_.AllowHFlip,
-             allowV = project_.AllowVFlip;
-  const TBlocks target = Unpack(cell.Signature);
-  const TCellLanes cellLanes = CellLanesOf(target, shapes_[std::size_t(std::clamp(layer, 1, 6) - 1)]);
-  const int orientations = OrientationsFor(allowH, allowV);
+bool TMatcher::CellFloors(int layer, const TLayerCell& cell, TCellContext& ctx, TRankScratch& s) const {
+  ctx.mono = project_.MonochromeCells;
+  ctx.allowH = project_.AllowHFlip;
+  ctx.allowV = project_.AllowVFlip;
+  ctx.target = Unpack(cell.Signature);
+  ctx.lanes = CellLanesOf(ctx.target, shapes_[std::size_t(std::clamp(layer, 1, 6) - 1)]);
+  ctx.orientations = OrientationsFor(ctx.allowH, ctx.allowV);
   // With every block weighted, the floors of the photos' differences pass
   // over most photos without summing their blocks: the least weight times
   // the floor of the unweighted difference bounds the weighted one, and the
   // margin covers the rounding of both sums.
-  double leastWeight = cellLanes.weight[0];
-  for (std::size_t q = 1; q < 64; ++q) leastWeight = std::min(leastWeight, cellLanes.weight[q]);
+  double leastWeight = ctx.lanes.weight[0];
+  for (std::size_t q = 1; q < 64; ++q) leastWeight = std::min(leastWeight, ctx.lanes.weight[q]);
+  ctx.leastWeight = leastWeight;
   if (!(leastWeight > 0)) return false;
-  const std::array<std::int32_t, 3> cellAverage = target.avg;
   std::int32_t cellBlocks[64][3];
   for (std::size_t q = 0; q < 64; ++q)
-    for (std::size_t ch = 0; ch < 3; ++ch) cellBlocks[q][ch] = target.bgr[q][ch];
-  const TBrief brief = BriefOf(cellBlocks, cellAverage);
-  const std::array<std::int32_t, 511>& shiftTable = shiftTable_;
-  const auto shift = [&](int p) {
-    std::array<int, 3> sh;
-    for (std::size_t ch = 0; ch < 3; ++ch)
-      sh[ch] = shiftTable[std::size_t(briefs_.Average[ch][std::size_t(p)] - cellAverage[ch] + 255)];
-    return sh;
-  };
+    for (std::size_t ch = 0; ch < 3; ++ch) cellBlocks[q][ch] = ctx.target.bgr[q][ch];
+  const TBrief brief = BriefOf(cellBlocks, ctx.target.avg);
   s.quick.resize(std::size_t(briefs_.Padded));
-  DifferenceFloors(briefs_, brief, shiftTable, orientations, s.quick.data());
+  DifferenceFloors(briefs_, brief, shiftTable_, ctx.orientations, s.quick.data());
+  return true;
+}
+
+std::array<int, 3> TMatcher::RankShift(const TCellContext& ctx, int p) const {
+  std::array<int, 3> sh;
+  for (std::size_t ch = 0; ch < 3; ++ch)
+    sh[ch] = shiftTable_[std::size_t(briefs_.Average[ch][std::size_t(p)] - ctx.target.avg[ch] + 255)];
+  return sh;
+}
+
+void TMatcher::ExactBatch(const TCellContext& ctx, const int* photos, int count, std::int32_t bound,
+                          MatchCandidate* out, TRankScratch& s) const {
+  const TPhotoLanes* lanes = ctx.orientations == kOrient0 ? nullptr : photoLanes_.data();
+  std::int32_t d[4][4];
+  int alive = 0;
+  if (!lanes) {
+    const std::int16_t* from[4];
+    std::int32_t shifts[3][4] = {};
+    for (int j = 0; j < 4; ++j) {
+      const int p = photos[std::min(j, count - 1)];
+      from[j] = plain_[std::size_t(p)].data();
+      const std::array<int, 3> sh = RankShift(ctx, p);
+      for (std::size_t ch = 0; ch < 3; ++ch) shifts[ch][j] = sh[ch];
+    }
+    GatherGroup(from, s.gathered);
+    std::int32_t diff[4];
+    alive = ScanGroup(s.gathered, shifts, ctx.lanes, (1 << count) - 1, bound, diff);
+    for (int j = 0; j < count; ++j) d[j][0] = diff[j];
+  } else {
+    for (int j = 0; j < count; j += 2) {
+      if (j + 1 < count)
+        alive |= ScanBlocksPair(lanes[photos[j]], RankShift(ctx, photos[j]), lanes[photos[j + 1]],
+                                RankShift(ctx, photos[j + 1]), ctx.lanes, ctx.orientations, bound, d[j],
+                                d[j + 1])
+                 << j;
+      else
+        alive |= ScanBlocks(lanes[photos[j]], RankShift(ctx, photos[j]), ctx.lanes, ctx.orientations, bound,
+                            d[j])
+                     ? 1 << j : 0;
+    }
+  }
+  for (int j = 0; j < count; ++j) {
+    out[j] = MatchCandidate{};
+    out[j].Diff = bound;
+    if (alive & (1 << j))
+      out[j] = CandidateOf(photos[j], ChooseOrientation(d[j], ctx.allowH, ctx.allowV), ctx.target, ctx.mono);
+  }
+}
+
+// The floors are of the unweighted differences and rounded in single
+// precision: the least weight and a margin make them floors of the
+// weighted sums.
+bool TMatcher::Reaches(const TCellContext& ctx, float floor, std::int32_t bound) {
+  return (double(floor) * (1.0 - 1e-5) - 4.0) * ctx.leastWeight >= double(bound);
+}
+
+template <class Eligible>
+bool TMatcher::RankCell(int layer, const TLayerCell& cell, Eligible eligible, std::size_t keep,
+                        TRankScratch& s) const {
+  const int n = std::max(info_.PhotoCount, 0);
+  TCellContext& ctx = s.context;
+  s.floorsMade = CellFloors(layer, cell, ctx, s);
+  if (!s.floorsMade) return false;
   s.floors.clear();
   for (int p = 0; p < n; ++p)
     if (eligible(p)) s.floors.push_back({s.quick[std::size_t(p)], p});
-  // The floors are of the unweighted differences and rounded in single
-  // precision: the least weight and a margin make them floors of the
-  // weighted sums.
-  const auto reaches = [&](double floor, std::int32_t bound) {
-    return (floor * (1.0 - 1e-5) - 4.0) * leastWeight >= double(bound);
-  };
-  const TPhotoLanes* lanes = orientations == kOrient0 ? nullptr : photoLanes_.data();
   RankByFloors(
       s.floors, keep,
-      [&](const TFloorEntry& e, std::int32_t bound) { return !reaches(e.floor, bound); },
+      [&](const TFloorEntry& e, std::int32_t bound) { return !Reaches(ctx, e.floor, bound); },
       [&](const int* photos, int count, std::int32_t bound, MatchCandidate* out) {
-        std::int32_t d[4][4];
-        int alive = 0;
-        if (!lanes) {
-          const std::int16_t* from[4];
-          std::int32_t shifts[3][4] = {};
-          for (int j = 0; j < 4; ++j) {
-            const int p = photos[std::min(j, count - 1)];
-            from[j] = plain_[std::size_t(p)].data();
-            const std::array<int, 3> sh = shift(p);
-            for (std::size_t ch = 0; ch < 3; ++ch) shifts[ch][j] = sh[ch];
-          }
-          GatherGroup(from, s.gathered);
-          std::int32_t diff[4];
-          alive = ScanGroup(s.gathered, shifts, cellLanes, (1 << count) - 1, bound, diff);
-          for (int j = 0; j < count; ++j) d[j][0] = diff[j];
-        } else {
-          for (int j = 0; j < count; j += 2) {
-            if (j + 1 < count)
-              alive |= ScanBlocksPair(lanes[photos[j]], shift(photos[j]), lanes[photos[j + 1]],
-                                      shift(photos[j + 1]), cellLanes, orientations, bound, d[j], d[j + 1])
-                       << j;
-            else
-              alive |= ScanBlocks(lanes[photos[j]], shift(photos[j]), cellLanes, orientations, bound, d[j])
-                           ? 1 << j : 0;
-          }
-        }
-        for (int j = 0; j < count; ++j) {
-          out[j] = MatchCandidate{};
-          out[j].Diff = bound;
-          if (alive & (1 << j))
-            out[j] = CandidateOf(photos[j], ChooseOrientation(d[j], allowH, allowV), target, mono);
-        }
+        ExactBatch(ctx, photos, count, bound, out, s);
       },
       s.best, s.found);
   return true;
 }
 
-// Candidate lists made ahead: workers take the cells of `order` in turn, at
-// most `window` ahead of the cell the matcher expects to be asked for next,
-// and rank each with every readable photo eligible.
-struct TMatcher::TForesight {
-  std::vector<TCellRef> order;
-  std::size_t window = 0;
-  std::size_t keep = 0;  // how many photos a list made ahead holds
-  struct TSlot {
-    bool ranked = false;
-    bool all = false;  // the list holds every readable photo
-    std::vector<MatchCandidate> found;
+void TMatcher::ForeseeCell(const TCellRef& ref, std::uint32_t start, std::size_t keep, TRankScratch& s,
+                           TForeseenCell& made) const {
+  made.searched = true;
+  std::vector<TForeseen>& out = made.seen;
+  // The scan from the cell's own start with a list of `keep` entries and
+  // every readable photo eligible: every photo it takes in, with the
+  // keep-th least difference after it. A photo it refuses differs at least
+  // that much, so at the cell's turn a list of 100 that never has a worst
+  // slot above that figure refuses it too (see ReplayForeseen).
+  out.clear();
+  made.ranked.clear();
+  const int n = std::max(info_.PhotoCount, 0);
+  const TLayerCell& cell = project_.Layer(ref.Layer).Cells.at(std::size_t(ref.Index));
+  TCellContext& ctx = s.context;
+  if (n == 0) return;
+  const auto readable = [&](int p) {
+    return std::size_t(p) >= info_.SkipReasons.size() || info_.SkipReasons[std::size_t(p)].empty();
   };
-  std::vector<TSlot> slots;  // position j in slot j % window
-  std::unique_ptr<std::atomic<std::uint8_t>[]> done;  // by position
-  std::atomic<std::size_t> next{0};      // the next position a worker takes
-  std::atomic<std::size_t> expected{0};  // the position asked for next
-  std::atomic<bool> stop{false};
-  std::vector<std::jthread> workers;
-};
-
-TMatcher::~TMatcher() { StopForeseeing(); }
-
-void TMatcher::Foresee(std::vector<TCellRef> order, int threads) {
-  StopForeseeing();
-  if (Plain || order.empty() || info_.PhotoCount <= 0) return;
-  const int orientations = OrientationsFor(project_.AllowHFlip, project_.AllowVFlip);
-  PrepareRanking(project_.MonochromeCells, orientations);
-  auto f = std::make_unique<TForesight>();
-  f->order = std::move(order);
-  f->window = 256;
-  // Room for the photos the repeat radius may take out: about as many as
-  // cells of each layer lie within the radius of a cell.
-  const double w = std::max(project_.CellWidth, 1), h = std::max(project_.CellHeight, 1);
-  const double near = 3.1416 * std::max(project_.MinRepeatRadius, 0) * (w * w + h * h) / (w * h);
-  int layers = 0;
-  for (const TZBLayer& l : project_.Layers) layers += LayerInUse(l) ? 1 : 0;
-  f->keep = std::size_t(kCandidateSlots) + std::size_t(std::min(near * layers, 300.0));
-  f->slots.resize(f->window);
-  f->done = std::make_unique<std::atomic<std::uint8_t>[]>(f->order.size());
-  if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
-  TForesight& fs = *f;
-  foresight_ = std::move(f);
-  for (int t = 0; t < threads; ++t)
-    fs.workers.emplace_back([this, &fs] {
-      TRankScratch scratch;
-      const auto readable = [&](int p) {
-        return std::size_t(p) >= info_.SkipReasons.size() || info_.SkipReasons[std::size_t(p)].empty();
-      };
-      for (;;) {
-        const std::size_t j = fs.next.fetch_add(1);
-        if (j >= fs.order.size()) return;
-        // Wait while the slot still holds a list not yet taken.
-        for (std::size_t e = fs.expected.load(); j >= e + fs.window; e = fs.expected.load()) {
-          if (fs.stop.load()) return;
-          fs.expected.wait(e);
-        }
-        if (fs.stop.load()) return;
-        TForesight::TSlot& slot = fs.slots[j % fs.window];
-        const TCellRef r = fs.order[j];
-        try {
-          const TLayerCell& cell = project_.Layer(r.Layer).Cells.at(std::size_t(r.Index));
-          slot.ranked = RankCell(r.Layer, cell, readable, fs.keep, scratch);
-          if (slot.ranked) {
-            slot.found = scratch.found;
-            slot.all = scratch.found.size() == scratch.floors.size();
-          }
-        } catch (...) {
-          slot.ranked = false;  // the cell is searched when its turn comes
-        }
-        fs.done[j].store(1);
-        fs.done[j].notify_one();
+  // Most cells need no scan: the keep least differences ranked by floors,
+  // when no two of them are equal, settle the list at the cell's turn (see
+  // ListFromRanked).
+  if (RankCell(ref.Layer, cell, readable, keep, s) &&
+      std::adjacent_find(s.found.begin(), s.found.end(), [](const MatchCandidate& a, const MatchCandidate& b) {
+        return a.Diff == b.Diff;
+      }) == s.found.end()) {
+    made.ranked = s.found;
+    made.all = s.found.size() == s.floors.size();
+    made.searched = false;
+    return;
+  }
+  // Otherwise the scan; without floors (a block of no weight) every photo
+  // is summed.
+  const bool floors = s.floorsMade;
+  std::vector<std::int32_t>& heap = s.best;  // the keep least differences, greatest on top
+  heap.clear();
+  const auto worst = [&] { return heap.size() == keep ? heap.front() : kNoDiff; };
+  int batch[4];
+  int inBatch = 0;
+  // A batch is summed against the bound at its first photo; the bound only
+  // falls, so a photo dropped there is refused later too.
+  const auto flush = [&] {
+    MatchCandidate found[4];
+    ExactBatch(ctx, batch, inBatch, worst(), found, s);
+    for (int j = 0; j < inBatch; ++j) {
+      const MatchCandidate& c = found[j];
+      if (c.Diff >= worst()) continue;
+      if (heap.size() == keep) {
+        std::pop_heap(heap.begin(), heap.end());
+        heap.back() = c.Diff;
+      } else {
+        heap.push_back(c.Diff);
       }
-    });
-}
-
-void TMatcher::StopForeseeing() {
-  if (!foresight_) return;
-  TForesight& fs = *foresight_;
-  fs.stop.store(true);
-  fs.expected.store(fs.order.size() + fs.window);
-  fs.expected.notify_all();
-  fs.workers.clear();  // joins
-  foresight_.reset();
+      std::push_heap(heap.begin(), heap.end());
+      out.push_back(TForeseen{c, worst()});
+    }
+    inBatch = 0;
+  };
+  for (int k = 0; k < n; ++k) {
+    const int p = ScanPhoto(start, k, n);
+    if (!readable(p) || (floors && Reaches(ctx, s.quick[std::size_t(p)], worst()))) continue;
+    batch[inBatch++] = p;
+    if (inBatch == 4) flush();
+  }
+  if (inBatch > 0) flush();
+  // The list of 100 when every readable photo stays eligible, sorted, and
+  // the photos it took in on the way: while they are all eligible at the
+  // cell's turn, the scan there takes in the same photos into the same slots.
+  ReplayForeseen(out, readable, made.list, &made.taken);
+  SortCandidates(made.list, false);
+  made.searched = false;
 }
 
 template <class Eligible>
-bool TMatcher::TakeForeseen(const TCellRef& ref, Eligible eligible, std::vector<MatchCandidate>& found) {
-  TForesight& fs = *foresight_;
-  const std::size_t j = fs.expected.load();
-  if (j >= fs.order.size() || fs.order[j] != ref) {
-    // The procedure went another way than foreseen (a cell that found no
-    // photo draws fewer random numbers): the rest is searched here.
-    StopForeseeing();
-    return false;
-  }
-  // A position no worker has taken yet is searched here.
-  std::size_t next = fs.next.load();
-  while (next <= j && !fs.next.compare_exchange_weak(next, j + 1)) {
-  }
-  const bool mine = next <= j;
-  if (!mine)
-    while (!fs.done[j].load()) fs.done[j].wait(0);
-  bool served = false;
-  const TForesight::TSlot& slot = fs.slots[j % fs.window];
-  if (!mine && slot.ranked) {
-    // The eligible photos of a list made with every readable photo eligible,
-    // in its order: every photo left out of that list differs more than its
-    // last. The first hundred are this cell's list unless a photo outside
-    // them could tie with the hundredth, or fewer than a hundred are left
-    // and the list did not hold every photo.
-    found.clear();
-    for (const MatchCandidate& c : slot.found) {
-      if (!eligible(c.PhotoIndex)) continue;
-      found.push_back(c);
-      if (found.size() > std::size_t(kCandidateSlots)) break;
+bool TMatcher::ListFromRanked(const TForeseenCell& made, Eligible eligible, CandidateList& list) const {
+  // The eligible photos of a list made with every readable photo eligible,
+  // in its order: every photo left out of that list differs more than its
+  // last. The first hundred are this cell's list unless a photo outside
+  // them could tie with the hundredth, or fewer than a hundred are left
+  // and the list did not hold every photo.
+  const std::size_t k = std::size_t(kCandidateSlots);
+  std::size_t count = 0;
+  bool more = false;
+  for (const MatchCandidate& c : made.ranked) {
+    if (!eligible(c.PhotoIndex)) continue;
+    if (count == k) {
+      more = true;
+      break;
     }
-    const std::size_t k = std::size_t(kCandidateSlots);
-    if (found.size() > k) {
-      served = found[k].Diff != found[k - 1].Diff;
-      found.resize(k);
-    } else {
-      served = found.size() == k || slot.all;
-    }
-    served = served && FitsWithoutTies(found);
+    list[count++] = c;
   }
-  fs.expected.store(j + 1);
-  fs.expected.notify_all();
-  foreseenServed_ += served ? 1 : 0;
-  return served;
+  // No two differences of the list are equal, so none past the hundredth
+  // equals it either.
+  return more || count == k || made.all;
+}
+
+template <class Eligible>
+bool TMatcher::ReplayForeseen(const std::vector<TForeseen>& seen, Eligible eligible, CandidateList& list,
+                              std::vector<int>* taken) const {
+  if (taken) taken->clear();
+  list.fill(MatchCandidate{});
+  TWorstSlot worstSlot(list);
+  std::size_t worst = worstSlot.Slot();
+  for (const TForeseen& e : seen) {
+    if (e.candidate.Diff < list[worst].Diff && eligible(e.candidate.PhotoIndex)) {
+      list[worst] = e.candidate;
+      if (taken) taken->push_back(e.candidate.PhotoIndex);
+      worstSlot.Changed(worst);
+      worst = worstSlot.Slot();
+    }
+    // The photos up to the next one taken in differ at least worstAfter.
+    if (list[worst].Diff > e.worstAfter) return false;
+  }
+  return true;
 }
 
 int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
@@ -706,6 +711,7 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
   const int n = std::max(info_.PhotoCount, 0);
   cell.AllowedPhotoCount =
       std::int32_t(std::count(allowed_.begin(), allowed_.begin() + n, std::uint8_t(1)));
+  const std::uint32_t seed = random_.SeedValue();
   const std::uint32_t start = random_.Random(std::uint32_t(n));
   list.fill(MatchCandidate{});
 
@@ -715,17 +721,38 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
   const LuminanceProfile& weights = shapes_[std::size_t(std::clamp(layer, 1, 6) - 1)];
   const int orientations = OrientationsFor(allowH, allowV);
   const auto eligible = [&](int p) { return allowed_[std::size_t(p)] && RepeatLimitOk(p); };
-  bool ranked = false;  // the list was made from the floors, in order
+  bool ranked = false;   // the list was made from the floors, in order
+  bool scanned = false;  // the list is the one the scan ends with, slot for slot
+  bool floors = false;   // rank_ holds the floors of every photo's difference from the cell
   if (!Plain) {
-    if (foresight_ && TakeForeseen(TCellRef{layer, index}, eligible, rank_.found)) {
+    const TForeseenCell* seen = foresight_ ? TakeForeseen(TCellRef{layer, index}, seed) : nullptr;
+    foreseenMade_ += seen ? 1 : 0;
+    const bool byRank = seen && !seen->searched && !seen->ranked.empty();
+    const bool byScan = seen && !seen->searched && seen->ranked.empty();
+    if (byRank && ListFromRanked(*seen, eligible, list)) {
       ranked = true;
+      ++foreseenServed_;
+    } else if (byScan &&
+               std::all_of(seen->taken.begin(), seen->taken.end(), [&](int p) { return eligible(p); })) {
+      list = seen->list;
+      ranked = true;
+      ++foreseenServed_;
+    } else if (byScan && ReplayForeseen(seen->seen, eligible, list)) {
+      scanned = true;
+      ++foreseenServed_;
     } else if (n > 0) {
+      list.fill(MatchCandidate{});
       PrepareRanking(mono, orientations);
       ranked = RankCell(layer, cell, eligible, std::size_t(kCandidateSlots), rank_) &&
                FitsWithoutTies(rank_.found);
+      floors = !ranked && rank_.floorsMade;
+      if (ranked) std::copy(rank_.found.begin(), rank_.found.end(), list.begin());
     }
-    if (ranked) std::copy(rank_.found.begin(), rank_.found.end(), list.begin());
   }
+  // A photo whose floor reaches the worst slot cannot get into the list.
+  const auto refused = [&](int p, std::int32_t bound) {
+    return floors && Reaches(rank_.context, rank_.quick[std::size_t(p)], bound);
+  };
 
   TWorstSlot worstSlot(list);
   std::size_t worst = 0;  // the first slot with the greatest Diff
@@ -749,7 +776,7 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
       if (!eligible(p)) continue;
       offer(p, Weighted(PhotoBlocks(p), target, project_.EnhanceCurve, weights, mono, allowH, allowV));
     }
-  } else if (!ranked) {
+  } else if (!ranked && !scanned) {
     // The photos in scan order, two at a time through the vector scan. A
     // photo is dropped early once its running sums show it cannot beat the
     // worst slot as it stood before the pair; the list only improves, so a
@@ -777,12 +804,12 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
           int want = 0;
           for (int j = 0; j < 4; ++j) {
             const int photo = int(4 * g) + j;
-            if (photo >= n || !eligible(photo)) continue;
+            if (photo >= n || !eligible(photo) || refused(photo, list[worst].Diff)) continue;
             want |= 1 << j;
             const std::array<int, 3> sh = shiftOf(photo);
             for (int ch = 0; ch < 3; ++ch) shift[ch][j] = sh[std::size_t(ch)];
           }
-          const int alive = ScanGroup(groups[g], shift, cellLanes, want, list[worst].Diff, out);
+          const int alive = want ? ScanGroup(groups[g], shift, cellLanes, want, list[worst].Diff, out) : 0;
           for (int j = 0; j < 4; ++j) groupDiff_[4 * g + std::size_t(j)] = alive & (1 << j) ? out[j] : -1;
         }
         const std::int32_t d = groupDiff_[std::size_t(p)];
@@ -795,7 +822,7 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
         int p = -1;
         if (k < n) {
           p = ScanPhoto(start, k, n);
-          if (!eligible(p)) continue;
+          if (!eligible(p) || refused(p, list[worst].Diff)) continue;
         }
         if (p >= 0 && pending < 0) {
           pending = p;
@@ -818,14 +845,7 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
     }
   }
 
-  // Selection sort: the first smallest slot at or after each position. (A
-  // list ranked by floors is in order already.)
-  for (std::size_t i = 0; i < list.size() && !ranked; ++i) {
-    std::size_t smallest = i;
-    for (std::size_t j = i + 1; j < list.size(); ++j)
-      if (list[j].Diff < list[smallest].Diff) smallest = j;
-    if (smallest != i) std::swap(list[i], list[smallest]);
-  }
+  if (!ranked) SortCandidates(list, Plain);
   // The colour filters never touch the best candidate.
   for (std::size_t s = 1; s < list.size(); ++s)
     if (list[s].MaxShift > project_.MaxSingleColorDiff) list[s].PhotoIndex = -1;

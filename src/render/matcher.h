@@ -71,8 +71,19 @@ struct TCellRef {
   friend bool operator==(const TCellRef&, const TCellRef&) = default;
 };
 
-struct TBlocks;
-struct TFloorEntry;
+// The 8 x 8 blocks and the average of a signature, split into channels.
+// Channel order B, G, R, the order in which differences are summed.
+struct TBlocks {
+  std::array<std::array<std::int32_t, 3>, 64> bgr;
+  std::array<std::int32_t, 64> y;
+  std::array<std::int32_t, 3> avg;  // B, G, R
+  std::int32_t avgY;
+};
+// A photo with the floor of its difference from a cell.
+struct TFloorEntry {
+  float floor;
+  int photo;
+};
 
 // The matching state of one render or cell tool: the project with its
 // layers, the colour index, the mask shapes and the generator.
@@ -110,17 +121,27 @@ class TMatcher {
 
   // The ranked candidates of a cell; returns how many are valid.
   int ChooseCandidates(int layer, int index, CandidateList& list);
-  // Candidate lists made ahead on `threads` other threads (0: one per
-  // processor) for the cells of `order`, the order in which a procedure
-  // expects to ask for them. A list made ahead counts every readable photo
-  // as eligible; it serves its cell when the repeat rules at the cell's turn
-  // leave all its photos eligible, and otherwise the cell is searched as
-  // usual, so the lists are the same either way. The first cell asked for
-  // out of the foreseen order ends the foresight.
-  void Foresee(std::vector<TCellRef> order, int threads = 0);
+  // Candidate lists made ahead on other threads (`threads` in all with this
+  // one, 0: ThreadCount(); with one thread nothing is made ahead) for the
+  // cells of `order`, the order in which a procedure expects to ask for
+  // them; seeds[j] is the generator's seed when cell j draws the start of
+  // its scan. What is made ahead is the scan from that start with every
+  // readable photo eligible and a longer list (room for the photos the
+  // repeat rules may take out): every photo that list takes in, with the
+  // worst difference it holds after it. At the cell's turn the photos
+  // eligible then are put through the candidate list in that order; when
+  // its worst slot never stays above the longer list's, no photo left out
+  // could have got in, and the list is the scan's own, slot for slot (ties
+  // included). Otherwise the cell is searched as usual, so the lists are the
+  // same either way. The first cell asked for out of the foreseen order
+  // ends the foresight.
+  void Foresee(std::vector<TCellRef> order, std::vector<std::uint32_t> seeds, int threads = 0);
   void StopForeseeing();
-  // How many cells lists made ahead have served in this matcher's life.
+  // In this matcher's life: how many cells found a list made ahead at their
+  // turn (the other threads had got to them), and how many of those it
+  // served.
   std::int64_t ForeseenServed() const { return foreseenServed_; }
+  std::int64_t ForeseenMade() const { return foreseenMade_; }
   // (photo, valid count); (-1, -1) when there is no candidate.
   std::pair<int, int> PickPhoto(int layer, int index);
   // Chooses and stores the photo of one cell; returns the valid count.
@@ -167,8 +188,18 @@ class TMatcher {
   std::array<std::int32_t, 511> shiftTable_{};  // by photo average - cell average + 255
   TCurveTable shiftCurve_{};
   bool shiftTableMade_ = false;
+  // A cell as the ranking sees it.
+  struct TCellContext {
+    TBlocks target;
+    TCellLanes lanes;
+    int orientations = 0;
+    double leastWeight = 0;
+    bool mono = false, allowH = false, allowV = false;
+  };
   struct TRankScratch {
-    std::vector<float> quick;
+    std::vector<float> quick;  // the floor of every photo's difference from the cell
+    bool floorsMade = false;
+    TCellContext context;
     TPhotoLanes gathered;
     std::vector<TFloorEntry> floors;
     std::vector<std::int32_t> best;
@@ -178,6 +209,16 @@ class TMatcher {
   // Makes the tables RankCell reads; RankCell itself changes nothing but the
   // scratch, so threads may rank cells side by side.
   void PrepareRanking(bool mono, int orientations);
+  // The cell's context and the floors of every photo's difference from it
+  // in s.quick; false when the mask gives a block no weight (no floors).
+  bool CellFloors(int layer, const TLayerCell& cell, TCellContext& ctx, TRankScratch& s) const;
+  std::array<int, 3> RankShift(const TCellContext& ctx, int photo) const;
+  // The exact differences of up to four photos, summed against `bound`:
+  // out[j].Diff is `bound` or more for a photo dropped on the way.
+  void ExactBatch(const TCellContext& ctx, const int* photos, int count, std::int32_t bound,
+                  MatchCandidate* out, TRankScratch& s) const;
+  // The floor shows that the difference reaches `bound`.
+  static bool Reaches(const TCellContext& ctx, float floor, std::int32_t bound);
   // The eligible photos whose differences from the cell are at most the
   // keep-th least, ranked by the floors of their differences, best first, in
   // s.found (s.floors holds one entry per eligible photo); false when the
@@ -186,12 +227,43 @@ class TMatcher {
   bool RankCell(int layer, const TLayerCell& cell, Eligible eligible, std::size_t keep,
                 TRankScratch& s) const;
   MatchCandidate CandidateOf(int photo, const MatchResult& r, const TBlocks& target, bool mono) const;
-  struct TForesight;
-  std::unique_ptr<TForesight> foresight_;
-  std::int64_t foreseenServed_ = 0;
-  // The list made ahead for the cell, when it serves (see Foresee).
+  // A photo the scan made ahead took in, and the keep-th least difference
+  // after it.
+  struct TForeseen {
+    MatchCandidate candidate;
+    std::int32_t worstAfter = 0;
+  };
+  // What is made ahead for one cell: the longer scan's intake, the list of
+  // 100 with every readable photo eligible (sorted) and the photos that list
+  // took in on the way; `searched`: nothing made, the cell is searched at
+  // its turn.
+  // Or, where the keep least differences are all different, those ranked
+  // (`ranked`, `all`: they are every readable photo) and no scan.
+  struct TForeseenCell {
+    bool searched = true;
+    std::vector<MatchCandidate> ranked;
+    bool all = false;
+    std::vector<TForeseen> seen;
+    std::vector<int> taken;
+    CandidateList list;
+  };
+  void ForeseeCell(const TCellRef& ref, std::uint32_t start, std::size_t keep, TRankScratch& s,
+                   TForeseenCell& made) const;
+  // The candidate list the scan ends with, from what was made ahead and the
+  // photos eligible now, slot for slot; false when a photo left out could
+  // have got in. `taken` gets the photos the list took in on the way.
+  // The list from a ranking made ahead, in order; false when it cannot tell.
   template <class Eligible>
-  bool TakeForeseen(const TCellRef& ref, Eligible eligible, std::vector<MatchCandidate>& found);
+  bool ListFromRanked(const TForeseenCell& made, Eligible eligible, CandidateList& list) const;
+  template <class Eligible>
+  bool ReplayForeseen(const std::vector<TForeseen>& seen, Eligible eligible, CandidateList& list,
+                      std::vector<int>* taken = nullptr) const;
+  struct TForesight;
+  std::shared_ptr<TForesight> foresight_;  // its end is in foresight.cpp
+  std::int64_t foreseenServed_ = 0, foreseenMade_ = 0;
+  // What was made ahead for the cell, asked for with the generator's seed
+  // before its start; null when nothing serves it.
+  const TForeseenCell* TakeForeseen(const TCellRef& ref, std::uint32_t seed);
   bool groupsMono_ = false;
   std::vector<std::int32_t> groupDiff_;
   std::vector<std::uint32_t> groupStamp_;

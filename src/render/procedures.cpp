@@ -107,17 +107,20 @@ void CycleTile(TMatcher& matcher, TProgress& progress) {
   // so that their candidate lists can be made ahead on other threads.
   {
     std::vector<TCellRef> order;
+    std::vector<std::uint32_t> seeds;  // the generator's seed before each scan's start
     order.reserve(n);
+    seeds.reserve(n);
     TRandom random = matcher.Random();
     TOpenSet left = openSet;
     for (std::size_t attempt = 0; attempt < n; ++attempt) {
       const std::size_t at = left.Find(random.Random(std::uint32_t(left.Count())));
       order.push_back(open[at]);
       left.Close(at);
+      seeds.push_back(random.SeedValue());
       random.Random(1);
       random.Random(1);
     }
-    matcher.Foresee(std::move(order));
+    matcher.Foresee(std::move(order), std::move(seeds));
   }
   struct TStopForeseeing {
     TMatcher& m;

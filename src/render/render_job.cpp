@@ -231,7 +231,9 @@ void BuildPhotoIndex(TRenderEngine& engine, TRenderEvents& events) {
   kept.Clear();
   kept.Side = 0;
   const int side = SmallPictureSide(engine.Project.CellWidth, engine.Project.CellHeight);
-  if (engine.ReducedDecode && engine.PictureBudget > 0) {
+  // The side is set also without a budget: the drawing then reads the
+  // pictures the signature cache holds.
+  if (engine.ReducedDecode) {
     kept.Side = side;
     kept.BudgetBytes = engine.PictureBudget;
     kept.DecodeAgain = engine.KeepByDecodingAgain;

@@ -41,11 +41,12 @@ class TRenderEvents : public TProgress {
   virtual void Pause(int milliseconds);
 };
 
-// The default budget for kept pictures: 1 GiB, room for the small pictures
-// of 48 000 photos for cells of 32 x 24 (85 x 64 pixels, 21 KiB each) or of
-// 3 000 for cells of 128 x 96; on top of the canvas, which for the largest
-// mosaics is of the same order.
-constexpr std::size_t kDefaultPictureBudget = std::size_t(1) << 30;
+// The default budget for kept pictures: 256 MiB, room for the small pictures
+// of 12 000 photos for cells of 32 x 24 (85 x 64 pixels, 21 KiB each) or of
+// 750 for cells of 128 x 96; on top of the canvas, which for the largest
+// mosaics is of the same order. The photos beyond it are read from the
+// signature cache when drawn, or decoded again.
+constexpr std::size_t kDefaultPictureBudget = std::size_t(256) << 20;
 
 // The program-wide objects a job works on.
 struct TRenderEngine {

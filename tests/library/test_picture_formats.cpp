@@ -173,8 +173,10 @@ TEST_F(PictureFormats, EachFormatIsAPhotoAndAMainImage) {
     for (std::size_t i = 0; i < photos.size(); ++i) {
       SCOPED_TRACE(photos[i]);
       EXPECT_LE(LargestDifference(info.Signature(int(i)), expected), 1);
-      ASSERT_NE(kept.Find(int(i)), nullptr);
-      const TSmallPicture small = kept.Find(int(i))->Small();
+      // The first build keeps them in memory, the second reads them from
+      // the cache.
+      ASSERT_EQ(kept.Find(int(i)) != nullptr, !second);
+      const TSmallPicture small = second ? kept.FromCache(int(i)) : kept.Find(int(i))->Small();
       EXPECT_EQ(small.FullWidth, 64);  // upright, as the header's size turned
       EXPECT_EQ(small.FullHeight, 48);
       EXPECT_EQ(small.Picture.Height(), 24);

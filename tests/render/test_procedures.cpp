@@ -4,6 +4,7 @@
 #include <random>
 
 #include "../imaging/random_bitmap.h"
+#include "foundation/parallel.h"
 #include "render/procedures.h"
 
 namespace zb {
@@ -246,25 +247,66 @@ ColorSignature RandomSignature(std::mt19937& rng) {
   return s;
 }
 
+// A library as photographs make one: crops of a few pictures, many of them
+// of one flat sky or wall (equal signatures), near-duplicates (a burst: the
+// same blocks a level apart), and photos repeated as when two overlapping
+// libraries are ticked together. Differences from a cell tie often, at the
+// hundredth place too.
+std::vector<ColorSignature> PhotoLikeLibrary(std::mt19937& rng, int count) {
+  std::vector<ColorSignature> photos;
+  std::vector<ColorSignature> flats;
+  for (int k = 0; k < 6; ++k) flats.push_back(Flat(int(rng() % 256)));
+  while (int(photos.size()) < count) {
+    switch (rng() % 5) {
+      case 0:
+        photos.push_back(flats[rng() % flats.size()]);
+        break;
+      case 1:
+        if (!photos.empty()) {
+          ColorSignature s = photos[rng() % photos.size()];
+          const int q = 22 + int(rng() % 64);
+          const PackedColor c = s[std::size_t(q)];
+          s[std::size_t(q)] = PackColor(PackedY(c), std::min(PackedR(c) + 1, 255), PackedG(c), PackedB(c));
+          photos.push_back(s);
+          break;
+        }
+        [[fallthrough]];
+      default:
+        photos.push_back(RandomSignature(rng));
+    }
+  }
+  // The second library: a third of the photos again, at the end.
+  for (int p = 0; p < count / 3; ++p) photos.push_back(photos[std::size_t(p) * 3]);
+  return photos;
+}
+
 // Whole renders of mosaics with thousands of cells on overlapping layers,
 // with repeat radius, repeat limits, flips and mask weights: the indexed
 // repeat radius, the tree of open cells and the vector scan with its early
-// drop, and the candidate lists made ahead on other threads, give exactly the
-// cells and use counts of the plain definitions.
+// drop, and the candidate lists made ahead on other threads (at 1, 2, 5 and
+// all threads), give exactly the cells and use counts of the plain
+// definitions, also from a library of photo-like signatures with many ties;
+// there the lists made ahead serve at least 90 % of the cells they were
+// made for.
 TEST(Procedures, LargeRendersEqualThePlainDefinitions) {
   struct Case {
     bool mono, flipH, flipV;
     int radius, minTimes, maxTimes, randomLevel;
+    bool photoLike;
   } cases[] = {
-      {false, true, true, 2, 1, 6, 5},
-      {true, true, false, 0, 0, 0, 1},
-      {false, false, true, 5, 0, 3, 8},  // the limit leaves cells empty
-      {false, false, false, 1, 0, 0, 4},  // no flips: four photos side by side
-      {true, false, false, 3, 1, 9, 2},
+      {false, true, true, 2, 1, 6, 5, false},
+      {true, true, false, 0, 0, 0, 1, false},
+      {false, false, true, 5, 0, 3, 8, false},  // the limit leaves cells empty
+      {false, false, false, 1, 0, 0, 4, false},  // no flips: four photos side by side
+      {true, false, false, 3, 1, 9, 2, false},
+      {false, true, true, 1, 0, 0, 5, true},
+      {false, false, false, 0, 0, 0, 4, true},
+      {true, false, true, 2, 0, 0, 3, true},
   };
   for (const Case& c : cases) {
-    std::int64_t served = 0;
-    const auto render = [&](bool plain) {
+    std::int64_t served = 0, made = 0;
+    const auto render = [&](bool plain, int threads) {
+      SetThreadCount(threads);
       TzbProject07 project;
       project.BuildCurves();
       project.MosaicWidth = 900;
@@ -295,9 +337,17 @@ TEST(Procedures, LargeRendersEqualThePlainDefinitions) {
       project.Layer(4).BuildLayer(layer(2, -0.25), 900, 540, 30, 20, main, NoProgress());
       TLibInfo info;
       std::mt19937 rng(17);
-      info.PhotoCount = 180;
-      info.Records.resize(180);
-      for (LibInfoRecord& r : info.Records) r.Signature = RandomSignature(rng);
+      if (c.photoLike) {
+        for (const ColorSignature& sig : PhotoLikeLibrary(rng, 240)) {
+          info.Records.emplace_back();
+          info.Records.back().Signature = sig;
+        }
+        info.PhotoCount = int(info.Records.size());
+      } else {
+        info.PhotoCount = 180;
+        info.Records.resize(180);
+        for (LibInfoRecord& r : info.Records) r.Signature = RandomSignature(rng);
+      }
       TMaskShapes shapes{};
       for (float& w : shapes[0]) w = float(rng() % 256) / 255.0f;
       shapes[1].fill(1.0f);  // layer 4 keeps zero weights
@@ -316,14 +366,27 @@ TEST(Procedures, LargeRendersEqualThePlainDefinitions) {
         bytes.append(reinterpret_cast<const char*>(l.Cells.data()), l.Cells.size() * sizeof(TLayerCell));
       for (int p = 0; p < info.PhotoCount; ++p) bytes += std::to_string(info.UseCount(p)) + ",";
       served = m.ForeseenServed();
+      made = m.ForeseenMade();
+      SetThreadCount(0);
       return std::make_pair(bytes, m.PlacedCells());
     };
-    const auto fast = render(false);
-    const std::int64_t foreseen = served;
-    const auto plain = render(true);
-    EXPECT_GT(foreseen, 100) << "lists made ahead served hardly a cell";
-    EXPECT_GE(fast.second, 540);  // the limits leave cells empty in two cases
-    EXPECT_TRUE(fast.first == plain.first) << c.mono << c.flipH << c.flipV << c.radius;
+    const auto plain = render(true, 1);
+    for (const int threads : {1, 2, 5, AvailableProcessors()}) {
+      const auto fast = render(false, threads);
+      EXPECT_GE(fast.second, 540);  // the limits leave cells empty in two cases
+      EXPECT_TRUE(fast.first == plain.first) << c.mono << c.flipH << c.flipV << c.radius << " at " << threads;
+      // How many cells the other threads get to first depends on the
+      // machine; of those they got to, the lists serve.
+      if (threads == 1) {
+        EXPECT_EQ(made, 0);
+      } else if (c.photoLike) {
+        EXPECT_GT(made, 0);
+        EXPECT_GE(served * 10, made * 9) << "lists made ahead served " << served << " of " << made
+                                         << " cells at " << threads << " threads";
+      } else {
+        EXPECT_GT(served * 10, made) << "lists made ahead served hardly a cell";
+      }
+    }
   }
 }
 

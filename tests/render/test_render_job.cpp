@@ -160,6 +160,62 @@ TEST(RenderJob, SameSeedSameMosaic) {
   EXPECT_EQ(bmp[0], bmp[1]);
 }
 
+// A render that takes its signatures and small pictures from the signature
+// cache is the render without the cache, whatever filled the cache before:
+// nothing, a project with larger cells (whose larger small pictures must not
+// be reduced a second time), or the same project; drawn from the pictures in
+// memory or from the cache alone. The library holds near-duplicates (pairs
+// of photos one pixel apart), whose ties the picks must settle alike.
+TEST(RenderJob, RenderFromTheCacheIsTheRenderWithoutIt) {
+  Studio studio;
+  studio.photos = WritePhotos(studio.dir / "detailed", 24, [](int i) {
+    TBitmap32 p(160, 120);
+    const int k = i / 2;  // photos 2k and 2k + 1 are near-duplicates
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 160; ++x)
+        p.SetPixel(x, y, Color32((x * (3 + k) + y * y / 7) % 256, (y * (5 + k) ^ x) % 256, (x * y / (k + 1)) % 256));
+    if (i % 2) p.SetPixel(80, 60, Color32(0, 0, 0));
+    return p;
+  });
+  const fs::path cache = studio.dir / "cache/signatures.sqlite";
+  const auto render = [&](bool useCache, std::size_t budget, int cell) {
+    TRenderEngine engine;
+    TRandom random(5);
+    engine.Random = &random;
+    TzbProject07 working = SmallMosaicSettings(studio.mainImage);
+    working.CellWidth = working.CellHeight = cell;
+    engine.Catalogue = TMaskCatalogue(studio.dir / "masks");
+    engine.IndexOptions.Threads = 2;
+    engine.IndexOptions.UseCache = useCache;
+    engine.IndexOptions.CacheFile = cache;
+    engine.PictureBudget = budget;
+    const fs::path folder = CreateProjectOnDisk(working, engine.Project, studio.dir / "projects", {},
+                                                studio.photos, engine.RenderCellImgList)
+                                .parent_path();
+    Events events;
+    EXPECT_TRUE(RunRenderJob(engine, events));
+    return std::make_pair(ReadAll(folder / "output.bmp"), ReadAll(folder / "project.LYS"));
+  };
+  const auto plain = render(false, 0, 16);
+  ASSERT_FALSE(plain.first.empty());
+  const struct Case {
+    const char* what;
+    int fillCell;  // 0: an empty cache
+    std::size_t budget;
+  } cases[] = {{"empty cache", 0, kDefaultPictureBudget},
+               {"filled with larger cells, drawn from the cache", 32, 0},
+               {"filled with larger cells, pictures in memory", 32, kDefaultPictureBudget},
+               {"filled by the same cells, drawn from the cache", 16, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(cache);
+    if (c.fillCell) render(true, 0, c.fillCell);
+    const auto cached = render(true, c.budget, 16);
+    EXPECT_TRUE(cached.first == plain.first);
+    EXPECT_TRUE(cached.second == plain.second);
+  }
+}
+
 TEST(RenderJob, ReopeningFollowsTheStage) {
   Studio studio;
   const fs::path zb8 = studio.Rendered();

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "viewer/core/view_pyramid.h"
 
+#include "foundation/parallel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -82,20 +83,15 @@ TSize HalvedSize(int width, int height) {
 void HalveArea(const TBitmap32& src, TBitmap32& dst, const TRect& area) {
   const TRect a = Intersect(area, dst.BoundsRect());
   if (a.IsEmpty()) return;
-  // Large areas (a whole level) are shared among threads by rows.
+  // Large areas (a whole level) are shared among threads in bands of rows.
   const std::int64_t pixels = std::int64_t(a.Width()) * a.Height();
-  const int threads = pixels < (1 << 22) ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-  if (threads == 1) {
+  if (pixels < (1 << 22)) {
     HalveRows(src, dst, a.Left, a.Right, a.Top, a.Bottom);
     return;
   }
-  std::vector<std::jthread> workers;
-  const int rows = a.Height();
-  for (int t = 0; t < threads; ++t) {
-    const int top = a.Top + int(std::int64_t(rows) * t / threads);
-    const int bottom = a.Top + int(std::int64_t(rows) * (t + 1) / threads);
-    workers.emplace_back([&src, &dst, a, top, bottom] { HalveRows(src, dst, a.Left, a.Right, top, bottom); });
-  }
+  ParallelFor(a.Height(), std::max(1, (1 << 19) / a.Width()), [&](std::int64_t b, std::int64_t e) {
+    HalveRows(src, dst, a.Left, a.Right, a.Top + int(b), a.Top + int(e));
+  });
 }
 
 void TViewPyramid::Invalidate() {
@@ -253,15 +249,13 @@ void DrawReduced(const TBitmap32& src, double s, const TRect& content, TBitmap32
   const int w = content.Width(), h = content.Height();
   const std::vector<TTap> tx = BuildTaps(content.Left, w, s, src.Width());
   const std::vector<TTap> ty = BuildTaps(content.Top, h, s, src.Height());
-  // A large view is shared among threads by rows.
-  const int threads = std::int64_t(w) * h < (1 << 18) ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-  if (threads == 1) {
+  // A large view is shared among threads in bands of rows.
+  if (std::int64_t(w) * h < (1 << 18)) {
     DrawReducedRows(src, tx, ty, 0, h, out);
     return;
   }
-  std::vector<std::jthread> workers;
-  for (int t = 0; t < threads; ++t)
-    workers.emplace_back([&, t] { DrawReducedRows(src, tx, ty, h * t / threads, h * (t + 1) / threads, out); });
+  ParallelFor(h, std::max(1, (1 << 16) / std::max(w, 1)),
+              [&](std::int64_t b, std::int64_t e) { DrawReducedRows(src, tx, ty, int(b), int(e), out); });
 }
 
 void DrawSharp(const TBitmap32& canvas, double zoom, const TRect& content, TBitmap32& out) {
