@@ -10,7 +10,7 @@
 // same files whole into memory on one thread.
 //
 //   bench_index [photo folder] [photo count] [format count]
-// A folder of real photographs (make_photo_corpus.py) is taken as it is;
+// A folder of real photographs (bench/make_photo_library.py) is taken as it is;
 // without enough JPEG files in it, synthetic photos are made there on the
 // first run and kept.
 #include <algorithm>

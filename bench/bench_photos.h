@@ -50,7 +50,7 @@ inline std::vector<std::string> DetailedPhotoFolder(const std::filesystem::path&
 }
 
 // The first `count` JPEG files (by name) of a folder of real photographs
-// (made by make_photo_corpus.py), or, when the folder holds fewer,
+// (made by bench/make_photo_library.py), or, when the folder holds fewer,
 // DetailedPhotoFolder's photos made there.
 inline std::vector<std::string> PhotoFolder(const std::filesystem::path& dir, int count) {
   std::vector<std::string> found;

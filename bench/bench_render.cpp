@@ -3,7 +3,7 @@
 // the render job, the peak memory of the process, and, in the same run, the
 // time to decode every photo once at full size on one thread, which the
 // render times are compared with. The folder should hold real photographs
-// (../shared/bench/make_photo_corpus.py makes 1600 x 1200 crops of Debian's
+// (bench/make_photo_library.py makes 1600 x 1200 crops of Debian's
 // wallpapers); when it holds fewer JPEG files than the case needs, synthetic
 // detailed photos (noise, texture and edges, JPEG quality 90) are made there,
 // which decode about three times slower than photographs. Two of the photos

@@ -5,16 +5,20 @@
 //
 // Writes <size>x<size>/apps/{zorbel,scalder,sortling}.png and
 // <size>x<size>/mimetypes/application-x-zorbel-project.png for every size
-// of the theme the desktop asks for. Every picture is drawn on a 256 x 256
-// plan and scaled, so all sizes show the same thing.
+// of the theme the desktop asks for, and the same drawings as SVG in
+// scalable/apps and scalable/mimetypes. Every picture is drawn on a
+// 256 x 256 plan and scaled, so all sizes show the same thing.
 
 #include <QColor>
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
+#include <QSvgGenerator>
 #include <cmath>
 #include <cstdio>
 
@@ -152,6 +156,35 @@ bool WriteIcon(const QString& folder, const QString& name, int size, void (*draw
   return image.save(folder + "/" + name + ".png", "PNG");
 }
 
+// The same drawing as a scalable picture: the plan is the SVG's view box.
+bool WriteSvgIcon(const QString& folder, const QString& name, void (*draw)(QPainter&)) {
+  if (!QDir().mkpath(folder)) return false;
+  const QString file = folder + "/" + name + ".svg";
+  QSvgGenerator svg;
+  svg.setFileName(file);
+  svg.setSize(QSize(256, 256));
+  svg.setResolution(96);  // 256 CSS pixels
+  svg.setViewBox(QRect(0, 0, 256, 256));
+  svg.setTitle(name);
+  {
+    QPainter p;
+    if (!p.begin(&svg)) return false;
+    p.setRenderHint(QPainter::Antialiasing);
+    draw(p);
+  }
+  // The generator gives every group font attributes ("font-size=-1") that
+  // no icon uses and that are not valid SVG: they are left out.
+  QFile in(file);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  QString text = QString::fromUtf8(in.readAll());
+  in.close();
+  text.remove(QRegularExpression(QStringLiteral(
+      "\\s*font-family=\"[^\"]*\" font-size=\"-1\" font-weight=\"400\" font-style=\"normal\"\\s*")));
+  text.replace(QStringLiteral("\n\n"), QStringLiteral("\n"));
+  QFile out(file);
+  return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(text.toUtf8()) == text.toUtf8().size();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,6 +202,13 @@ int main(int argc, char** argv) {
                         {"apps", "scalder", DrawScalder},
                         {"apps", "sortling", DrawSortling},
                         {"mimetypes", "application-x-zorbel-project", DrawProjectFile}};
+  for (const Icon& icon : icons) {
+    const QString folder = QString("%1/scalable/%2").arg(root, icon.Context);
+    if (!WriteSvgIcon(folder, icon.Name, icon.Draw)) {
+      std::fprintf(stderr, "zbicons: cannot write %s/%s.svg\n", folder.toLocal8Bit().constData(), icon.Name);
+      return 1;
+    }
+  }
   for (int size : kSizes)
     for (const Icon& icon : icons) {
       const QString folder = QString("%1/%2x%2/%3").arg(root).arg(size).arg(icon.Context);

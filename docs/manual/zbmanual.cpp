@@ -7,8 +7,10 @@
 //
 //   zbmanual <zb8help.md> <program folder> <work folder> <zb8help.pdf>
 //
-// The pictures are also written to <work folder>/pictures, and the number of
-// pages to <work folder>/zb8help.pages.
+// The pictures are also written to <work folder>/pictures, the number of
+// pages to <work folder>/zb8help.pages, and the commands the manual must
+// describe (every command of the main window's menus, every command of
+// zorbel-cli) to <work folder>/zb8help.commands, one a line.
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -19,11 +21,16 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
+#include <QTextLayout>
+#include <QTextList>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
@@ -41,6 +48,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_option_table.h"
 #include "cli/cli_project.h"
 #include "app/startup.h"
 #include "curves/point_editor.h"
@@ -63,6 +71,19 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The commands of the main window's menus as a reader sees them: the
+// captions without their mnemonic "&", a menu's own items after its name.
+QStringList MenuCommands(const QMenuBar& bar) {
+  QStringList commands;
+  const auto caption = [](const QAction* a) { return a->text().remove(QLatin1Char('&')).trimmed(); };
+  for (const QAction* top : bar.actions()) {
+    if (!top->menu()) continue;
+    for (const QAction* a : top->menu()->actions())
+      if (!a->isSeparator()) commands << caption(top) + QStringLiteral(" > ") + caption(a);
+  }
+  return commands;
+}
 
 struct TPicture {
   QString Name;  // as the manual names it: ![...](Name)
@@ -146,7 +167,8 @@ QImage ModeWindow(zb::TModeWindow& window, const QStringList& libraries, int tab
 // a fixed seed, the main window showing it, the overview, the mode chooser
 // and the three mode windows, the point editor and "Make Photo Library".
 // Returns the finished mosaic.
-QImage ZorbelWindows(const fs::path& programDir, const fs::path& work, std::vector<TPicture>& pictures) {
+QImage ZorbelWindows(const fs::path& programDir, const fs::path& work, std::vector<TPicture>& pictures,
+                     QStringList& commands) {
   const fs::path projectFile = DemoProject(programDir, work);
   const zb::manual::TPathNames names = {
       {QString::fromStdString((work / "demo").string()), QStringLiteral("/home/you/Documents/DeroreDerivuz")},
@@ -164,6 +186,7 @@ QImage ZorbelWindows(const fs::path& programDir, const fs::path& work, std::vect
   app.RenderMonitor->PauseMilliseconds = 0;
 
   zb::TForm1& main = program.MainWindow();
+  commands << MenuCommands(*main.menuBar());
   main.show();
   main.OpenProject(projectFile, false);
   if (app.RenderRequested) app.RenderMonitor->Timer1Timer();
@@ -200,10 +223,10 @@ QImage ZorbelWindows(const fs::path& programDir, const fs::path& work, std::vect
   return ToQImage(mosaic);
 }
 
-std::vector<TPicture> MakePictures(const fs::path& programDir, const fs::path& work) {
+std::vector<TPicture> MakePictures(const fs::path& programDir, const fs::path& work, QStringList& commands) {
   std::vector<TPicture> pictures;
   fs::create_directories(work / "pictures");
-  const QImage mosaic = ZorbelWindows(programDir, work, pictures);
+  const QImage mosaic = ZorbelWindows(programDir, work, pictures, commands);
   pictures.insert(pictures.begin(), {"mosaic.png", mosaic});
   // Pictures made by other programs (zbtoolshots: the batch tools' windows).
   const QDir shots(QString::fromStdString((work / "pictures").string()));
@@ -214,6 +237,11 @@ std::vector<TPicture> MakePictures(const fs::path& programDir, const fs::path& w
   }
   return pictures;
 }
+
+// The height FitPictures gave a picture: the balancing below keeps at least
+// three fifths of it.
+constexpr int kFittedHeight = QTextFormat::UserProperty + 1;
+constexpr double kLeastScale = 0.6;
 
 // Every picture as wide as the text at most, and at most half a page high.
 void FitPictures(QTextDocument& doc, double maxWidth, double maxHeight) {
@@ -229,12 +257,149 @@ void FitPictures(QTextDocument& doc, double maxWidth, double maxHeight) {
       const double scale = std::min({1.0, maxWidth / w, maxHeight / h});
       format.setWidth(w * scale);
       format.setHeight(h * scale);
+      format.setProperty(kFittedHeight, h * scale);
       QTextCursor cursor(&doc);
       cursor.setPosition(fragment.position());
       cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
       cursor.setCharFormat(format);
     }
   }
+}
+
+// A paragraph that holds nothing but a picture, and the picture's format.
+struct TPictureBlock {
+  QTextBlock Block;
+  int Position = 0;  // of the picture in the document
+  QTextImageFormat Format;
+};
+
+std::vector<TPictureBlock> PictureBlocks(QTextDocument& doc) {
+  std::vector<TPictureBlock> out;
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+    auto it = block.begin();
+    if (it.atEnd()) continue;
+    const QTextFragment fragment = it.fragment();
+    ++it;
+    if (!it.atEnd() || !fragment.charFormat().isImageFormat() || fragment.length() != 1) continue;
+    out.push_back({block, fragment.position(), fragment.charFormat().toImageFormat()});
+  }
+  return out;
+}
+
+// The least scale the picture may still be given, from where it is now.
+double LeastScale(const TPictureBlock& picture) {
+  return kLeastScale * picture.Format.doubleProperty(kFittedHeight) / picture.Format.height();
+}
+
+void ScalePicture(QTextDocument& doc, const TPictureBlock& picture, double scale) {
+  QTextImageFormat format = picture.Format;
+  format.setWidth(format.width() * scale);
+  format.setHeight(format.height() * scale);
+  QTextCursor cursor(&doc);
+  cursor.setPosition(picture.Position);
+  cursor.setPosition(picture.Position + 1, QTextCursor::KeepAnchor);
+  cursor.setCharFormat(format);
+}
+
+// Where a block lies in the layout. A line the layout pushed to the next
+// page keeps its block where it was: the block is where its lines are.
+QRectF LaidOut(QAbstractTextDocumentLayout& layout, const QTextBlock& block) {
+  QRectF rect = layout.blockBoundingRect(block);
+  const QTextLayout* lines = block.layout();
+  if (!lines || lines->lineCount() == 0) return rect;
+  const QTextLine last = lines->lineAt(lines->lineCount() - 1);
+  const double top = rect.top() + lines->lineAt(0).y();
+  return QRectF(rect.left(), top, rect.width(),
+                std::max(rect.height(), rect.top() + last.y() + last.height() - top));
+}
+
+bool PlainParagraph(const QTextBlock& block) {
+  if (!block.isValid() || block.blockFormat().headingLevel() != 0 || block.textList()) return false;
+  QTextCursor cursor(block);
+  if (cursor.currentTable()) return false;
+  for (auto it = block.begin(); !it.atEnd(); ++it)
+    if (it.fragment().charFormat().isImageFormat()) return false;
+  return !block.text().trimmed().isEmpty();
+}
+
+// One step towards pages without holes: a picture the layout pushed to the
+// next page, leaving a fifth of a page or more empty, is made smaller to fit
+// the hole when that keeps at least three fifths of its fitted size;
+// otherwise the text after it moves before it, a paragraph at a time, as a
+// printer floats a figure. A chapter whose last page holds less than a third
+// of a page gives its pictures the height they need to end a page sooner,
+// when they keep three fifths of their fitted size. Returns whether anything
+// changed. A section heading is never left alone at the foot of a page.
+bool BalanceOnce(QTextDocument& doc, double pageHeight, double layoutPerFormat) {
+  doc.pageCount();  // the layout complete
+  QAbstractTextDocumentLayout* layout = doc.documentLayout();
+  const auto pageOf = [&](double y) { return int(y / pageHeight); };
+  for (const TPictureBlock& picture : PictureBlocks(doc)) {
+    const QTextBlock previous = picture.Block.previous();
+    if (!previous.isValid()) continue;
+    const QRectF rect = LaidOut(*layout, picture.Block);
+    const double pageTop = pageOf(rect.top() + 1) * pageHeight;
+    const double end = LaidOut(*layout, previous).bottom();
+    if (end > pageTop || previous.blockFormat().headingLevel() != 0) continue;  // not pushed, or under its heading
+    const double hole = pageTop - end;
+    if (hole < 0.2 * pageHeight) continue;
+    const double image = picture.Format.height() * layoutPerFormat;
+    // The paragraph's own spacing is not part of its rectangle: a little room for it.
+    const double scale = (hole - (rect.height() - image) - 0.04 * pageHeight) / image;
+    if (scale >= LeastScale(picture) && scale < 1) {
+      ScalePicture(doc, picture, scale);
+      return true;
+    }
+    const QTextBlock next = picture.Block.next();
+    if (!PlainParagraph(next)) continue;
+    // The paragraph after the picture goes before it.
+    QTextCursor from(next);
+    from.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    const QTextDocumentFragment text = from.selection();
+    const QTextBlockFormat format = next.blockFormat();
+    from.removeSelectedText();
+    from.deletePreviousChar();  // the paragraph break before it
+    QTextCursor to(picture.Block);
+    to.insertBlock(format);
+    to.movePosition(QTextCursor::PreviousBlock);
+    to.insertFragment(text);
+    return true;
+  }
+  // A section heading left at the foot of a page goes over with its text.
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+    if (b.blockFormat().headingLevel() != 2 || !b.next().isValid()) continue;
+    if (b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) continue;
+    if (pageOf(LaidOut(*layout, b).top() + 1) == pageOf(LaidOut(*layout, b.next()).top() + 1)) continue;
+    QTextBlockFormat format = b.blockFormat();
+    format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    QTextCursor(b).setBlockFormat(format);
+    return true;
+  }
+  // Chapters that end a little way into a page.
+  QTextBlock start = doc.begin();
+  while (start.isValid()) {
+    QTextBlock last = start;
+    std::vector<TPictureBlock> pictures;
+    const std::vector<TPictureBlock> all = PictureBlocks(doc);
+    for (QTextBlock b = start.next(); b.isValid() && b.blockFormat().headingLevel() != 1; b = b.next()) last = b;
+    for (const TPictureBlock& p : all)
+      if (p.Block.position() >= start.position() && p.Block.position() <= last.position()) pictures.push_back(p);
+    const double top = LaidOut(*layout, start).top(), bottom = LaidOut(*layout, last).bottom();
+    const double used = bottom - pageOf(bottom - 1) * pageHeight;
+    double total = 0;
+    for (const TPictureBlock& p : pictures) total += p.Format.height() * layoutPerFormat;
+    if (pageOf(bottom - 1) > pageOf(top + 1) && used < 0.35 * pageHeight && total > 0) {
+      const double scale = 1 - (used + 0.03 * pageHeight) / total;
+      bool allowed = true;
+      for (const TPictureBlock& p : pictures) allowed = allowed && scale >= LeastScale(p);
+      if (allowed) {
+        for (const TPictureBlock& p : pictures) ScalePicture(doc, p, scale);
+        return true;
+      }
+    }
+    start = last.next();
+  }
+  return false;
 }
 
 // Each chapter starts a page; tables get thin rules.
@@ -567,6 +732,8 @@ int WritePdf(QString markdown, const std::vector<TPicture>& pictures, const QStr
     FitPictures(doc, page.width() * toScreen, page.height() * 0.5 * toScreen);
     // Laid out in pages once every format is final.
     doc.setPageSize(page);
+    for (int step = 0; step < 60 && BalanceOnce(doc, page.height(), 1 / toScreen); ++step) {
+    }
     pages = doc.pageCount();
     FillContents(*contents, LaidOutHeadings(doc, page.height()));
     if (doc.pageCount() != pages) throw std::runtime_error("the contents moved the pages");
@@ -612,7 +779,10 @@ int main(int argc, char** argv) {
     QFile file(source);
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("Cannot open file " + source.toStdString());
     const QString markdown = QString::fromUtf8(file.readAll());
-    const std::vector<TPicture> pictures = MakePictures(programDir, work);
+    QStringList commands;
+    const std::vector<TPicture> pictures = MakePictures(programDir, work, commands);
+    for (const zb::cli::TCommandRow& command : zb::cli::CommandTable())
+      commands << QStringLiteral("zorbel-cli ") + QString::fromLatin1(command.Name);
     for (const TPicture& p : pictures)
       p.Image.save(QString::fromStdString((work / "pictures").string()) + "/" + p.Name);
     // Written under a temporary name, so a failed run leaves no broken manual.
@@ -623,6 +793,9 @@ int main(int argc, char** argv) {
     QFile count(QString::fromStdString((work / "zb8help.pages").string()));
     if (!count.open(QIODevice::WriteOnly)) throw std::runtime_error("Cannot write the page count");
     count.write(QByteArray::number(pages) + "\n");
+    QFile list(QString::fromStdString((work / "zb8help.commands").string()));
+    if (!list.open(QIODevice::WriteOnly)) throw std::runtime_error("Cannot write the list of commands");
+    list.write((commands.join('\n') + '\n').toUtf8());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zbmanual: %s\n", e.what());
     return 1;

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   // Answered before the application object is made: they need no display.
   if (const int answered = zb::AnswerInfoOption(argc, argv, "zorbel", kUsage); answered >= 0)
     return answered;
+  if (const int wrong = zb::CheckWindowArguments(argc, argv, 1, kUsage); wrong >= 0) return wrong;
   QApplication application(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("zorbel"));
   QApplication::setWindowIcon(QIcon(zb::ProductEmblem(64)));

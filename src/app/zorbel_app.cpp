@@ -36,9 +36,15 @@ void TZorbelApp::OpenPointEditor(TCurveKind kind, TzbProject07* target) {
   if (PointEditor) PointEditor->OpenPointEditor(kind, target);
 }
 
-void TZorbelApp::ShowOverview() {
+void TZorbelApp::ShowOverview(bool activate) {
   if (!Overview) return;
-  ShowAndRaise(*Overview);
+  if (activate) {
+    ShowAndRaise(*Overview);
+  } else {
+    Overview->setAttribute(Qt::WA_ShowWithoutActivating);
+    Overview->show();
+    Overview->setAttribute(Qt::WA_ShowWithoutActivating, false);
+  }
   Overview->UpdateOverview();
 }
 

@@ -41,7 +41,7 @@ class TZorbelApp final : public TZorbelShared {
   void ShowModeChooser() override;
   void ShowModeWindow(TMosaicMode mode) override;
   void OpenPointEditor(TCurveKind kind, TzbProject07* target) override;
-  void ShowOverview() override;
+  void ShowOverview(bool activate = true) override;
   void OpenCellPicker(int x, int y, const std::function<void(QWidget&)>& place = {}) override;
   void ShowAbout() override;
   TRect VisibleMosaicRect() const override;

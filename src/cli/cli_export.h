@@ -15,30 +15,27 @@ namespace zb::cli {
 
 struct TExportCommand {
   bool Help = false;
-  int Threads = 0;  // --threads N; 0: the default
   std::string Project;
   std::string Output;  // the picture file, or the folder with Web
   bool Web = false;
+  // OUTPUT .csv or .json: the list of placed cells instead of a picture.
+  enum class TList { None, Csv, Json };
+  TList Placements = TList::None;
   TPictureFormat Format = TPictureFormat::Png;
   TExportSettings Settings;
+  bool Trim = false;  // --trim: the cells' area only
   TProgressShow Show = TProgressShow::Auto;  // --progress, --quiet
 };
 
 // Parses the arguments after "export": PROJECT OUT.(png|jpg|jpeg|tif|tiff)
-// or PROJECT --web DIR, with --quality N and --tiff-compression
-// deflate|jpeg. Raises TCliError with kExitUsage when they are wrong.
+// or PROJECT --web DIR, with the options of the option table's export rows.
+// Raises TCliError with kExitUsage when they are wrong.
 TExportCommand ParseExportCommand(const std::vector<std::string>& args);
-
-// The usage lines of the command, for --help.
-std::string ExportUsageText();
 
 // Loads the project and writes the export: progress on `progress`, the path
 // written on `out`. A project that is not drawn, missing page files and
 // write failures raise TCliError with kExitFailure.
 void RunExportCommand(const TExportCommand& command, const std::filesystem::path& programDir,
                       std::ostream& out, std::ostream& progress);
-
-// The whole command from its arguments, for main(): returns the exit status.
-int RunExport(const std::vector<std::string>& args);
 
 }  // namespace zb::cli

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command line of zorbel-cli: its commands, the options of "create"
 // (one for every setting of the three mode windows) and the checks that
-// need nothing but the command line itself. Names that need the program's
+// need nothing but the command line itself; the options themselves are
+// rows of cli_option_table.h. Names that need the program's
 // configuration (photo libraries, cell shapes) are checked when the working
 // project is built (cli_project.h).
 #pragma once
@@ -13,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "cli/cli_export.h"
+#include "cli/cli_option_table.h"
 #include "cli/cli_progress.h"
 #include "imaging/bitmap32.h"
 #include "model/project.h"
@@ -135,28 +138,26 @@ struct TLibraryOptions {
 };
 
 struct TCliCommand {
-  enum class TKind { Help, Version, Create, Render, Demo, Library, Libraries };
+  enum class TKind { Help, Version, Create, Render, Demo, Library, Libraries, Export, Info };
   TKind Kind = TKind::Help;
   TCreateOptions Create;
   TLibraryOptions Library;
+  TExportCommand Export;
   std::string Target;  // render: the project; demo: the output folder
   std::optional<std::uint32_t> Seed;
   bool SafeMode = false;
   bool NoCache = false;
   TProgressShow Progress = TProgressShow::Auto;  // --progress, --quiet
-  int Threads = 0;  // --threads N; 0: the default
+  int Threads = 0;                               // --threads N; 0: the default (one per processor)
+  bool Json = false;                             // info, libraries: --json
+  unsigned HelpCommand = 0;                      // "CMD --help": CMD's bit of the option table
 };
 
-// The value of --threads: a count of threads from 1 to 1024.
-int ParseThreadCount(const std::string& text);
-
-// Parses the arguments after the program name. Raises TCliError with
-// kExitUsage for anything wrong on the command line; no arguments at all
-// also raise it (with the hint to ask for --help).
+// Parses the arguments after the program name by the option table
+// (cli_option_table.h). Raises TCliError with kExitUsage for anything wrong
+// on the command line; no arguments at all also raise it (with the hint to
+// ask for --help).
 TCliCommand ParseCommandLine(const std::vector<std::string>& args);
-
-// The text of --help.
-std::string UsageText();
 
 // "1024x768" (also "1024X768", "1024,768") into two texts; false when the
 // text is not two parts.

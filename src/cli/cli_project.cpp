@@ -11,6 +11,7 @@
 #include <ostream>
 #include <system_error>
 
+#include "export/web_mosaic.h"
 #include "imaging/image_files.h"
 #include "library/library_roots.h"
 #include "model/mask_catalogue.h"
@@ -454,6 +455,21 @@ std::string LibraryTable(const fs::path& programDir) {
             std::string(photosWidth - r.Photos.size(), ' ') + r.Photos + "  " + r.Kind +
             std::string(5 - r.Kind.size() + 2, ' ') + r.Folder + '\n';
   return text;
+}
+
+std::string LibraryJson(const fs::path& programDir) {
+  std::string s = "[";
+  bool first = true;
+  for (const std::string& folder : ListAllLibraries(programDir, -1)) {
+    const Tlibcfg config = ReadLibraryConfig(fs::path(folder) / "libcfg.cfg");
+    s += std::string(first ? "" : ",") + "\n  {\n    \"name\": " +
+         JsonString(fs::path(folder).filename().string()) +
+         ",\n    \"photos\": " + std::to_string(config.PhotoCount) + ",\n    \"kind\": \"" +
+         (config.coltype == kTileLibraryType ? "tile" : "photo") + "\",\n    \"folder\": " + JsonString(folder) +
+         "\n  }";
+    first = false;
+  }
+  return s + (first ? "]\n" : "\n]\n");
 }
 
 TCreateOptions DemoOptions(const fs::path& programDir, const fs::path& outDir) {

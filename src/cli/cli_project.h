@@ -88,6 +88,9 @@ TRenderOutcome RenderProject(const std::filesystem::path& project,
 // its name, its photo count as its libcfg.cfg declares it, "tile" or
 // "photo", and its folder. Empty when there is no library at all.
 std::string LibraryTable(const std::filesystem::path& programDir);
+// The same list as JSON: an array of objects with "name", "photos", "kind"
+// ("photo" or "tile") and "folder".
+std::string LibraryJson(const std::filesystem::path& programDir);
 
 // The options of the demo project: Beginner defaults, the two demo photo
 // libraries, the demo main image, A3 at 72 PPI with 32 x 24 cells.

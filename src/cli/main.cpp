@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/cli_export.h"
+#include "cli/cli_info.h"
 #include "cli/cli_options.h"
 #include "cli/cli_project.h"
 #include "foundation/parallel.h"
@@ -77,7 +78,11 @@ class TSkipReport final : public zb::TProgress {
   TStageProgress progress_;
 };
 
-int RunLibraries() {
+int RunLibraries(bool json) {
+  if (json) {
+    std::cout << LibraryJson(ProgramDir());
+    return 0;
+  }
   const std::string table = LibraryTable(ProgramDir());
   if (table.empty()) {
     std::cerr << "zorbel-cli: no photo libraries in " << zb::InitLibraryRoot(ProgramDir()).string();
@@ -127,12 +132,13 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   try {
-    if (args[0] == "export") return RunExport({args.begin() + 1, args.end()});
     const TCliCommand command = ParseCommandLine(args);
+    // --threads N (command.Threads, 0 when not given) is handed to the core's
+    // thread count here, before the command runs.
     if (command.Threads > 0) zb::SetThreadCount(command.Threads);
     switch (command.Kind) {
       case TCliCommand::TKind::Help:
-        std::cout << UsageText();
+        std::cout << (command.HelpCommand ? "Usage:\n" + CommandHelp(command.HelpCommand) : UsageText());
         return 0;
       case TCliCommand::TKind::Version:
         std::cout << zb::VersionText("zorbel-cli");
@@ -141,7 +147,15 @@ int main(int argc, char** argv) {
       case TCliCommand::TKind::Render: return RunRender(command);
       case TCliCommand::TKind::Demo: return RunDemo(command);
       case TCliCommand::TKind::Library: return RunLibrary(command.Library, command.Progress);
-      case TCliCommand::TKind::Libraries: return RunLibraries();
+      case TCliCommand::TKind::Libraries: return RunLibraries(command.Json);
+      case TCliCommand::TKind::Info: {
+        const TProjectInfo info = ProjectInfo(LoadCliProject(command.Target, ProgramDir()));
+        std::cout << (command.Json ? ProjectInfoJson(info) : ProjectInfoText(info));
+        return 0;
+      }
+      case TCliCommand::TKind::Export:
+        RunExportCommand(command.Export, ProgramDir(), std::cout, std::cerr);
+        return 0;
     }
   } catch (const TCliError& e) {
     std::cerr << "zorbel-cli: " << e.what() << '\n';

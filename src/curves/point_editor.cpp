@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <exception>
 
+#include "gui/gui_support.h"
 #include "gui/zorbel_shared.h"
 #include "gui/zorbel_dialogs.h"
 #include "model/curve_file.h"
@@ -58,6 +59,7 @@ Tfpedit::Tfpedit(TZorbelShared& app, QWidget* parent)
   setObjectName(QStringLiteral("fpedit"));
   setWindowTitle(QStringLiteral("Point Editor"));
   setFixedSize(567, 430);
+  CentreOnScreen(*this);  // as every other window
 
   Label1 = new QLabel(this);
   Label1->setObjectName(QStringLiteral("Label1"));

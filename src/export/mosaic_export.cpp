@@ -350,8 +350,24 @@ const char* PictureExtension(TPictureFormat format) {
 
 TPictureTarget ChoosePictureTarget(const fs::path& chosen, TPictureFormat filter) {
   if (const auto named = PictureFormatFromName(chosen)) return {*named, chosen};
-  if (filter == TPictureFormat::Bmp) return {filter, chosen};
   return {filter, fs::path(chosen.string() + PictureExtension(filter))};
+}
+
+TRect CellsArea(const TzbProject07& project) {
+  const TRect whole{0, 0, project.MosaicWidth, project.MosaicHeight};
+  TRect area{};
+  for (const TZBLayer& layer : project.Layers) {
+    if (!layer.Enabled) continue;
+    for (const TLayerCell& cell : layer.Cells) {
+      const TRect r{std::max(cell.Rect.Left, 0), std::max(cell.Rect.Top, 0),
+                    std::min(cell.Rect.Right, whole.Right), std::min(cell.Rect.Bottom, whole.Bottom)};
+      if (r.IsEmpty()) continue;
+      area = area.IsEmpty() ? r
+                            : TRect{std::min(area.Left, r.Left), std::min(area.Top, r.Top),
+                                    std::max(area.Right, r.Right), std::max(area.Bottom, r.Bottom)};
+    }
+  }
+  return area.IsEmpty() ? whole : area;
 }
 
 void ExportPicture(const TMosaicPicture& picture, const fs::path& file, TPictureFormat format,
@@ -360,10 +376,26 @@ void ExportPicture(const TMosaicPicture& picture, const fs::path& file, TPicture
   CheckPictureTarget(file);
   RemoveDeadExportLeftovers(file);
   VipsImage* image = NewMosaicImage(picture, settings.Ppi);
+  const TRect& a = settings.Area;
+  if (!a.IsEmpty() && (a.Left < 0 || a.Top < 0 || a.Right > picture.Width() || a.Bottom > picture.Height())) {
+    g_object_unref(image);
+    throw ExportError("The part to export lies outside the mosaic");
+  }
+  if (!a.IsEmpty() && (a.Left > 0 || a.Top > 0 || a.Right < picture.Width() || a.Bottom < picture.Height())) {
+    VipsImage* part = nullptr;
+    const int failed = vips_extract_area(image, &part, a.Left, a.Top, a.Width(), a.Height(), nullptr);
+    g_object_unref(image);
+    if (failed) throw ExportError("Cannot cut the mosaic picture: " + std::string(vips_error_buffer()));
+    image = part;
+  }
+  // The pixels are sRGB, as the embedded profile says; EXIF readers that do
+  // not read profiles look at this tag ("Uncalibrated" otherwise).
+  if (format == TPictureFormat::Jpeg) vips_image_set_string(image, "exif-ifd2-ColorSpace", "1");
+  const int outWidth = vips_image_get_width(image), outHeight = vips_image_get_height(image);
   const fs::path temp = TemporaryBeside(file);
   const std::string name = temp.string();
   const int quality = std::clamp(settings.JpegQuality, 1, 100);
-  const std::uint64_t bytes = std::uint64_t(picture.Width()) * std::uint64_t(picture.Height()) * 3;
+  const std::uint64_t bytes = std::uint64_t(outWidth) * std::uint64_t(outHeight) * 3;
   auto save = [&]() -> int {
     switch (format) {
       case TPictureFormat::Png:

@@ -32,7 +32,16 @@ struct TExportSettings {
   int JpegQuality = 92;    // 1..100: JPEG pictures and JPEG-compressed TIFF
   int TileQuality = 85;    // 1..100: the JPEG tiles of the web mosaic
   TTiffCompression TiffCompression = TTiffCompression::Deflate;
+  // The part of the mosaic a picture export writes (CellsArea for "trim");
+  // empty: the whole mosaic.
+  TRect Area{};
 };
+
+// The part of the mosaic the cells of the enabled layers cover: the union of
+// their rectangles within the mosaic. Where the cells do not fill the page,
+// the strips at the right and bottom are left out. The whole mosaic when
+// there are no cells.
+TRect CellsArea(const TzbProject07& project);
 
 // Uncompressed size (3 bytes a pixel) from which a TIFF is written as
 // BigTIFF: well below the 4 GiB that classic TIFF offsets reach, so a
@@ -76,8 +85,8 @@ std::optional<TPictureFormat> PictureFormatFromName(const std::filesystem::path&
 
 // What the picture save dialog's answer means: a name whose extension names
 // a format is written in that format under the name exactly as chosen.
-// Otherwise the chosen filter decides; BMP keeps the name as chosen (the
-// dialog adds no extension), the other formats add their own extension.
+// Otherwise the chosen filter decides and its format's extension is added
+// (".bmp", ".png", ".jpg", ".tif").
 struct TPictureTarget {
   TPictureFormat Format = TPictureFormat::Bmp;
   std::filesystem::path File;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/export_commands.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCursor>
 #include <QStringList>
@@ -39,6 +41,10 @@ class TWaitProgress final : public TProgress {
 const QString kStillDrawing =
     QStringLiteral("The mosaic is still being drawn: export it when the render job has ended.");
 
+const QString kNotDrawn = QStringLiteral(
+    "The mosaic was not drawn to its end (the render was stopped or failed): open the project again to render "
+    "it, then save its picture.");
+
 TExportSettings SettingsOf(const TZorbelShared& app) {
   TExportSettings s;
   if (app.Engine.Project.Ppi > 0) s.Ppi = app.Engine.Project.Ppi;
@@ -60,25 +66,47 @@ TPictureFormat PictureFilterFormat(const QString& filter) {
 }
 
 void SaveMosaicPicture(QWidget* parent, TZorbelShared& app) {
+  // A canvas that a job is drawing, or that a stopped job left half drawn,
+  // is no mosaic to keep; asked before and after the dialog, as a job may
+  // start while it is open.
+  auto refused = [&] {
+    if (app.Engine.Running) {
+      app.Dialogs->ShowMessage(parent, kStillDrawing, QStringLiteral("Caution"));
+      return true;
+    }
+    if (!app.Engine.MosaicDrawn && app.Engine.MosaicCanvas.Width() > 0) {
+      app.Dialogs->ShowMessage(parent, kNotDrawn, QStringLiteral("Caution"));
+      return true;
+    }
+    return false;
+  };
+  if (refused()) return;
   QString filter;
-  const QString file =
-      app.Dialogs->SaveFileAs(parent, QStringLiteral("Save Picture As"), QString(), PictureFilters(), filter);
-  if (file.isEmpty()) return;
+  bool trim = false;
+  const QString file = app.Dialogs->SaveFileAs(parent, QStringLiteral("Save Picture As"), QString(),
+                                               PictureFilters(), filter, &trim);
+  if (file.isEmpty() || refused()) return;
   try {
     const TPictureTarget target = ChoosePictureTarget(ToPath(file), PictureFilterFormat(filter));
+    const TBitmap32& canvas = app.Engine.MosaicCanvas;
+    const TRect area = trim ? CellsArea(app.Engine.Project) : canvas.BoundsRect();
     if (target.Format == TPictureFormat::Bmp) {
       CheckPictureTarget(target.File);
       RemoveDeadExportLeftovers(target.File);
-      SaveBitmap32(app.Engine.MosaicCanvas, target.File);
-      return;
-    }
-    if (app.Engine.Running) {
-      app.Dialogs->ShowMessage(parent, kStillDrawing, QStringLiteral("Caution"));
+      if (area == canvas.BoundsRect() || area.Right > canvas.Width() || area.Bottom > canvas.Height()) {
+        SaveBitmap32(canvas, target.File);
+      } else {
+        TBitmap32 part(area.Width(), area.Height());
+        for (int y = 0; y < area.Height(); ++y)
+          std::copy_n(canvas.ScanLine(area.Top + y) + area.Left, area.Width(), part.ScanLine(y));
+        SaveBitmap32(part, target.File);
+      }
       return;
     }
     TWaitProgress wait;
-    ExportPicture(TMosaicPicture::FromCanvas(app.Engine.MosaicCanvas), target.File, target.Format,
-                  SettingsOf(app), wait);
+    TExportSettings settings = SettingsOf(app);
+    if (trim) settings.Area = area;
+    ExportPicture(TMosaicPicture::FromCanvas(canvas), target.File, target.Format, settings, wait);
   } catch (const std::exception& e) {
     app.Dialogs->ShowMessage(parent, QString::fromLocal8Bit(e.what()), QStringLiteral("Error"));
   }

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/zorbel_dialogs.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
@@ -109,9 +111,24 @@ QString QtZorbelDialogs::SaveFile(QWidget* parent, const QString& caption, const
 }
 
 QString QtZorbelDialogs::SaveFileAs(QWidget* parent, const QString& caption, const QString& startDir,
-                                    const QString& filters, QString& chosen) {
+                                    const QString& filters, QString& chosen, bool* trim) {
   chosen.clear();
-  return QFileDialog::getSaveFileName(parent, caption, startDir, filters, &chosen);
+  if (!trim) return QFileDialog::getSaveFileName(parent, caption, startDir, filters, &chosen);
+  // The check box needs the dialog's own widgets: the desktop's dialog
+  // takes no extra controls.
+  QFileDialog dialog(parent, caption, startDir, filters);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  auto* box = new QCheckBox(QString::fromLatin1(kTrimCaption), &dialog);
+  box->setObjectName(QStringLiteral("trim"));
+  box->setChecked(*trim);
+  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+    grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  chosen = dialog.selectedNameFilter();
+  *trim = box->isChecked();
+  return dialog.selectedFiles().constFirst();
 }
 
 QString QtZorbelDialogs::ChooseFolder(QWidget* parent, const QString& caption,

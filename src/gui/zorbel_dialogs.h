@@ -33,12 +33,15 @@ class ZorbelDialogs {
                            const QString& filter) = 0;
   // The save-file dialog with several filters ("A (*.a);;B (*.b)"); `chosen`
   // receives the filter the user left selected, or stays empty where the
-  // dialog cannot tell (then the file name alone decides).
+  // dialog cannot tell (then the file name alone decides). With `trim`, the
+  // dialog also shows the check box kTrimCaption, ticked as *trim comes in,
+  // and *trim receives its state.
   virtual QString SaveFileAs(QWidget* parent, const QString& caption, const QString& startDir,
-                             const QString& filters, QString& chosen) {
+                             const QString& filters, QString& chosen, bool* /*trim*/ = nullptr) {
     chosen.clear();
     return SaveFile(parent, caption, startDir, filters);
   }
+  static constexpr const char* kTrimCaption = "Cut to the cells' area (no white strips at the edges)";
   // The folder chooser opened at `startDir`; empty when cancelled.
   virtual QString ChooseFolder(QWidget* parent, const QString& caption, const QString& startDir) = 0;
   // The colour dialog; nothing when cancelled.
@@ -71,7 +74,7 @@ class QtZorbelDialogs final : public ZorbelDialogs {
   QString SaveFile(QWidget* parent, const QString& caption, const QString& startDir,
                    const QString& filter) override;
   QString SaveFileAs(QWidget* parent, const QString& caption, const QString& startDir,
-                     const QString& filters, QString& chosen) override;
+                     const QString& filters, QString& chosen, bool* trim = nullptr) override;
   QString ChooseFolder(QWidget* parent, const QString& caption, const QString& startDir) override;
   std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial) override;
   bool OpenFolder(const QString& folder) override;

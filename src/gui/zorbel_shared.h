@@ -90,8 +90,9 @@ class TZorbelShared : public QObject {
   // Opens the point editor on the program-wide set of `kind`; "Apply" writes
   // it into `target` (the Intermediate window's project).
   virtual void OpenPointEditor(TCurveKind, TzbProject07*) {}
-  // Shows the overview window and draws it anew.
-  virtual void ShowOverview() {}
+  // Shows the overview window and draws it anew; brought to the front and
+  // given the keyboard only when `activate` (the user's command, not a job).
+  virtual void ShowOverview(bool activate = true) { (void)activate; }
   // "Pick Cell" at a point of the mosaic; once the picker is open, `place`
   // (when given) moves it, such as beside the cell on the screen.
   virtual void OpenCellPicker(int, int, const std::function<void(QWidget&)>& = {}) {}

@@ -451,6 +451,7 @@ bool RunRenderJob(TRenderEngine& engine, TRenderEvents& events) {
   if (engine.Running) return false;
   engine.Running = true;
   engine.StopRequested = false;
+  engine.MosaicDrawn = false;
   ++engine.LayoutGeneration;
   struct Done {  // also frees the kept pictures of a job that stopped before drawing
     TRenderEngine& engine;
@@ -466,6 +467,7 @@ bool RunRenderJob(TRenderEngine& engine, TRenderEvents& events) {
   try {
     TStoppableEvents stoppable(engine, events);
     RunStages(engine, stoppable);
+    engine.MosaicDrawn = true;
     return true;
   } catch (const TJobStopped&) {
     events.Log("Render stopped");

@@ -78,6 +78,10 @@ struct TRenderEngine {
   // Raised at the start of every job: the layers and their cells are rebuilt,
   // so a cell address taken before is no longer valid.
   std::uint64_t LayoutGeneration = 0;
+  // The canvas shows the project's layout drawn to its end: set when a job
+  // has gone through, cleared when one starts (a job stopped or failed
+  // leaves it cleared) and when another project is read in.
+  bool MosaicDrawn = false;
 };
 
 // Runs one job on engine.Project by its stage. Returns false when a step

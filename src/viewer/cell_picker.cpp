@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "viewer/cell_picker.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScrollBar>
@@ -44,11 +45,16 @@ Tftileimgpicker::Tftileimgpicker(TZorbelShared& app, QWidget* parent)
                                      TCellPicker::kPreviewSize);
     Images[s]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Images[s]->OnClick = [this, s] { ImageClick(s); };
-    // Two lines under each picture ("Absolute Difference:" and the figure),
-    // so neighbouring labels never run into each other.
+    // One line under each picture, as wide as the gap to the next picture
+    // allows; the font gives way where "Absolute Difference: 255" is wider.
+    const int width = kSlotLeft[1] - kSlotLeft[0] - 4;
     DiffLabels[s] = MakeNamed<QLabel>(this, labelNames[s], kSlotLeft[s], kSlotTop + TCellPicker::kPreviewSize + 2,
-                                      TCellPicker::kPreviewSize + 8, 30);
-    DiffLabels[s]->setWordWrap(true);
+                                      width, 30);
+    QFont font = DiffLabels[s]->font();
+    while (font.pointSizeF() > 6 &&
+           QFontMetrics(font).horizontalAdvance(QStringLiteral("Absolute Difference: 255")) > width - 2)
+      font.setPointSizeF(font.pointSizeF() - 0.5);
+    DiffLabels[s]->setFont(font);
   }
   Image0 = Images[0], Image1 = Images[1], Image2 = Images[2], Image3 = Images[3];
   Label3 = DiffLabels[0], Label4 = DiffLabels[1], Label5 = DiffLabels[2], Label6 = DiffLabels[3];

@@ -116,6 +116,11 @@ QToolButton* TForm1::ToolButton(const char* name, const char* caption, int x, in
   b->setIconSize(QSize(32, 32));
   b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   b->setAutoRaise(true);  // flat
+  // The keys belong to the view: a click on a button leaves them there, and
+  // a button that is given the focus all the same hands it on (eventFilter),
+  // so an arrow key never walks along the tools.
+  b->setFocusPolicy(Qt::NoFocus);
+  b->installEventFilter(this);
   QFont small = b->font();
   small.setPixelSize(10);  // the longest caption fits the button
   b->setFont(small);
@@ -154,6 +159,8 @@ void TForm1::BuildToolBar() {
     b->setFixedWidth(44);
     b->setToolTip(QString::fromLatin1(tips[i++]));
   }
+  // The window is never narrower than its tool bar.
+  Panel1->setMinimumWidth(sbzoom100->geometry().right() + 1 + 3);
 
   ToolGroup = new QButtonGroup(this);
   ToolGroup->setExclusive(true);
@@ -268,6 +275,7 @@ void TForm1::BuildMenus() {
   ChangeCellNormalMode1 = item(Tools1, "ChangeCellNormalMode1", "Change Cell - &Normal Mode",
                                &TForm1::ChangeCellNormalMode1Click, {K(Qt::Key_F4)});
   MakePhotoLibrary1 = item(Tools1, "MakePhotoLibrary1", "&Make Photo Library", &TForm1::ShowMakeLibrary);
+  MakePhotoLibrary1->setText(QStringLiteral("&Make Photo Library\u2026"));  // it opens a window
   Tools1->addSeparator();
   ImagePreprocessTools1 = item(Tools1, "ImagePreprocessTools1", "&Image Preprocess Tools",
                                &TForm1::ImagePreprocessTools1Click, {K(Qt::CTRL | Qt::Key_T)});
@@ -548,8 +556,11 @@ void TForm1::dd1MouseUp(Qt::MouseButton button, int x, int y) {
     return;
   }
   RefreshView(false);
-  // The layers and the canvas belong to a running job until it ends.
-  if (!app_.Engine.Running) {
+  // The layers and the canvas belong to a running job until it ends, and
+  // after a job that did not finish they show a layout that was never drawn.
+  if (const QString why = CellToolsRefusal(); !why.isEmpty()) {
+    if (CanvasPointUnder(x, y)) STbar->showMessage(why, 8000);
+  } else {
     switch (View.ToolMode) {
       case TToolMode::CellInfo:
         ShowCellInfo(x, y);
@@ -701,6 +712,7 @@ bool TForm1::OpenProjectNow(const fs::path& file, bool checkVersion) {
   if (r.Ok()) {
     ClearStatusTexts();  // nothing of the last project stays
     RememberProject(file);
+    dd1->setFocus();  // the keys scroll the view at once
     app_.RequestRender();
     return true;
   }
@@ -710,12 +722,37 @@ bool TForm1::OpenProjectNow(const fs::path& file, bool checkVersion) {
 
 void TForm1::SaveProjectAsked() {
   if (!FolderExists(app_.Engine.Project.Projectpath)) return;
+  if (RefuseSave()) return;
   if (app_.Dialogs->AskYesNo(this, QStringLiteral("Save changes to current project?"), QStringLiteral("Caution")))
     SaveProjectNow();
 }
 
 void TForm1::SaveProjectNow() {
+  if (RefuseSave()) return;
   Guarded([this] { app_.CellTools.SaveProject(); });
+}
+
+QString TForm1::CellToolsRefusal() const {
+  if (app_.Engine.Running)
+    return QStringLiteral("The mosaic is still being drawn: the cell tools work when the render job has ended.");
+  if (!app_.Engine.MosaicDrawn && app_.Engine.MosaicCanvas.Width() > 0)
+    return QStringLiteral(
+        "The mosaic was not drawn to its end (the render was stopped or failed): open the project again to "
+        "render it, then change its cells.");
+  return QString();
+}
+
+bool TForm1::RefuseSave() {
+  // What the job wrote is on disk already; until a render has drawn the
+  // mosaic there is nothing more that a save could keep.
+  if (app_.Engine.Running || app_.Engine.MosaicDrawn || !FolderExists(app_.Engine.Project.Projectpath))
+    return false;
+  app_.Dialogs->ShowMessage(this,
+                            QStringLiteral("The mosaic was not drawn to its end (the render was stopped or "
+                                           "failed), so there is nothing to save: the project keeps what the "
+                                           "render wrote. Open the project again to render it."),
+                            QStringLiteral("Caution"));
+  return true;
 }
 
 void TForm1::SavePicture() { SaveMosaicPicture(this, app_); }
@@ -769,6 +806,7 @@ void TForm1::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   if (shownOnce_) return;
   shownOnce_ = true;
+  dd1->setFocus();
   try {
     ProjectsRoot();
   } catch (const std::exception&) {
@@ -823,6 +861,19 @@ void TForm1::SaveWindowPlace() {
   }
 }
 
+bool TForm1::eventFilter(QObject* watched, QEvent* e) {
+  if (watched->parent() == Panel1 && qobject_cast<QToolButton*>(watched)) {
+    if (e->type() == QEvent::FocusIn)
+      QTimer::singleShot(0, dd1, [view = dd1] { view->setFocus(Qt::OtherFocusReason); });
+    if (e->type() == QEvent::KeyPress) {
+      // Until then its keys are the view's.
+      keyPressEvent(static_cast<QKeyEvent*>(e));
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, e);
+}
+
 void TForm1::keyPressEvent(QKeyEvent* e) {
   using A = QAbstractSlider::SliderAction;
   QScrollBar* bar = nullptr;
@@ -846,18 +897,32 @@ void TForm1::keyPressEvent(QKeyEvent* e) {
   bar->triggerAction(action);
 }
 
+namespace {
+
+// The project a drag brings: one local file that a project can be opened
+// from (a project.ZB8 or a project folder), nothing for anything else.
+std::optional<fs::path> DraggedProject(const QMimeData* data) {
+  const QList<QUrl> urls = data ? data->urls() : QList<QUrl>();
+  if (urls.size() != 1 || !urls[0].isLocalFile()) return std::nullopt;
+  return DroppedProjectFile(ToPath(urls[0].toLocalFile()));
+}
+
+}  // namespace
+
 void TForm1::dragEnterEvent(QDragEnterEvent* e) {
-  const QList<QUrl> urls = e->mimeData()->urls();
-  if (urls.size() == 1 && urls[0].isLocalFile()) e->acceptProposedAction();
+  if (DraggedProject(e->mimeData())) e->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* e) {
-  const QList<QUrl> urls = e->mimeData()->urls();
-  if (urls.size() != 1 || !urls[0].isLocalFile()) return;
+  const std::optional<fs::path> file = DraggedProject(e->mimeData());
+  if (!file) return;
   e->acceptProposedAction();
-  const fs::path file = ProjectFileFromArgument(ToPath(urls[0].toLocalFile()));
-  OpenProject(file, true);
-  RefreshView(false);
+  // Questions and messages of the opening come after the drop has returned,
+  // so the program the drag came from is not held until they are answered.
+  QTimer::singleShot(0, this, [this, f = *file] {
+    OpenProject(f, true);
+    RefreshView(false);
+  });
 }
 
 }  // namespace zb

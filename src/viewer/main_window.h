@@ -252,7 +252,10 @@ class TForm1 : public QMainWindow {
   // Arrow keys scroll by a tenth of the view, page keys by nine tenths,
   // Home and End go to the start and the end.
   void keyPressEvent(QKeyEvent*) override;
-  // A project.ZB8 or a project folder dropped on the window is opened.
+  // A tool button that gets the keyboard focus passes it to the view.
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  // A project.ZB8 or a project folder dropped on the window is opened once
+  // the drop has returned; other files are not taken.
   void dragEnterEvent(QDragEnterEvent*) override;
   void dropEvent(QDropEvent*) override;
 
@@ -263,6 +266,12 @@ class TForm1 : public QMainWindow {
   void BuildStatusBar();
   QToolButton* ToolButton(const char* name, const char* caption, int x, int picture);
   bool OpenProjectNow(const std::filesystem::path& file, bool checkVersion);
+  // Why the cell tools cannot act now (a job runs, or the last one ended
+  // before the mosaic was drawn); empty when they can.
+  QString CellToolsRefusal() const;
+  // Tells why there is nothing to save while the mosaic was not drawn, and
+  // returns true then.
+  bool RefuseSave();
   TSize PanelSize() const;
   TSize CanvasSize() const;
   // The canvas point under a surface point, when the view shows canvas there.

@@ -2,6 +2,7 @@
 #include "viewer/overview_window.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,11 +28,18 @@ Tfoverview::Tfoverview(TZorbelShared& app, QWidget* parent)
   column->setSpacing(0);
   Panel1 = MakeNamed<QWidget>(this, "Panel1");
   Panel1->setFixedHeight(41);
-  cbindicator = MakeNamed<QCheckBox>(Panel1, "cbindicator", 8, 12, 89, 17);
+  // In a row, so the window is never so narrow that a caption is cut.
+  auto* row = new QHBoxLayout(Panel1);
+  row->setContentsMargins(8, 8, 8, 8);
+  row->setSpacing(15);
+  cbindicator = MakeNamed<QCheckBox>(Panel1, "cbindicator");
   cbindicator->setText(QStringLiteral("Indicator"));
   cbindicator->setChecked(true);
-  Button1 = MakeNamed<QPushButton>(Panel1, "Button1", 112, 8, 160, 25);
+  Button1 = MakeNamed<QPushButton>(Panel1, "Button1");
   Button1->setText(QStringLiteral("change indicator color"));
+  row->addWidget(cbindicator);
+  row->addWidget(Button1);
+  row->addStretch(1);
   Image1 = MakeNamed<QLabel>(this, "Image1");
   Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Image1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);

@@ -50,8 +50,6 @@ TEST(CliExport, CommandLinesSetTheirFieldsOrAreRefused) {
   const TExportCommand web = ParseExportCommand({"proj", "--web", "site"});
   EXPECT_TRUE(web.Web);
   EXPECT_EQ(web.Output, "site");
-  EXPECT_EQ(web.Threads, 0);
-  EXPECT_EQ(ParseExportCommand({"proj", "a.png", "--threads", "6"}).Threads, 6);
   EXPECT_TRUE(ParseExportCommand({"--help"}).Help);
 
   const std::vector<std::vector<std::string>> bad = {
@@ -70,7 +68,6 @@ TEST(CliExport, CommandLinesSetTheirFieldsOrAreRefused) {
       {"proj", "a.tif", "--tiff-compression", "lzw"},
       {"proj", "--web", "site", "--tiff-compression", "jpeg"},
       {"proj", "a.png", "--size", "2"},
-      {"proj", "a.png", "--threads", "-1"},
   };
   for (const auto& args : bad) {
     try {

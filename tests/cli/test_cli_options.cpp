@@ -3,7 +3,9 @@
 // ones are refused.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -101,10 +103,7 @@ TEST(CliOptions, GoodCommandLinesSetTheirFields) {
          EXPECT_EQ(c.Target, "proj");
          EXPECT_EQ(c.Seed, 4294967295u);
          EXPECT_FALSE(c.SafeMode);
-         EXPECT_EQ(c.Threads, 0);
        }},
-      {{"render", "proj", "--threads", "3"}, [](const TCliCommand& c) { EXPECT_EQ(c.Threads, 3); }},
-      {{"libraries", "--threads=1"}, [](const TCliCommand& c) { EXPECT_EQ(c.Threads, 1); }},
       {{"demo", "out", "--safe-mode"},
        [](const TCliCommand& c) {
          EXPECT_EQ(c.Kind, Kind::Demo);
@@ -189,7 +188,6 @@ TEST(CliOptions, BadCommandLinesAreRefusedWithOneLine) {
       {{"render"}, "render needs a PROJECT"},
       {{"render", "p", "--seed", "4294967296"}, "--seed: expected a whole number"},
       {{"demo"}, "demo needs an OUTDIR"},
-      {{"demo", "out", "--threads", "0"}, "--threads: expected a whole number from 1 to 1024"},
       {{"render", "p", "--progress", "--quiet"}, "--progress and --quiet: choose one"},
       {{"libraries", "extra"}, "unexpected argument 'extra' for libraries"},
       {{"libraries", "--quiet"}, "unknown option '--quiet' for libraries"},
@@ -207,6 +205,62 @@ TEST(CliOptions, BadCommandLinesAreRefusedWithOneLine) {
       EXPECT_EQ(e.ExitCode(), kExitUsage);
     }
   }
+}
+
+// The help is made from the option table: every row is listed under each of
+// its commands with its range, and every number row refuses the values just
+// outside that range and takes the ends.
+TEST(CliOptions, TheTableMakesTheHelpAndTheRanges) {
+  const std::string usage = UsageText();
+  for (const TOptionRow& row : OptionTable()) {
+    SCOPED_TRACE(row.Name);
+    EXPECT_NE(usage.find("  " + OptionSynopsis(row)), std::string::npos);
+    EXPECT_TRUE(row.Apply);
+    EXPECT_EQ(OptionHelp(row).find('{'), std::string::npos);
+    for (const TCommandRow& command : CommandTable()) {
+      if (row.Commands & command.Bit) {
+        EXPECT_NE(CommandHelp(command.Bit).find("  " + OptionSynopsis(row)), std::string::npos) << command.Name;
+      }
+    }
+    if (row.Kind != TValueKind::Number) continue;
+    EXPECT_NE(OptionHelp(row).find(std::to_string(row.Lo) + ".." + std::to_string(row.Hi)), std::string::npos);
+    for (const long long v : {row.Lo - 1, row.Hi + 1})
+      EXPECT_THROW(IntValue(row, std::to_string(v)), TCliError) << v;
+    if (row.Hi <= 0x7FFFFFFF) {
+      for (const long long v : {row.Lo, row.Hi}) EXPECT_EQ(IntValue(row, std::to_string(v)), v);
+    }
+  }
+  for (const TCommandRow& command : CommandTable())
+    EXPECT_NE(usage.find(std::string("zorbel-cli ") + command.Name + " [options]"), std::string::npos);
+}
+
+// The manual page names every command and every option of the table.
+TEST(CliOptions, TheManualPageNamesEveryCommandAndOption) {
+  std::ifstream in(ZB_CLI_MAN_PAGE);
+  ASSERT_TRUE(in) << ZB_CLI_MAN_PAGE;
+  const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto troff = [](const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '-' ? std::string("\\-") : std::string(1, c);
+    return out;
+  };
+  for (const TCommandRow& command : CommandTable())
+    EXPECT_NE(page.find(troff(std::string("zorbel-cli ") + command.Name)), std::string::npos) << command.Name;
+  for (const TOptionRow& row : OptionTable())
+    EXPECT_NE(page.find(troff(row.Name)), std::string::npos) << row.Name;
+}
+
+TEST(CliOptions, ThreadsApplyToEveryCommand) {
+  for (const Args& line : std::vector<Args>{{"create", "m.jpg", "--threads", "3"},
+                                           {"render", "p", "--threads=3"},
+                                           {"demo", "out", "--threads", "3"},
+                                           {"library", "Mine", "f", "--threads", "3"},
+                                           {"libraries", "--threads", "3"},
+                                           {"export", "p", "a.png", "--threads", "3"}}) {
+    SCOPED_TRACE(::testing::PrintToString(line));
+    EXPECT_EQ(ParseCommandLine(line).Threads, 3);
+  }
+  EXPECT_THROW(ParseCommandLine({"render", "p", "--threads", "0"}), TCliError);
 }
 
 TEST(CliOptions, PresetsAreTheBeginnerChoices) {

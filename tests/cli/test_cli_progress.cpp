@@ -85,6 +85,45 @@ TEST(CliProgress, ElsewhereNothingUnlessAskedThenPlainLines) {
   EXPECT_NE(text.find("Drawing cells: 2 / 5  done in 0:00\n"), std::string::npos);
 }
 
+// The terminal line never reaches the last column: the bar shrinks first,
+// then the elapsed time goes, then the time left, then the bar.
+TEST(CliProgress, TheTerminalLineFitsTheWidth) {
+  struct TCase {
+    int Columns;
+    std::int64_t Done, Steps;
+    const char* Line;
+  };
+  const TCase cases[] = {
+      {120, 612, 1225, "Matching cells     [###########.............]  612 / 1225  0:12 elapsed, 0:12 left"},
+      {120, 61200, 122500, "Matching cells     [###########.............]  61200 / 122500  0:12 elapsed, 0:12 left"},
+      {80, 612, 1225, "Matching cells     [##########...........]  612 / 1225  0:12 elapsed, 0:12 left"},
+      {80, 6120, 12250, "Matching cells     [#########..........]  6120 / 12250  0:12 elapsed, 0:12 left"},
+      {80, 61200, 122500, "Matching cells     [########.........]  61200 / 122500  0:12 elapsed, 0:12 left"},
+      {60, 612, 1225, "Matching cells     [#######........]  612 / 1225  0:12 left"},
+      {60, 61200, 122500, "Matching cells     [#####......]  61200 / 122500  0:12 left"},
+      {50, 612, 1225, "Matching cells     [#######.........]  612 / 1225"},
+      {40, 612, 1225, "Matching cells 612 / 1225"},
+      {40, 6120, 12250, "Matching cells 6120 / 12250"},
+      {40, 61200, 122500, "Matching cells 61200 / 122500"},
+      {20, 61200, 122500, "Matc 61200 / 122500"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Columns);
+    const std::string line = TStageProgress::TerminalLine("Matching cells", c.Done, c.Steps, 12.0, false, c.Columns);
+    EXPECT_EQ(line, c.Line);
+    EXPECT_LT(int(line.size()), c.Columns);
+  }
+  // Every width from 1 to 130, every count from 1 to 6 digits, running and done.
+  for (int columns = 1; columns <= 130; ++columns)
+    for (std::int64_t steps = 9; steps <= 999999; steps = steps * 10 + 9)
+      for (const bool final : {false, true}) {
+        const std::string line = TStageProgress::TerminalLine("Indexing photos", steps / 3, steps, 75, final, columns);
+        ASSERT_LT(int(line.size()), std::max(columns, 2)) << columns << " " << steps << " " << line;
+      }
+  EXPECT_EQ(TStageProgress::TerminalLine("Indexing photos", 10, 10, 6, true, 80),
+            "Indexing photos    [########################] 10 / 10  done in 0:06");
+}
+
 TEST(CliProgress, DurationsReadAsClockTimes) {
   EXPECT_EQ(TStageProgress::Duration(0), "0:00");
   EXPECT_EQ(TStageProgress::Duration(7.4), "0:07");

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The installed tree: `cmake --install` into a fresh prefix (with a blank in
 # its name) gives the program folder lib/zorbel with the configuration, the
-# commands in bin as links into it, the desktop files in share; the linked
+# commands in bin as links into it, the desktop files, the metainfo and the
+# shell completions in share; the linked
 # zorbel-cli finds its configuration and makes the demo mosaic.
 #
 #   check_install.sh <build folder> <work folder>
@@ -33,7 +34,10 @@ done
 for f in applications/zorbel.desktop applications/scalder.desktop applications/sortling.desktop \
          mime/packages/zorbel.xml icons/hicolor/48x48/apps/zorbel.png \
          icons/hicolor/256x256/apps/sortling.png \
-         icons/hicolor/32x32/mimetypes/application-x-zorbel-project.png; do
+         icons/hicolor/32x32/mimetypes/application-x-zorbel-project.png \
+         icons/hicolor/scalable/apps/zorbel.svg icons/hicolor/scalable/mimetypes/application-x-zorbel-project.svg \
+         metainfo/example.zorbel.zorbel.metainfo.xml bash-completion/completions/zorbel-cli \
+         zsh/vendor-completions/_zorbel-cli; do
   [ -f "$prefix/share/$f" ] || fail "missing $prefix/share/$f"
 done
 # No installed text file names the build folder's programs.

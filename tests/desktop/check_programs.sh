@@ -3,6 +3,7 @@
 # Every program answers --help and --version without a display (the
 # platform is forced to one that needs a display, so a program that made its
 # application object first would abort), with the one version of the suite;
+# a wrong command line is refused with exit 2 without a display as well;
 # and the manual pages the build wrote read without a warning.
 #
 #   check_programs.sh <program folder> <manual page folder> <version>
@@ -21,6 +22,15 @@ for p in zorbel zorbel-cli scalder sortling; do
   out=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$programs/$p" --help) ||
     fail "$p --help exited with $?"
   printf '%s\n' "$out" | grep -qi "usage" || fail "$p --help: $out"
+  # A wrong command line is told without a display too: exit 2, the usage.
+  for wrong in "--bogus" "-x" "a b c"; do
+    status=0
+    # shellcheck disable=SC2086
+    err=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$programs/$p" $wrong 2>&1 >/dev/null) ||
+      status=$?
+    [ "$status" = 2 ] || fail "$p $wrong exited with $status: $err"
+    printf "%s\n" "$err" | grep -qi -e "usage" -e "--help" || fail "$p $wrong: $err"
+  done
 done
 
 if command -v groff >/dev/null; then

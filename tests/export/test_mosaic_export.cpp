@@ -75,6 +75,17 @@ void ExpectStatedResolution(const fs::path& file, TPictureFormat format, int ppi
     }
     EXPECT_EQ(unit, 2);
     EXPECT_NEAR(stated, ppi, 0.01);
+    // The Exif sub-IFD (0x8769) says sRGB in ColorSpace (0xa001 = 1), as
+    // the embedded profile does, not "Uncalibrated" (0xffff).
+    int colorSpace = -1;
+    for (std::uint32_t i = 0, n = le(ifd, 2); i < n; ++i) {
+      const std::size_t entry = ifd + 2 + 12 * i;
+      if (le(entry, 2) != 0x8769) continue;
+      const std::size_t sub = tiff + le(entry + 8, 4);
+      for (std::uint32_t j = 0, m = le(sub, 2); j < m; ++j)
+        if (le(sub + 2 + 12 * j, 2) == 0xa001) colorSpace = int(le(sub + 2 + 12 * j + 8, 2));
+    }
+    EXPECT_EQ(colorSpace, 1);
   }
 }
 
@@ -125,6 +136,56 @@ TEST(MosaicExport, EachFormatReadsBackAsTheDrawnPixelsWithItsResolution) {
   ExportPicture(picture, dir.path() / "low.jpg", TPictureFormat::Jpeg, low);
   EXPECT_LT(fs::file_size(dir.path() / "low.jpg"), fs::file_size(dir.path() / "m.jpg"));
   EXPECT_EQ(TExportSettings{}.JpegQuality, 92);
+}
+
+// Trimmed: the cells' area only, where the cells leave strips at the right
+// and bottom; the pixels are those of the area, the resolution is kept.
+TEST(MosaicExport, TheCellsAreaIsCutOutWithItsResolution) {
+  TzbProject07 project;
+  project.MosaicWidth = 331;
+  project.MosaicHeight = 217;
+  EXPECT_EQ(CellsArea(project), (TRect{0, 0, 331, 217}));  // no cells: all of it
+  const auto cell = [](int l, int t, int r, int b) {
+    TLayerCell c;
+    c.Rect = {l, t, r, b};
+    return c;
+  };
+  project.Layer(1).Enabled = 1;
+  project.Layer(1).Cells = {cell(0, 0, 160, 100), cell(160, 100, 320, 210)};
+  project.Layer(2).Enabled = 0;  // a disabled layer does not count
+  project.Layer(2).Cells = {cell(0, 0, 331, 217)};
+  project.Layer(3).Enabled = 1;  // a cell past the edge counts within the mosaic
+  project.Layer(3).Cells = {cell(300, 0, 400, 20)};
+  EXPECT_EQ(CellsArea(project), (TRect{0, 0, 331, 210}));
+  project.Layer(3).Enabled = 0;
+  const TRect area = CellsArea(project);
+  EXPECT_EQ(area, (TRect{0, 0, 320, 210}));
+
+  TempDir dir;
+  const TBitmap32 canvas = TestMosaic(331, 217);
+  const TRgbPicture drawn = RgbOf(canvas);
+  TExportSettings settings;
+  settings.Ppi = 150;
+  settings.Area = {3, 2, 320, 210};
+  for (const auto& [name, format] : {std::pair{"t.png", TPictureFormat::Png}, {"t.jpg", TPictureFormat::Jpeg}}) {
+    SCOPED_TRACE(name);
+    const fs::path file = dir.path() / name;
+    ExportPicture(TMosaicPicture::FromCanvas(canvas), file, format, settings);
+    const TRgbPicture back = ReadBack(file);
+    ASSERT_EQ(back.Width, 317);
+    ASSERT_EQ(back.Height, 208);
+    EXPECT_EQ(std::lround(back.XRes * 25.4), 150);
+    ExpectStatedResolution(file, format, 150);
+    if (format != TPictureFormat::Png) continue;
+    for (int y = 0; y < back.Height; ++y)
+      for (int x = 0; x < back.Width; ++x)
+        for (int b = 0; b < 3; ++b)
+          ASSERT_EQ(back.Pixels[std::size_t((y * back.Width + x) * 3 + b)],
+                    drawn.Pixels[std::size_t(((y + 2) * drawn.Width + x + 3) * 3 + b)]) << x << "," << y;
+  }
+  settings.Area = {0, 0, 332, 217};
+  EXPECT_THROW(ExportPicture(TMosaicPicture::FromCanvas(canvas), dir.path() / "x.png", TPictureFormat::Png, settings),
+               ExportError);
 }
 
 TEST(MosaicExport, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
@@ -464,7 +525,7 @@ TEST(MosaicExport, TheSavedNameAndFilterChooseTheFormat) {
       {"/p/a.JPEG", F::Png, F::Jpeg, "/p/a.JPEG"},
       {"/p/a.tiff", F::Bmp, F::Tiff, "/p/a.tiff"},
       {"/p/a.Bmp", F::Jpeg, F::Bmp, "/p/a.Bmp"},
-      {"/p/mosaic", F::Bmp, F::Bmp, "/p/mosaic"},    // BMP: the name exactly as chosen
+      {"/p/mosaic", F::Bmp, F::Bmp, "/p/mosaic.bmp"},  // every format adds its extension
       {"/p/mosaic", F::Png, F::Png, "/p/mosaic.png"},
       {"/p/mosaic.v2", F::Jpeg, F::Jpeg, "/p/mosaic.v2.jpg"},
       {"/p/mosaic", F::Tiff, F::Tiff, "/p/mosaic.tif"},

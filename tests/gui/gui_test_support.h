@@ -32,6 +32,7 @@ class ScriptedZorbelDialogs final : public ZorbelDialogs {
   std::deque<QStringList> fileLists;  // OpenFiles
   std::deque<QString> folders;        // ChooseFolder
   std::deque<QString> chosenFilters;  // the filter left selected in SaveFileAs
+  std::deque<bool> trims;             // the trim check box of SaveFileAs
   std::deque<std::optional<QColor>> colors;
 
   // What happened.
@@ -70,8 +71,9 @@ class ScriptedZorbelDialogs final : public ZorbelDialogs {
     return Take(files, QString());
   }
   QString SaveFileAs(QWidget* parent, const QString& caption, const QString& startDir,
-                     const QString& filters, QString& chosen) override {
+                     const QString& filters, QString& chosen, bool* trim = nullptr) override {
     chosen = Take(chosenFilters, QString());
+    if (trim) *trim = Take(trims, false);
     return SaveFile(parent, caption, startDir, filters);
   }
   QString ChooseFolder(QWidget*, const QString&, const QString& startDir) override {

@@ -82,6 +82,15 @@ class TestCellPicker : public QObject {
     QCOMPARE(picker_->ScrollBar1->maximum(), count - 3);
     QCOMPARE(picker_->ScrollBar1->value(), 0);
     QCOMPARE(picker_->Label3->text(), QString::fromStdString(AbsoluteDifferenceText(picker_->Picker.PickerCandidates[0].Diff)));
+    // Each label on one line under its picture, clear of the next one,
+    // also with the widest figure.
+    for (int s = 0; s < 4; ++s) {
+      QLabel* label = picker_->findChild<QLabel*>(QStringLiteral("Label%1").arg(s + 3));
+      const QString widest = QStringLiteral("Absolute Difference: 255");
+      QVERIFY(!label->wordWrap());
+      QVERIFY(label->fontMetrics().horizontalAdvance(widest) <= label->contentsRect().width());
+      if (s < 3) QVERIFY(label->geometry().right() < picker_->findChild<QLabel*>(QStringLiteral("Image%1").arg(s + 1))->geometry().left());
+    }
     QVERIFY(!Grey(picker_->Image3));
 
     // At the end of the bar the last slot is empty and grey; a click there

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QStatusBar>
 #include <QToolButton>
 #include <cstring>
 #include <set>
@@ -321,6 +322,80 @@ class TestCellToolsView : public QObject {
       placedReadable(d);
       if (QTest::currentTestFailed()) return;
     }
+  }
+  // A job stopped after the layout was saved and before the cells were
+  // drawn: the tools say why they do nothing, and Save writes nothing,
+  // until a render has drawn the mosaic.
+  void afterStopTheToolsWaitForADrawnMosaic() {
+    program.reset();
+    Start();
+    const fs::path project = studio.CreateProject();
+    const QMetaObject::Connection stop = connect(&App(), &TZorbelShared::LogLine, this, [this](const QString& line) {
+      if (line == QLatin1String("============Project Saved============")) App().Engine.StopRequested = true;
+    });
+    QVERIFY(w->OpenProject(project, true));
+    App().RenderMonitor->Timer1Timer();
+    disconnect(stop);
+    QVERIFY(!App().RenderMonitor->LastJobSucceeded());
+    QVERIFY(!App().Engine.MosaicDrawn);
+    const TCellRef c = [&] {
+      const TZBLayer& l = Project().Layer(1);
+      for (int i = 0; i < l.CellCount; ++i)
+        if (l.Cells[std::size_t(i)].Placed) return TCellRef{1, i};
+      return TCellRef{};
+    }();
+    QCOMPARE(c.Layer, 1);
+    const TLayerCell before = CellOf(c);
+    const QPoint p = SurfacePoint(c);
+    const std::uint32_t pixel = App().Engine.MosaicCanvas.Pixel(p.x(), p.y());
+    const QString why = QStringLiteral(
+        "The mosaic was not drawn to its end (the render was stopped or failed): open the project again to "
+        "render it, then change its cells.");
+    for (QToolButton* tool : {w->btseltile, w->btfastcg, w->btcgtile}) {
+      tool->click();
+      w->STbar->clearMessage();
+      QTest::mouseClick(w->dd1, Qt::LeftButton, {}, p);
+      QCOMPARE(w->STbar->currentMessage(), why);
+      QVERIFY(w->StatusText(0).isEmpty());
+      QCOMPARE(CellOf(c).Selected, before.Selected);
+      QCOMPARE(CellOf(c).PhotoIndex, before.PhotoIndex);
+      QCOMPARE(App().Engine.MosaicCanvas.Pixel(p.x(), p.y()), pixel);
+      QVERIFY(!App().TileImgPicker->isVisible());
+    }
+    zb::test::GrabIfAsked(*w, "main_window_after_stop");
+
+    // Save and Save Project say why and write nothing; neither does a picture.
+    const fs::path dir = project.parent_path();
+    auto listing = [&] {
+      std::set<std::pair<std::string, fs::file_time_type>> files;
+      for (const fs::directory_entry& e : fs::directory_iterator(dir)) files.emplace(e.path().filename(), e.last_write_time());
+      return files;
+    };
+    const auto files = listing();
+    const int questions = int(dialogs.questions.size());
+    dialogs.answers = {true, true};
+    const int shown = int(dialogs.messages.size());
+    w->SpeedButton4->click();
+    w->SaveProject1->trigger();
+    dialogs.files = {QString::fromStdString((dir / "picture.bmp").string())};
+    w->SpeedButton5->click();
+    QCOMPARE(int(dialogs.questions.size()), questions);
+    QCOMPARE(int(dialogs.messages.size()), shown + 3);
+    for (int m = shown; m < shown + 3; ++m) {
+      QCOMPARE(dialogs.messages[m].caption, QStringLiteral("Caution"));
+      QVERIFY(dialogs.messages[m].text.startsWith(QLatin1String("The mosaic was not drawn to its end")));
+    }
+    QVERIFY(listing() == files);
+    dialogs.answers.clear();
+    dialogs.files.clear();
+
+    // Rendered to its end, the tools act again.
+    QVERIFY(w->OpenProject(project, true));
+    App().RenderMonitor->Timer1Timer();
+    QVERIFY(App().RenderMonitor->LastJobSucceeded());
+    w->btseltile->click();
+    QTest::mouseClick(w->dd1, Qt::LeftButton, {}, SurfacePoint(c));
+    QVERIFY(w->StatusText(0).startsWith(QLatin1String("Cell Position: ")));
   }
 };
 

@@ -7,11 +7,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 #include <fstream>
 
 #include "app/startup.h"
@@ -155,7 +158,7 @@ class TestMainWindow : public QObject {
              (QStringList{"Zoom In", "Zoom Out", "Fit to Window", "Actual Size (100 %)"}));
     QCOMPARE(w->Tools1->title(), QStringLiteral("&Tools      "));
     QCOMPARE(plain(texts(w->Tools1)), (QStringList{"Overview", "Cell Picker", "Change Cell - Fast Mode",
-                                                    "Change Cell - Normal Mode", "Make Photo Library", "-",
+                                                    "Change Cell - Normal Mode", "Make Photo Library\u2026", "-",
                                                     "Image Preprocess Tools"}));
     QCOMPARE(w->Help1->title(), QStringLiteral("&Help"));
     QCOMPARE(plain(texts(w->Help1)), (QStringList{"Zorbel Help", "QN Image Tools Help", "-", "Zorbel Home Page",
@@ -390,9 +393,9 @@ class TestMainWindow : public QObject {
     QCOMPARE(dialogs.questions.size(), 2);
     QVERIFY(fs::exists(zb8));
 
-    // The picture, under the name exactly as chosen.
-    const fs::path picture = studio->Root() / "mosaic.picture";
-    dialogs.files.push_back(QString::fromStdString(picture.string()));
+    // The picture, with the extension of the filter left selected.
+    const fs::path picture = studio->Root() / "mosaic.picture.bmp";
+    dialogs.files.push_back(QString::fromStdString((studio->Root() / "mosaic.picture").string()));
     w->SpeedButton5->click();
     QVERIFY(dialogs.filters.back().startsWith(QStringLiteral("Bitmaps (*.bmp);;")));
     TBitmap32 saved;
@@ -415,8 +418,8 @@ class TestMainWindow : public QObject {
     const TBitmap32& canvas = App().Engine.MosaicCanvas;
     const int shown = int(dialogs.messages.size());  // with the monitor's "Mosaic Created"
 
-    // The format follows the extension, else the filter left selected;
-    // BMP stays the default and keeps the name as chosen.
+    // The format follows the extension, else the filter left selected,
+    // whose extension is added; BMP stays the default.
     struct TCase {
       const char* Name;
       const char* Filter;
@@ -428,7 +431,8 @@ class TestMainWindow : public QObject {
         {"b", "JPEG pictures (*.jpg *.jpeg)", "b.jpg", "\xff\xd8\xff"},
         {"c", "TIFF pictures (*.tif *.tiff)", "c.tif", "II*"},
         {"d.jpeg", "PNG pictures (*.png)", "d.jpeg", "\xff\xd8\xff"},
-        {"e", "Bitmaps (*.bmp)", "e", "BM"},
+        {"e", "Bitmaps (*.bmp)", "e.bmp", "BM"},
+        {"f", "", "f.bmp", "BM"},
     };
     for (const TCase& c : cases) {
       dialogs.files.push_back(QString::fromStdString((studio->Root() / c.Name).string()));
@@ -438,6 +442,16 @@ class TestMainWindow : public QObject {
       std::string head(4, '\0');
       in.read(head.data(), 4);
       QVERIFY2(head.rfind(c.Magic, 0) == 0, c.Written);
+    }
+    // With the trim box ticked, the cells' area only (BMP as well).
+    const TRect area = CellsArea(App().Engine.Project);
+    for (const char* name : {"t.png", "t.bmp"}) {
+      dialogs.files.push_back(QString::fromStdString((studio->Root() / name).string()));
+      dialogs.trims.push_back(true);
+      w->SavePictureAs1->trigger();
+      const QImage cut(QString::fromStdString((studio->Root() / name).string()));
+      QCOMPARE(cut.size(), QSize(area.Width(), area.Height()));
+      QCOMPARE(cut.pixel(0, 0) | 0xFF000000u, canvas.Pixel(area.Left, area.Top) | 0xFF000000u);
     }
     QCOMPARE(dialogs.messages.size(), shown);  // no error
     const QImage png(QString::fromStdString((studio->Root() / "a.png").string()));
@@ -617,6 +631,170 @@ class TestMainWindow : public QObject {
     QVERIFY(App().Overview->isVisible());
     w->interfacetimerTimer();
     zb::test::GrabIfAsked(*w, "main_window_mosaic");
+  }
+
+  // The keys scroll the view as soon as a project is shown, however it was
+  // opened, and never press a tool button.
+  void keysScrollTheViewAtOnceAfterOpening_data() {
+    QTest::addColumn<bool>("fromRecentList");
+    QTest::newRow("Load") << false;
+    QTest::newRow("recent list") << true;
+  }
+  void keysScrollTheViewAtOnceAfterOpening() {
+    QFETCH(bool, fromRecentList);
+    const fs::path zb8 = studio->CreateProject();
+    if (fromRecentList) {
+      Start(studio->ProgramDir());
+      w->RememberProject(zb8);
+      program.reset();
+    }
+    Start(studio->ProgramDir());
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    if (fromRecentList) {
+      w->RecentProjects1->actions().at(0)->trigger();
+    } else {
+      dialogs.files.push_back(QString::fromStdString(zb8.string()));
+      QTest::mouseClick(w->SpeedButton3, Qt::LeftButton);
+    }
+    RunRequestedJob();
+    // The mosaic's window has the keyboard again, the overview beside it.
+    QVERIFY(App().Overview->isVisible());
+    QTRY_VERIFY(w->isActiveWindow());
+    // 320 x 240 zoomed in until it is larger than the view, by the buttons.
+    while (w->View.Zoom < 4) QTest::mouseClick(w->sbzoomin, Qt::LeftButton);
+    w->MMHScroll->setValue(0);
+    w->MMVScroll->setValue(0);
+    const int questions = int(dialogs.questions.size()), messages = int(dialogs.messages.size());
+    // As the window system delivers them: to the widget with the focus.
+    QTest::keyClick(w->windowHandle(), Qt::Key_Down);
+    QCOMPARE(w->MMVScroll->value(), w->MMVScroll->singleStep());
+    QVERIFY(w->View.VisibleRect.Top > 0);
+    QTest::keyClick(w->windowHandle(), Qt::Key_Right);
+    QCOMPARE(w->MMHScroll->value(), w->MMHScroll->singleStep());
+    for (Qt::Key k : {Qt::Key_Space, Qt::Key_Return}) QTest::keyClick(w->windowHandle(), k);
+    QCOMPARE(int(dialogs.questions.size()), questions);
+    QCOMPARE(int(dialogs.messages.size()), messages);
+    QCOMPARE(w->focusWidget(), static_cast<QWidget*>(w->dd1));
+    QVERIFY(w->btseltile->isChecked());  // no arrow walked along the tools
+    // A tool button given the focus by any means hands it to the view.
+    w->btfastcg->setFocus();
+    QTRY_COMPARE(w->focusWidget(), static_cast<QWidget*>(w->dd1));
+  }
+
+  // While a job draws, no save of the picture writes the unfinished canvas.
+  void picturesAreRefusedDuringARender() {
+    Start(studio->ProgramDir());
+    dialogs.files.push_back(QString::fromStdString(studio->CreateProject().string()));
+    w->SpeedButton3->click();
+    RunRequestedJob();
+    struct TCase {
+      const char* Name;
+      const char* Filter;
+      bool Button;  // "Save .bmp", else "Save Picture As"
+    };
+    const TCase cases[] = {
+        {"a", "", true},
+        {"b.bmp", "", true},
+        {"c", "Bitmaps (*.bmp)", false},
+        {"d.png", "PNG pictures (*.png)", false},
+        {"e", "TIFF pictures (*.tif *.tiff)", false},
+    };
+    App().Engine.Running = true;
+    for (const TCase& c : cases) {
+      dialogs.files = {QString::fromStdString((studio->Root() / c.Name).string())};
+      dialogs.chosenFilters = {QString::fromLatin1(c.Filter)};
+      const int shown = int(dialogs.messages.size());
+      if (c.Button)
+        w->SpeedButton5->click();
+      else
+        w->SavePictureAs1->trigger();
+      QCOMPARE(int(dialogs.messages.size()), shown + 1);
+      QCOMPARE(dialogs.messages.back().text,
+               QStringLiteral("The mosaic is still being drawn: export it when the render job has ended."));
+      QCOMPARE(dialogs.messages.back().caption, QStringLiteral("Caution"));
+    }
+    App().Engine.Running = false;
+    for (const char* written : {"a", "a.bmp", "b.bmp", "c", "c.bmp", "d.png", "e", "e.tif"})
+      QVERIFY2(!fs::exists(studio->Root() / written), written);
+  }
+
+  // Only what can be opened is taken, and whatever the opening says comes
+  // after the drop has returned.
+  void dropsTakeOnlyProjects() {
+    Start(studio->ProgramDir());
+    const fs::path zb8 = studio->CreateProject();
+    const fs::path empty = studio->Root() / "no project";
+    fs::create_directories(empty);
+    const fs::path damaged = studio->Root() / "damaged" / "project.ZB8";
+    fs::create_directories(damaged.parent_path());
+    std::ofstream(damaged, std::ios::binary) << std::string(300, '\xe1');
+    struct TCase {
+      const char* What;
+      QList<fs::path> Files;
+      bool Taken;
+      const char* Message;  // begins the message shown after the drop
+    };
+    const TCase cases[] = {
+        {"project file", {zb8}, true, nullptr},
+        {"project folder", {zb8.parent_path()}, true, nullptr},
+        {"damaged project file", {damaged}, true, "Damaged project file "},
+        {"picture", {studio->MainImage}, false, nullptr},
+        {"folder without a project", {empty}, false, nullptr},
+        {"two projects", {zb8, zb8}, false, nullptr},
+    };
+    for (const TCase& c : cases) {
+      App().RenderRequested = false;
+      const int shown = int(dialogs.messages.size());
+      QMimeData data;
+      QList<QUrl> urls;
+      for (const fs::path& f : c.Files) urls << QUrl::fromLocalFile(QString::fromStdString(f.string()));
+      data.setUrls(urls);
+      QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      enter.setAccepted(false);
+      QApplication::sendEvent(w, &enter);
+      QVERIFY2(enter.isAccepted() == c.Taken, c.What);
+      QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      drop.setAccepted(false);
+      QApplication::sendEvent(w, &drop);
+      QVERIFY2(drop.isAccepted() == c.Taken, c.What);
+      QVERIFY2(int(dialogs.messages.size()) == shown, c.What);  // nothing inside the drop
+      QVERIFY2(!App().RenderRequested, c.What);
+      QCoreApplication::processEvents();
+      QVERIFY2(App().RenderRequested == (c.Taken && !c.Message), c.What);
+      QVERIFY2(int(dialogs.messages.size()) == shown + (c.Message ? 1 : 0), c.What);
+      if (c.Message) QVERIFY2(dialogs.messages.back().text.startsWith(QLatin1String(c.Message)), c.What);
+    }
+    App().RenderRequested = false;
+  }
+
+  // The tool bar shows every button at the window's narrowest.
+  void toolBarWholeAtTheNarrowestWindow() {
+    Start(studio->ProgramDir());
+    w->resize(100, 600);
+    QTRY_VERIFY(w->width() < 870 + 100);
+    for (QToolButton* b : {w->sbzoomin, w->sbzoomout, w->sbzoomfit, w->sbzoom100})
+      QVERIFY2(b->geometry().right() < w->Panel1->width(), qPrintable(b->text()));
+    zb::test::GrabIfAsked(*w, "main_window_narrowest");
+  }
+
+  // The progress bar is full when the job says it is done.
+  void barIsFullAtTheDoneMessage() {
+    Start(studio->ProgramDir());
+    QList<int> bars;
+    dialogs.onMessage = [&](const zb::test::ScriptedZorbelDialogs::Message&) {
+      bars << App().RenderMonitor->pbar->value();
+    };
+    const fs::path zb8 = studio->CreateProject();
+    QVERIFY(w->OpenProject(zb8, true));
+    RunRequestedJob();
+    QVERIFY(w->OpenProject(zb8, true));
+    RunRequestedJob();
+    QCOMPARE(dialogs.messages.size(), 2);
+    QCOMPARE(dialogs.messages[0].text, QStringLiteral("Mosaic Created"));
+    QCOMPARE(dialogs.messages[1].text, QStringLiteral("Mosaic Loaded"));
+    QCOMPARE(bars, (QList<int>{100, 100}));
+    dialogs.onMessage = nullptr;
   }
 
   void projectOnTheCommandLine() {

@@ -4,11 +4,14 @@
 // its counts, the options and the brief, the refusals of Create, and one
 // whole road per mode (chooser, window, Create, render) whose project equals
 // the one `zorbel-cli create` makes from the same choices.
+#include <QListWidget>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QToolButton>
 #include <QtTest>
 
 #include "cli/cli_project.h"
+#include "gui_test_support_studio.h"
 #include "app/startup.h"
 #include "viewer/main_window.h"
 #include "foundation/file_io.h"
@@ -224,6 +227,7 @@ class TestModeWindows : public QObject {
     QTest::mouseClick(w.btaddfolder, Qt::LeftButton);
     QCOMPARE(w.myphotolist->count(), 9);
 
+
     // Save and load the list; delete a selection.
     const QString list = QString::fromStdString((t.dir.path() / "mine.lst").string());
     t.dialogs.files.push_back(list);
@@ -238,11 +242,92 @@ class TestModeWindows : public QObject {
     QTest::mouseClick(w.btdelselected, Qt::LeftButton);
     QCOMPARE(w.lbmyphotoct->text(), QStringLiteral("Photo Count = 7"));
 
+    // A picture the program does not read tells so in the panel, which
+    // keeps its place: the preview below does not move.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    for (int i = 0; i < w.Tabs->count(); ++i)
+      if (w.Tabs->tabText(i) == QLatin1String("Cell Photos")) w.Tabs->setCurrentIndex(i);
+    w.PhotoTabs->setCurrentIndex(1);
+    auto clickOwn = [&](const char* name) {
+      const QList<QListWidgetItem*> found = w.myphotolist->findItems(QLatin1String(name), Qt::MatchEndsWith);
+      QVERIFY(!found.isEmpty());
+      w.myphotolist->scrollToItem(found[0]);
+      QTest::mouseClick(w.myphotolist->viewport(), Qt::LeftButton, {}, w.myphotolist->visualItemRect(found[0]).center());
+      QApplication::processEvents();
+    };
+    const fs::path longGif = folder / "a picture of the garden in May, kept with a long name.gif";
+    WriteFileBytes(longGif, std::string("GIF89a"));
+    t.dialogs.fileLists.push_back({QString::fromStdString(longGif.string())});
+    QTest::mouseClick(w.btaddfiles, Qt::LeftButton);
+    clickOwn("f.jpg");
+    const int previewTop = w.cellpicov->mapTo(&w, QPoint(0, 0)).y();
+    QVERIFY(w.limgsize->text().endsWith(" pixels"));
+    clickOwn("long name.gif");
+    QVERIFY(w.limgname->text().endsWith(QLatin1String("long name.gif")));
+    QVERIFY(w.limgsize->text().startsWith(QLatin1String("Not used: this type")));
+    QCOMPARE(w.cellpicov->mapTo(&w, QPoint(0, 0)).y(), previewTop);
+    QVERIFY(w.limgsize->heightForWidth(w.limgsize->width()) <= w.limgsize->height());
+    zb::test::GrabIfAsked(w, "beginner_gif_chosen");
+    w.hide();
+
     // The tile window lists tile libraries only.
     QStringList tileLibs;
     for (int i = 0; i < t.tile->liblist->count(); ++i) tileLibs << t.tile->liblist->item(i)->text();
     QCOMPARE(tileLibs, QStringList{"Demo Tiles"});
     QCOMPARE(t.inter->liblist->count(), 6);
+  }
+
+  // Every spin edit with a range of the three windows takes the number as
+  // typed and brings it into its range when the focus leaves: just over the
+  // maximum gives the maximum, just under the minimum the minimum.
+  void rangedSpinEditsComeIntoRangeOnLeaving() {
+    TModeTestApp t;
+    int checked = 0;
+    for (TModeWindow* w : std::initializer_list<TModeWindow*>{t.beginner.get(), t.inter.get(), t.tile.get()}) {
+      w->PrepareShow();
+      w->show();
+      w->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(w));
+      // The tabs that hold a field in front.
+      auto inFront = [w](QWidget* field) {
+        for (QWidget* p = field; p && p != w; p = p->parentWidget())
+          if (auto* tabs = qobject_cast<QTabWidget*>(p->parentWidget() ? p->parentWidget()->parentWidget() : nullptr))
+            if (tabs->indexOf(p) >= 0) tabs->setCurrentWidget(p);
+      };
+      for (QSpinBox* spin : w->findChildren<QSpinBox*>()) {
+        inFront(spin);
+        if (!spin->isVisibleTo(w)) continue;  // the Tile window's hidden page fields
+        const QString name = w->objectName() + QLatin1Char('.') + spin->objectName();
+        const qlonglong over = qlonglong(spin->maximum()) + 1, under = qlonglong(spin->minimum()) - 1;
+        for (const auto& [typed, expected] : {std::pair{over, spin->maximum()}, std::pair{under, spin->minimum()}}) {
+          spin->setFocus(Qt::TabFocusReason);
+          QTRY_VERIFY2(spin->hasFocus(), qPrintable(name));
+          spin->selectAll();
+          QTest::keyClicks(spin, QString::number(typed));
+          QVERIFY2(spin->text() == QString::number(typed), qPrintable(name + ": " + spin->text()));
+          QTest::keyClick(spin, Qt::Key_Tab);
+          QVERIFY2(!spin->hasFocus(), qPrintable(name));
+          QVERIFY2(spin->value() == expected, qPrintable(name + ": " + spin->text()));
+          QVERIFY2(spin->text() == QString::number(expected), qPrintable(name + ": " + spin->text()));
+        }
+        ++checked;
+      }
+      if (w == t.beginner.get()) {
+        // Border Size after use, as the user sees it.
+        inFront(w->ebs);
+        w->ebs->setFocus();
+        w->ebs->selectAll();
+        QTest::keyClicks(w->ebs, QStringLiteral("25"));
+        zb::test::GrabIfAsked(*w, "beginner_border_typed");
+        QTest::keyClick(w->ebs, Qt::Key_Tab);
+        zb::test::GrabIfAsked(*w, "beginner_border_left");
+      }
+      w->hide();
+    }
+    // Beginner: cell width, height, border; Intermediate: also pages,
+    // repeats and differences.
+    QVERIFY(checked >= 3 + 11);
   }
 
   void optionsAndBrief() {

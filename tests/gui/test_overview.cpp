@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The overview window: the worked example, the indicator switch and colour,
 // an empty canvas and a resize.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -55,6 +56,12 @@ class TestOverview : public QObject {
     // Before any mosaic: nothing shown.
     o->show();
     QVERIFY(o->Picture().isNull());
+    // Never so narrow that the button's caption is cut.
+    o->resize(60, 300);
+    QApplication::processEvents();
+    QVERIFY(o->Button1->width() >= o->Button1->sizeHint().width());
+    QVERIFY(o->Button1->geometry().right() < o->Panel1->width());
+    zb::test::GrabIfAsked(*o, "overview_narrowest");
   }
 
   void workedExampleAndIndicator() {
@@ -98,9 +105,9 @@ class TestOverview : public QObject {
     w.ResetScrollBars(2000, 1000);
     w.sboverview->click();
     QVERIFY(o->isVisible());
-    SetImageArea(200, 200);
+    SetImageArea(400, 400);
     w.MMHScroll->setValue(1000);  // the view refreshes the visible overview
-    const double s = 0.1;
+    const double s = 0.2;
     const int left = int(w.View.VisibleRect.Left * s);
     QCOMPARE(w.View.VisibleRect.Left, 1000);
     QCOMPARE(At(left, 0), QColor(Qt::black));

@@ -2,6 +2,7 @@
 // The point editor through its pictures and buttons: drawn when shown,
 // dragging a point past its neighbour, "Default", "Save", "Load" and
 // "Apply".
+#include <QScreen>
 #include <QtTest>
 
 #include "foundation/file_io.h"
@@ -20,6 +21,10 @@ class TestPointEditor : public QObject {
     QVERIFY(e.isVisible());
     QCOMPARE(e.windowTitle(), QStringLiteral("Point Editor"));
     QCOMPARE(e.size(), QSize(567, 430));
+    // In the middle of the screen, as the other windows open.
+    const QRect screen = e.screen()->availableGeometry();
+    QVERIFY2((e.geometry().center() - screen.center()).manhattanLength() < 60,
+             qPrintable(QStringLiteral("%1,%2").arg(e.geometry().x()).arg(e.geometry().y())));
     QCOMPARE(e.Label1->text(), QStringLiteral("Alpha Mainimg Points Setup"));
     QCOMPARE(e.ApplyTarget(), &t.inter->WorkingProject());
     // Drawn as soon as it is shown, not at the first mouse event.

@@ -419,7 +419,7 @@ class TestZoomedView : public QObject {
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(w, &drop);
-    QVERIFY(App().RenderRequested);
+    QTRY_VERIFY(App().RenderRequested);  // once the drop has returned
     App().RenderMonitor->Timer1Timer();
     QVERIFY(App().RenderMonitor->LastJobSucceeded());
     QCOMPARE(entries().first(), QStringLiteral("&1  ") + FromPath(c.parent_path()));

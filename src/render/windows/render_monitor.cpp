@@ -85,6 +85,9 @@ void Tfrendermonitor::Timer1Timer() {
   // the monitor again.
   btstop->hide();
   if (!lastOk_) btclose->show();
+  // The mosaic is shown: the keys go to its window (the monitor's owner),
+  // whose view scrolls with them at once.
+  if (lastOk_ && parentWidget() && parentWidget()->isVisible()) parentWidget()->activateWindow();
   app_.RunAfterJob();
   if (app_.RenderRequested) Timer1->start();
 }
@@ -152,6 +155,7 @@ void Tfrendermonitor::RefreshView(const TBitmap32&) { emit app_.CanvasChanged();
 // out the message and the folder.
 void Tfrendermonitor::JobFinished(const std::string& message) {
   if (app_.Engine.StopRequested) return;
+  pbar->setValue(100);  // the job is done: the bar says so before the message
   // Over the window that owns the monitor (the main window).
   app_.Dialogs->ShowMessage(parentWidget(), QString::fromLocal8Bit(message), QStringLiteral("Done"));
 }
@@ -161,7 +165,8 @@ void Tfrendermonitor::OpenProjectFolder(const std::filesystem::path& folder) {
   app_.Dialogs->ShowFolder(parentWidget(), FromPath(folder));
 }
 
-void Tfrendermonitor::ShowOverview() { app_.ShowOverview(); }
+// Beside the mosaic, leaving the keyboard where it is.
+void Tfrendermonitor::ShowOverview() { app_.ShowOverview(false); }
 
 void Tfrendermonitor::Pause(int milliseconds) {
   const int ms = PauseMilliseconds.value_or(milliseconds);

@@ -58,18 +58,6 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-// The short name FindPaper knows an entry by; empty for separators.
-std::string PaperName(const TPaperEntry& entry) {
-  if (entry.Text == kSeparator) return {};
-  if (!entry.Text.empty() && std::isdigit(static_cast<unsigned char>(entry.Text[0]))) {
-    std::string name;
-    for (char c : entry.Text)
-      if (c != '"' && c != ' ') name += c;
-    return name;
-  }
-  return entry.Text.substr(0, entry.Text.find(' '));
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Digits with at most one point and at least one digit, then an optional
@@ -113,6 +101,17 @@ const TColor32 kPreviewGrey = Color32(128, 128, 128);
 }  // namespace
 
 // ---------------------------------------------------------------- tables
+
+std::string PaperName(const TPaperEntry& entry) {
+  if (entry.Text == kSeparator) return {};
+  if (!entry.Text.empty() && std::isdigit(static_cast<unsigned char>(entry.Text[0]))) {
+    std::string name;
+    for (char c : entry.Text)
+      if (c != '"' && c != ' ') name += c;
+    return name;
+  }
+  return entry.Text.substr(0, entry.Text.find(' '));
+}
 
 const std::vector<TPaperEntry>& PaperList(TSizeWindow window) {
   static const std::vector<TPaperEntry> beginner = MakePaperList(TSizeWindow::Beginner);

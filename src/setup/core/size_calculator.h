@@ -70,6 +70,8 @@ int DefaultPaperIndex(TSizeWindow window);
 // "Custom"), or width x height in inches for the inch sizes ("20x16",
 // "24x16", ...). -1 when none does.
 int FindPaper(TSizeWindow window, std::string_view name);
+// The short name FindPaper knows an entry by; empty for separators.
+std::string PaperName(const TPaperEntry& entry);
 
 struct TPpiEntry {
   std::string Text;  // without trailing blanks

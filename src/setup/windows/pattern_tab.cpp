@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <optional>
 
 #include "gui/zorbel_dialogs.h"
@@ -176,8 +177,36 @@ QWidget* TPatternTab::BuildBorderRow(QWidget* parent) {
   return row;
 }
 
+namespace {
+
+// A spin edit that takes any whole number while it is typed and brings it
+// into its range when the keyboard focus leaves (or Return is pressed): 25
+// typed into 0..20 becomes 20 instead of losing the 5.
+class TRangedSpinBox final : public QSpinBox {
+ public:
+  using QSpinBox::QSpinBox;
+
+ protected:
+  QValidator::State validate(QString& text, int&) const override {
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t == QLatin1String("-") || t == QLatin1String("+")) return QValidator::Intermediate;
+    bool ok = false;
+    const qlonglong v = t.toLongLong(&ok);
+    if (!ok) return QValidator::Invalid;
+    return v >= minimum() && v <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+  }
+  void fixup(QString& text) const override {
+    bool ok = false;
+    const qlonglong v = text.trimmed().toLongLong(&ok);
+    if (ok) text = QString::number(std::clamp<qlonglong>(v, minimum(), maximum()));
+  }
+};
+
+}  // namespace
+
 QSpinBox* TPatternTab::MakeSpin(QWidget* parent, const char* name, int lo, int hi, int value) {
-  auto* spin = Named(new QSpinBox(parent), name);
+  auto* spin = Named(new TRangedSpinBox(parent), name);
+  spin->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
   spin->setRange(lo, hi);
   spin->setValue(value);
   spin->setMinimumWidth(70);

@@ -121,10 +121,13 @@ QWidget* TPhotoLists::BuildTab(const char* caption) {
   w.limgname = Named(Label(QString()), "limgname");
   w.limgsize = Named(Label(QString()), "limgsize");
   w.limgaspect = Named(Label(QString()), "limgaspect");
-  // Caption above value, so a long name or a note fits the panel's width.
+  // Caption above value, so a long name or a note fits the panel's width;
+  // two lines each, whatever they hold, so the panel below never moves.
   for (QLabel* value : {w.limgname, w.limgsize, w.limgaspect}) {
     value->setWordWrap(true);
     value->setMinimumWidth(200);
+    value->setFixedHeight(2 * value->fontMetrics().lineSpacing() + 2);
+    value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   }
   names->addWidget(Label(QStringLiteral("Image Name ")), 0, 0);
   names->addWidget(w.limgname, 1, 0);
@@ -238,7 +241,7 @@ void TPhotoLists::ShowInfo(const std::string& file, bool show) {
     w.cellpicov->clear();
     w.limgaspect->clear();
     for (QLabel* b : {w.cellpiclevel, w.cinfo1, w.cinfo4, w.cinfo16, w.cinfo64}) b->hide();
-    w.limgsize->setText(QStringLiteral("Format not supported: only BMP, JPEG, PNG, WebP, TIFF, HEIC and AVIF pictures are used"));
+    w.limgsize->setText(QStringLiteral("Not used: this type of picture is not read"));
   } else if (fs::is_regular_file(file, ec)) {
     const TPhotoInfo info = ShowPhotoInfo(file, w.cbmonocells->isChecked(), w.cbmorecolor->isChecked(),
                                           w.cellpicov->width(), w.cellpicov->height());

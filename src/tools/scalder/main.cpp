@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
       "Opens the window that scales every picture of a folder to fit a size and saves it as JPEG.\n";
   if (const int answered = zb::AnswerInfoOption(argc, argv, "scalder", usage); answered >= 0)
     return answered;
+  if (const int wrong = zb::CheckWindowArguments(argc, argv, 0, usage); wrong >= 0) return wrong;
   QApplication app(argc, argv);
   if (QCoreApplication::arguments().size() > 1) {
     std::fputs(usage, stderr);

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
       "Opens the window that sorts the pictures of a folder into folders by aspect ratio.\n";
   if (const int answered = zb::AnswerInfoOption(argc, argv, "sortling", usage); answered >= 0)
     return answered;
+  if (const int wrong = zb::CheckWindowArguments(argc, argv, 0, usage); wrong >= 0) return wrong;
   QApplication app(argc, argv);
   if (QCoreApplication::arguments().size() > 1) {
     std::fputs(usage, stderr);

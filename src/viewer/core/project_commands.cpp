@@ -36,6 +36,7 @@ TOpenProjectResult OpenProjectFile(TRenderEngine& engine, const fs::path& file, 
     }
     engine.Project = std::move(project);
     engine.RenderCellImgList = std::move(list);
+    engine.MosaicDrawn = false;  // the canvas shows another project until its job
     result.Kind = TOpenProjectResult::TKind::Opened;
   } catch (const std::exception& e) {
     result.Message = e.what();
@@ -53,6 +54,20 @@ fs::path ProjectFileFromArgument(const fs::path& argument) {
     if (name == "project.zb8" && entry.is_regular_file(ec)) return entry.path();
   }
   return argument / "project.ZB8";
+}
+
+std::optional<fs::path> DroppedProjectFile(const fs::path& dropped) {
+  std::error_code ec;
+  if (fs::is_directory(dropped, ec)) {
+    const fs::path file = ProjectFileFromArgument(dropped);
+    if (fs::is_regular_file(file, ec)) return file;
+    return std::nullopt;
+  }
+  std::string extension = dropped.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  if (extension == ".zb8" && fs::is_regular_file(dropped, ec)) return dropped;
+  return std::nullopt;
 }
 
 bool FolderExists(const fs::path& folder) {

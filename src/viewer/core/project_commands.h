@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "render/render_job.h"
@@ -34,6 +35,11 @@ TOpenProjectResult OpenProjectFile(TRenderEngine& engine, const std::filesystem:
 // named project.zb8 in it (any letter case; project.ZB8 when there is none),
 // anything else is taken as the file itself.
 std::filesystem::path ProjectFileFromArgument(const std::filesystem::path& argument);
+
+// The project file a file or folder dropped on the main window opens: a
+// .zb8 file itself, a folder its project file when it has one; nothing for
+// anything else (a picture, a folder without a project).
+std::optional<std::filesystem::path> DroppedProjectFile(const std::filesystem::path& dropped);
 
 // True when `folder` names an existing folder (the "Save", "Show Files" and
 // "ToolBox" commands act only then).
