@@ -2,7 +2,6 @@
 #include "viewer/main_window.h"
 
 #include <QAction>
-#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDragEnterEvent>
@@ -17,7 +16,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenuBar>
+#include <QMenu>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolButton>
@@ -26,10 +25,10 @@
 #include <cmath>
 
 #include "gui/gui_support.h"
-#include "gui/toolbar_pictures.h"
 #include "gui/zorbel_dialogs.h"
 #include "imaging/image_files.h"
 #include "model/project_files.h"
+#include "viewer/main_window_menus.h"
 #include "viewer/make_library_window.h"
 #include "viewer/core/project_commands.h"
 #include "viewer/mosaic_view.h"
@@ -41,14 +40,6 @@ namespace zb {
 namespace {
 
 const QString kProjectFilter = QStringLiteral("Zorbel8 Project file (*.zb8)");
-
-QFrame* Separator(QWidget* parent, int x) {
-  auto* line = new QFrame(parent);
-  line->setFrameShape(QFrame::VLine);
-  line->setFrameShadow(QFrame::Sunken);
-  line->setGeometry(x, 10, 4, 53);
-  return line;
-}
 
 // A status bar panel that shortens its text in the middle when the panel is
 // too narrow, so a long file name keeps its folder's start and its own name
@@ -86,11 +77,11 @@ TForm1::TForm1(TZorbelShared& app, QWidget* parent) : QMainWindow(parent), app_(
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   setCentralWidget(central);
-  BuildToolBar();
+  BuildMainToolBar(*this);
   BuildWorkArea();
   column->addWidget(Panel1);
   column->addWidget(panelback, 1);
-  BuildMenus();
+  BuildMainMenus(*this);
   BuildStatusBar();
 
   interfacetimer = new QTimer(this);
@@ -108,82 +99,6 @@ TForm1::TForm1(TZorbelShared& app, QWidget* parent) : QMainWindow(parent), app_(
 }
 
 TForm1::~TForm1() = default;
-
-QToolButton* TForm1::ToolButton(const char* name, const char* caption, int x, int picture) {
-  auto* b = MakeNamed<QToolButton>(Panel1, name, x, 8, 57, 57);
-  b->setText(QString::fromLatin1(caption));
-  b->setIcon(ToolbarPicture(TToolbarPicture(picture)));
-  b->setIconSize(QSize(32, 32));
-  b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  b->setAutoRaise(true);  // flat
-  // The keys belong to the view: a click on a button leaves them there, and
-  // a button that is given the focus all the same hands it on (eventFilter),
-  // so an arrow key never walks along the tools.
-  b->setFocusPolicy(Qt::NoFocus);
-  b->installEventFilter(this);
-  QFont small = b->font();
-  small.setPixelSize(10);  // the longest caption fits the button
-  b->setFont(small);
-  return b;
-}
-
-void TForm1::BuildToolBar() {
-  Panel1 = new QWidget(this);
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->setFixedHeight(73);
-  using P = TToolbarPicture;
-  SpeedButton1 = ToolButton("SpeedButton1", "New", 8, int(P::New));
-  SpeedButton3 = ToolButton("SpeedButton3", "Load", 65, int(P::Load));
-  SpeedButton4 = ToolButton("SpeedButton4", "Save", 122, int(P::Save));
-  SpeedButton5 = ToolButton("SpeedButton5", "Save .bmp", 179, int(P::SaveBitmap));
-  Separator(Panel1, 241);
-  sboverview = ToolButton("sboverview", "Overview", 250, int(P::Overview));
-  SpeedButton2 = ToolButton("SpeedButton2", "Show Files", 307, int(P::ShowFiles));
-  Separator(Panel1, 369);
-  btseltile = ToolButton("btseltile", "Cell Info", 378, int(P::CellInfo));
-  btfastcg = ToolButton("btfastcg", "Change ", 435, int(P::ChangeCell));
-  btcgtile = ToolButton("btcgtile", "Pick Cell", 492, int(P::PickCell));
-  Separator(Panel1, 554);
-  sbtool = ToolButton("sbtool", "ToolBox", 563, int(P::ToolBox));
-  sbhelp = ToolButton("sbhelp", "Help Info", 620, int(P::Help));
-  Separator(Panel1, 682);
-  // The zoom buttons, narrower: the four fit the window's first width.
-  sbzoomin = ToolButton("sbzoomin", "In", 691, int(P::ZoomIn));
-  sbzoomout = ToolButton("sbzoomout", "Out", 735, int(P::ZoomOut));
-  sbzoomfit = ToolButton("sbzoomfit", "Fit", 779, int(P::ZoomFit));
-  sbzoom100 = ToolButton("sbzoom100", "100 %", 823, int(P::Zoom100));
-  const char* tips[] = {"Zoom In (Ctrl + plus)", "Zoom Out (Ctrl + minus)", "Fit to Window (Ctrl + 0)",
-                        "Actual Size (Ctrl + 1)"};
-  int i = 0;
-  for (QToolButton* b : {sbzoomin, sbzoomout, sbzoomfit, sbzoom100}) {
-    b->setFixedWidth(44);
-    b->setToolTip(QString::fromLatin1(tips[i++]));
-  }
-  // The window is never narrower than its tool bar.
-  Panel1->setMinimumWidth(sbzoom100->geometry().right() + 1 + 3);
-
-  ToolGroup = new QButtonGroup(this);
-  ToolGroup->setExclusive(true);
-  for (QToolButton* b : {btseltile, btfastcg, btcgtile}) {
-    b->setCheckable(true);
-    ToolGroup->addButton(b);
-    connect(b, &QToolButton::clicked, this, &TForm1::ToolButtonClick);
-  }
-  btseltile->setChecked(true);
-
-  connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
-  connect(SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
-  connect(SpeedButton4, &QToolButton::clicked, this, &TForm1::SpeedButton4Click);
-  connect(SpeedButton5, &QToolButton::clicked, this, &TForm1::SpeedButton5Click);
-  connect(sboverview, &QToolButton::clicked, this, &TForm1::sboverviewClick);
-  connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
-  connect(sbtool, &QToolButton::clicked, this, &TForm1::sbtoolClick);
-  connect(sbhelp, &QToolButton::clicked, this, &TForm1::sbhelpClick);
-  connect(sbzoomin, &QToolButton::clicked, this, &TForm1::ZoomIn);
-  connect(sbzoomout, &QToolButton::clicked, this, &TForm1::ZoomOut);
-  connect(sbzoomfit, &QToolButton::clicked, this, &TForm1::FitToWindow);
-  connect(sbzoom100, &QToolButton::clicked, this, &TForm1::ActualSize);
-}
 
 void TForm1::BuildWorkArea() {
   panelback = new QWidget(this);
@@ -218,77 +133,6 @@ void TForm1::BuildWorkArea() {
   dd1->OnMouseUp = [this](Qt::MouseButton b, int x, int y) { dd1MouseUp(b, x, y); };
   dd1->OnWheel = [this](QPoint d, Qt::KeyboardModifiers m, int x, int y) { dd1Wheel(d, m, x, y); };
   dd1->OnResized = [this] { FormResize(); };
-}
-
-void TForm1::BuildMenus() {
-  QMenuBar* bar = menuBar();
-  bar->setObjectName(QStringLiteral("MainMenu1"));
-  // Every caption carries a mnemonic ("&" before its letter); the commands
-  // used most have shortcuts too.
-  auto item = [this](QMenu* menu, const char* name, const char* text, void (TForm1::*slot)(),
-                     QList<QKeySequence> keys = {}) {
-    QAction* a = menu->addAction(QString::fromLatin1(text));
-    a->setObjectName(QString::fromLatin1(name));
-    a->setShortcuts(keys);
-    connect(a, &QAction::triggered, this, slot);
-    return a;
-  };
-  auto menu = [bar](const char* name, const char* title) {
-    QMenu* m = bar->addMenu(QString::fromLatin1(title));
-    m->setObjectName(QString::fromLatin1(name));
-    return m;
-  };
-  using K = QKeySequence;
-  MosaicProjects1 = menu("MosaicProjects1", "&Mosaic Projects    ");
-  NewProject1 = item(MosaicProjects1, "NewProject1", "&New Project", &TForm1::NewProject1Click, {K::New});
-  OpenProject1 = item(MosaicProjects1, "OpenProject1", "&Open Project", &TForm1::OpenProject1Click, {K::Open});
-  RecentProjects1 = MosaicProjects1->addMenu(QStringLiteral("&Recent Projects"));
-  RecentProjects1->setObjectName(QStringLiteral("RecentProjects1"));
-  SaveProject1 = item(MosaicProjects1, "SaveProject1", "&Save Project", &TForm1::SaveProject1Click, {K::Save});
-  MosaicProjects1->addSeparator();
-  SavePictureAs1 = item(MosaicProjects1, "SavePictureAs1", "Save &Picture As", &TForm1::SavePictureAs1Click,
-                        {K(Qt::CTRL | Qt::SHIFT | Qt::Key_S)});
-  ExportWebMosaic1 =
-      item(MosaicProjects1, "ExportWebMosaic1", "Export &Web Mosaic", &TForm1::ExportWebMosaic1Click);
-  ExportWebMosaic1->setText(QStringLiteral("Export &Web Mosaic\u2026"));  // with the ellipsis
-  MosaicProjects1->addSeparator();
-  Exit1 = item(MosaicProjects1, "Exit1", "E&xit", &TForm1::Exit1Click, {K(Qt::CTRL | Qt::Key_Q)});
-
-  Edit1 = menu("Edit1", "&Edit");
-  Undo1 = item(Edit1, "Undo1", "&Undo", &TForm1::UndoCellChange, {K::Undo});
-  Redo1 = item(Edit1, "Redo1", "&Redo", &TForm1::RedoCellChange,
-               {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), K(Qt::CTRL | Qt::Key_Y)});
-  connect(Edit1, &QMenu::aboutToShow, this, &TForm1::UpdateEditCommands);
-
-  View1 = menu("View1", "&View");
-  ZoomIn1 = item(View1, "ZoomIn1", "Zoom &In", &TForm1::ZoomIn,
-                 {K(Qt::CTRL | Qt::Key_Plus), K(Qt::CTRL | Qt::Key_Equal)});
-  ZoomOut1 = item(View1, "ZoomOut1", "Zoom &Out", &TForm1::ZoomOut, {K(Qt::CTRL | Qt::Key_Minus)});
-  FitToWindow1 = item(View1, "FitToWindow1", "&Fit to Window", &TForm1::FitToWindow, {K(Qt::CTRL | Qt::Key_0)});
-  ActualSize1 = item(View1, "ActualSize1", "&Actual Size (100 %)", &TForm1::ActualSize, {K(Qt::CTRL | Qt::Key_1)});
-
-  Tools1 = menu("Tools1", "&Tools      ");
-  Overview1 = item(Tools1, "Overview1", "O&verview", &TForm1::Overview1Click, {K(Qt::Key_F5)});
-  CellPicker1 = item(Tools1, "CellPicker1", "&Cell Picker", &TForm1::CellPicker1Click, {K(Qt::Key_F2)});
-  ChangeCellFastMode1 = item(Tools1, "ChangeCellFastMode1", "Change Cell - &Fast Mode",
-                             &TForm1::ChangeCellFastMode1Click, {K(Qt::Key_F3)});
-  ChangeCellNormalMode1 = item(Tools1, "ChangeCellNormalMode1", "Change Cell - &Normal Mode",
-                               &TForm1::ChangeCellNormalMode1Click, {K(Qt::Key_F4)});
-  MakePhotoLibrary1 = item(Tools1, "MakePhotoLibrary1", "&Make Photo Library", &TForm1::ShowMakeLibrary);
-  MakePhotoLibrary1->setText(QStringLiteral("&Make Photo Library\u2026"));  // it opens a window
-  Tools1->addSeparator();
-  ImagePreprocessTools1 = item(Tools1, "ImagePreprocessTools1", "&Image Preprocess Tools",
-                               &TForm1::ImagePreprocessTools1Click, {K(Qt::CTRL | Qt::Key_T)});
-
-  Help1 = menu("Help1", "&Help");
-  ZorbelHelp1 = item(Help1, "ZorbelHelp1", "Zorbel &Help", &TForm1::ZorbelHelp1Click, {K(Qt::Key_F1)});
-  QNImageToolsHelp1 = item(Help1, "QNImageToolsHelp1", "&QN Image Tools Help", &TForm1::QNImageToolsHelp1Click);
-  Help1->addSeparator();
-  ZorbelHomePage1 = item(Help1, "ZorbelHomePage1", "Zorbel Home &Page", &TForm1::ZorbelHomePage1Click);
-  ZorbelSupportForum1 =
-      item(Help1, "ZorbelSupportForum1", "Zorbel &Support Forum", &TForm1::ZorbelSupportForum1Click);
-  Help1->addSeparator();
-  About1 = item(Help1, "About1", "&About", &TForm1::About1Click);
 }
 
 void TForm1::BuildStatusBar() {

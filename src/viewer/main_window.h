@@ -260,11 +260,9 @@ class TForm1 : public QMainWindow {
   void dropEvent(QDropEvent*) override;
 
  private:
-  void BuildToolBar();
+  // The tool bar and the menus are built by main_window_menus.
   void BuildWorkArea();
-  void BuildMenus();
   void BuildStatusBar();
-  QToolButton* ToolButton(const char* name, const char* caption, int x, int picture);
   bool OpenProjectNow(const std::filesystem::path& file, bool checkVersion);
   // Why the cell tools cannot act now (a job runs, or the last one ended
   // before the mosaic was drawn); empty when they can.

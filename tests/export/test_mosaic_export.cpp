@@ -487,21 +487,34 @@ TEST(MosaicExport, ManyPagesAreReadWithinAFewOpenFiles) {
   }
   EXPECT_TRUE(ReadBack(out).Pixels == RgbOf(TestMosaic(project.MosaicWidth, project.MosaicHeight)).Pixels);
 
-  const auto message = [&](const TzbProject07& p) -> std::string {
+  // The failure is kept and read only after the files are closed again:
+  // UBSan's check of an object's type opens a pipe, which fails while every
+  // file the process may open is taken.
+  const auto failure = [&](const TzbProject07& p) -> std::exception_ptr {
     try {
       TMosaicPicture::FromPages(p);
-    } catch (const ExportError& e) {
-      return e.what();
+    } catch (const ExportError&) {
+      return std::current_exception();
+    }
+    return nullptr;
+  };
+  const auto textOf = [](const std::exception_ptr& e) -> std::string {
+    try {
+      if (e) std::rethrow_exception(e);
+    } catch (const ExportError& error) {
+      return error.what();
     }
     return "";
   };
+  const auto message = [&](const TzbProject07& p) { return textOf(failure(p)); };
   const fs::path page = PageFilePath(project, grid, 3, 2);
   {  // every file the process may open is open already
     TLimit limit(64);
     std::vector<int> held;
     for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
-    const std::string text = message(project);
+    const std::exception_ptr error = failure(project);
     for (int fd : held) ::close(fd);
+    const std::string text = textOf(error);
     EXPECT_EQ(text, "Cannot open page file " + PageFilePath(project, grid, 0, 0).string() + ": " +
                         std::strerror(EMFILE));
   }

@@ -374,8 +374,11 @@ TEST(RenderJob, ReopenedPagesAreReplacedOnlyByAWholeDifferentDrawing) {
   Events back;
   open(back);
   const std::vector<ino_t> now = inodes();
+  // (The lost page's file is new, though it may get the freed inode back.)
   for (std::size_t i = 0; i < pages.size(); ++i) {
-    EXPECT_EQ(now[i] != written[i], i == 4) << pages[i];
+    if (i != 4) {
+      EXPECT_EQ(now[i], written[i]) << pages[i];
+    }
     EXPECT_TRUE(ReadAll(pages[i]) == bytes[i]) << pages[i];
   }
 }
