@@ -15,7 +15,6 @@ namespace zb::cli {
 
 struct TExportCommand {
   bool Help = false;
-  int Threads = 0;  // --threads N; 0: the default
   std::string Project;
   std::string Output;  // the picture file, or the folder with Web
   bool Web = false;

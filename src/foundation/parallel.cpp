@@ -46,7 +46,9 @@ int EnvironmentThreads() {
 // asks for more threads than there are (a test of contention).
 tbb::task_arena& ArenaOf(int threads) {
   static std::mutex mutex;
-  static std::map<int, tbb::task_arena*> arenas;
+  // Never destroyed (nor what they hold): threads may still use them while
+  // the program's statics go.
+  static auto& arenas = *new std::map<int, tbb::task_arena*>;
   static int allowed = 0;
   static const int registered =
       pthread_atfork(nullptr, nullptr, [] { forkedAfterStart.store(true); });
@@ -54,7 +56,7 @@ tbb::task_arena& ArenaOf(int threads) {
   std::lock_guard lock(mutex);
   if (threads > allowed && threads > tbb::this_task_arena::max_concurrency()) {
     // Never destroyed: a global_control must outlive the pool's last use.
-    static std::vector<tbb::global_control*> controls;
+    static auto& controls = *new std::vector<tbb::global_control*>;
     controls.push_back(
         new tbb::global_control(tbb::global_control::max_allowed_parallelism, std::size_t(threads)));
     allowed = threads;
@@ -174,7 +176,7 @@ void TPreparedInOrder::Await(std::int64_t i) {
   if (!Settle(i, true)) prepare_(i);
 }
 
-bool TPreparedInOrder::AwaitIfTaken(std::int64_t i) { return state_ && Settle(i, false); }
+bool TPreparedInOrder::Ready(std::int64_t i) { return state_ && Settle(i, false); }
 
 bool TPreparedInOrder::Settle(std::int64_t i, bool prepareHere) {
   TState& s = *state_;
@@ -190,9 +192,21 @@ bool TPreparedInOrder::Settle(std::int64_t i, bool prepareHere) {
     }
     ch.end = j;
   };
-  // Hand the chunks up to `window` ahead of this one to the threads.
+  // Hand the chunks up to `window` ahead of this one to the threads. The
+  // chunk `window` before shares its slots: one the caller passed is never
+  // taken now, and one a thread still works on (left by Ready) is waited for.
   while (s.submitted < s.chunks && s.submitted < c + s.window && !s.stop.load()) {
     const std::int64_t k = s.submitted++;
+    if (k >= s.window) {
+      TState::TChunk& before = s.list[std::size_t(k - s.window)];
+      int waiting = 0;
+      if (!before.state.compare_exchange_strong(waiting, 3) && waiting == 1) {
+        std::unique_lock lock(s.mutex);
+        s.waitingFor = k - s.window;
+        s.wake.wait(lock, [&] { return before.state.load() != 1; });
+        s.waitingFor = -1;
+      }
+    }
     {
       std::lock_guard lock(s.mutex);
       ++s.running;
@@ -214,9 +228,18 @@ bool TPreparedInOrder::Settle(std::int64_t i, bool prepareHere) {
     if (!prepareHere) return false;
     run(c);
     ch.state.store(2);
-  } else if (expected == 3) {
+  } else if (expected == 3 || (expected == 1 && !prepareHere)) {
     return false;
   } else if (expected != 2) {
+    // While a thread works on this chunk, the caller (one of the threads)
+    // prepares the next ones no thread has taken yet, then waits.
+    for (std::int64_t k = c + 1; prepareHere && k < s.submitted && ch.state.load() != 2; ++k) {
+      TState::TChunk& next = s.list[std::size_t(k)];
+      int waiting = 0;
+      if (!next.state.compare_exchange_strong(waiting, 1)) continue;
+      run(k);
+      next.state.store(2);
+    }
     std::unique_lock lock(s.mutex);
     s.waitingFor = c;
     s.wake.wait(lock, [&] { return ch.state.load() == 2; });

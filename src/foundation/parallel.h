@@ -53,10 +53,11 @@ class TPreparedInOrder {
   TPreparedInOrder& operator=(const TPreparedInOrder&) = delete;
 
   void Await(std::int64_t i);
-  // The same when a thread has taken item i's chunk (waits for it); false
-  // at once, preparing nothing, when none has: that chunk is then left to
-  // the caller, and so is every item when nothing is prepared ahead.
-  bool AwaitIfTaken(std::int64_t i);
+  // True when a thread has prepared item i already (rethrowing what it
+  // threw); false at once otherwise, and the caller makes the item itself:
+  // a chunk no thread has taken is then left to the caller, one a thread is
+  // on is finished there and not used. With nothing prepared ahead, false.
+  bool Ready(std::int64_t i);
   void Stop();
   std::int64_t Slots() const { return slots_; }
   std::int64_t Count() const { return count_; }
@@ -65,7 +66,8 @@ class TPreparedInOrder {
 
  private:
   struct TState;
-  // Waits for item i as Await does; false when it is the caller's to make.
+  // Waits for item i as Await does (Ready: only when it is prepared); false
+  // when it is the caller's to make.
   bool Settle(std::int64_t i, bool prepareHere);
   std::int64_t count_ = 0, slots_ = 0;
   int threads_ = 0;

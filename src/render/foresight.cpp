@@ -69,8 +69,8 @@ const TMatcher::TForeseenCell* TMatcher::TakeForeseen(const TCellRef& ref, std::
     StopForeseeing();
     return nullptr;
   }
-  // A cell no thread has taken up yet is searched here as without them.
-  const bool made = fs.prepared->AwaitIfTaken(std::int64_t(j));
+  // A cell the threads have not finished is searched here as without them.
+  const bool made = fs.prepared->Ready(std::int64_t(j));
   fs.expected = j + 1;
   return made ? &fs.ring[j % fs.ring.size()] : nullptr;
 }

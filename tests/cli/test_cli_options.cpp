@@ -103,10 +103,7 @@ TEST(CliOptions, GoodCommandLinesSetTheirFields) {
          EXPECT_EQ(c.Target, "proj");
          EXPECT_EQ(c.Seed, 4294967295u);
          EXPECT_FALSE(c.SafeMode);
-         EXPECT_EQ(c.Threads, 0);
        }},
-      {{"render", "proj", "--threads", "3"}, [](const TCliCommand& c) { EXPECT_EQ(c.Threads, 3); }},
-      {{"libraries", "--threads=1"}, [](const TCliCommand& c) { EXPECT_EQ(c.Threads, 1); }},
       {{"demo", "out", "--safe-mode"},
        [](const TCliCommand& c) {
          EXPECT_EQ(c.Kind, Kind::Demo);
@@ -191,7 +188,6 @@ TEST(CliOptions, BadCommandLinesAreRefusedWithOneLine) {
       {{"render"}, "render needs a PROJECT"},
       {{"render", "p", "--seed", "4294967296"}, "--seed: expected a whole number"},
       {{"demo"}, "demo needs an OUTDIR"},
-      {{"demo", "out", "--threads", "0"}, "--threads: expected a whole number from 1 to 1024"},
       {{"render", "p", "--progress", "--quiet"}, "--progress and --quiet: choose one"},
       {{"libraries", "extra"}, "unexpected argument 'extra' for libraries"},
       {{"libraries", "--quiet"}, "unknown option '--quiet' for libraries"},
