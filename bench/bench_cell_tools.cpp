@@ -18,7 +18,7 @@
 #include "imaging/image_files.h"
 #include "library/signature.h"
 #include "render/compositing.h"
-#include "viewer/core/cell_tools.h"
+#include "viewer/cell_tools.h"
 
 namespace fs = std::filesystem;
 using namespace zb;

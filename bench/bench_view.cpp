@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "viewer/core/view_pyramid.h"
+#include "viewer/view_pyramid.h"
 
 using namespace zb;
 

@@ -16,7 +16,7 @@
 #include "model/curve_file.h"
 #include "foundation/ini_file.h"
 #include "model/project.h"
-#include "viewer/core/program_config.h"
+#include "viewer/program_config.h"
 
 namespace fs = std::filesystem;
 

@@ -50,9 +50,9 @@
 
 #include "cli/cli_option_table.h"
 #include "cli/cli_project.h"
-#include "app/startup.h"
-#include "curves/point_editor.h"
-#include "gui/zorbel_dialogs.h"
+#include "app/windows/startup.h"
+#include "curves/windows/point_editor.h"
+#include "gui/windows/zorbel_dialogs.h"
 #include "imaging/bitmap32.h"
 #include "imaging/image_files.h"
 #include "render/random.h"
@@ -63,9 +63,9 @@
 #include "setup/windows/mode_window.h"
 #include "setup/windows/tile_window.h"
 #include "shot_paths.h"
-#include "viewer/main_window.h"
-#include "viewer/make_library_window.h"
-#include "viewer/overview_window.h"
+#include "viewer/windows/main_window.h"
+#include "viewer/windows/make_library_window.h"
+#include "viewer/windows/overview_window.h"
 #include "zb_version.h"
 
 namespace fs = std::filesystem;

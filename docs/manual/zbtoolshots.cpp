@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "shot_paths.h"
-#include "tools/common/tool_dialogs.h"
-#include "tools/scalder/scalder_window.h"
-#include "tools/sortling/sortling_window.h"
+#include "tools/common/windows/tool_dialogs.h"
+#include "tools/scalder/windows/scalder_window.h"
+#include "tools/sortling/windows/sortling_window.h"
 
 namespace fs = std::filesystem;
 

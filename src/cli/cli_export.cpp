@@ -17,7 +17,7 @@
 #include "model/mask_catalogue.h"
 #include "model/project_files.h"
 #include "render/render_job.h"
-#include "viewer/core/project_commands.h"
+#include "viewer/project_commands.h"
 
 namespace fs = std::filesystem;
 

@@ -19,8 +19,8 @@
 #include "cli/cli_progress.h"
 #include "imaging/bitmap32.h"
 #include "model/project.h"
-#include "setup/core/mode_settings.h"
-#include "setup/core/size_calculator.h"
+#include "setup/mode_settings.h"
+#include "setup/size_calculator.h"
 
 namespace zb::cli {
 

@@ -19,8 +19,8 @@
 #include "imaging/resample.h"
 #include "library/catalogue.h"
 #include "model/project.h"
-#include "setup/core/mode_settings.h"
-#include "setup/core/size_calculator.h"
+#include "setup/mode_settings.h"
+#include "setup/size_calculator.h"
 
 namespace zb::cli {
 

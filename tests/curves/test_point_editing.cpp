@@ -3,7 +3,7 @@
 // them, and the preview bars.
 #include <gtest/gtest.h>
 
-#include "curves/core/point_editing.h"
+#include "curves/point_editing.h"
 
 namespace zb {
 namespace {

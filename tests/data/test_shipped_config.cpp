@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "generate_config.h"
-#include "viewer/core/program_config.h"
+#include "viewer/program_config.h"
 #include "imaging/image_files.h"
 #include "library/catalogue.h"
 #include "model/mask_catalogue.h"

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "gui/zorbel_dialogs.h"
+#include "gui/windows/zorbel_dialogs.h"
 
 namespace zb::test {
 

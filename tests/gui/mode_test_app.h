@@ -12,10 +12,10 @@
 #include <fstream>
 #include <memory>
 
-#include "curves/point_editor.h"
+#include "curves/windows/point_editor.h"
 #include "foundation/ini_file.h"
 #include "generate_config.h"
-#include "app/zorbel_app.h"
+#include "app/windows/zorbel_app.h"
 #include "gui_test_support.h"
 #include "imaging/image_files.h"
 #include "imaging/jpeg_codec.h"

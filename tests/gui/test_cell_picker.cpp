@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/zorbel_app.h"
+#include "app/windows/zorbel_app.h"
 #include "gui_test_support.h"
-#include "viewer/cell_picker.h"
+#include "viewer/windows/cell_picker.h"
 #include "viewer/cell_studio.h"
 
 namespace zb {

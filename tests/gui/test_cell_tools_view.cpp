@@ -13,15 +13,15 @@
 #include <cstring>
 #include <set>
 
-#include "app/startup.h"
+#include "app/windows/startup.h"
 #include "gui_test_support.h"
 #include "gui_test_support_studio.h"
 #include "render/reports.h"
 #include "render/windows/render_monitor.h"
-#include "viewer/cell_picker.h"
+#include "viewer/windows/cell_picker.h"
 #include "viewer/cell_studio.h"
-#include "viewer/main_window.h"
-#include "viewer/mosaic_view.h"
+#include "viewer/windows/main_window.h"
+#include "viewer/windows/mosaic_view.h"
 
 // GCC 12 warns, falsely, of overlapping copies inside std::string's
 // operators where it inlines them into this file (GCC bug 105329).

@@ -17,7 +17,7 @@
 #include <QUrl>
 #include <fstream>
 
-#include "app/startup.h"
+#include "app/windows/startup.h"
 #include "gui_test_support.h"
 #include "gui_test_support_studio.h"
 #include "imaging/image_files.h"
@@ -25,14 +25,14 @@
 #include "model/project_files.h"
 #include "render/windows/render_monitor.h"
 #include "setup/windows/mode_chooser.h"
-#include "viewer/about_window.h"
+#include "viewer/windows/about_window.h"
 #include "foundation/ini_file.h"
-#include "viewer/core/program_config.h"
-#include "viewer/core/project_commands.h"
-#include "viewer/main_window.h"
-#include "viewer/mosaic_view.h"
+#include "viewer/program_config.h"
+#include "viewer/project_commands.h"
+#include "viewer/windows/main_window.h"
+#include "viewer/windows/mosaic_view.h"
 #include "zb_version.h"
-#include "viewer/overview_window.h"
+#include "viewer/windows/overview_window.h"
 
 namespace fs = std::filesystem;
 using namespace zb;

@@ -13,16 +13,16 @@
 #include <QTest>
 #include <fstream>
 
-#include "app/startup.h"
+#include "app/windows/startup.h"
 #include "gui_test_support.h"
 #include "gui_test_support_studio.h"
 #include "imaging/jpeg_codec.h"
 #include "library/catalogue.h"
 #include "library/library_roots.h"
 #include "render/windows/render_monitor.h"
-#include "viewer/main_window.h"
+#include "viewer/windows/main_window.h"
 #include "setup/windows/beginner_window.h"
-#include "viewer/make_library_window.h"
+#include "viewer/windows/make_library_window.h"
 
 namespace fs = std::filesystem;
 using namespace zb;

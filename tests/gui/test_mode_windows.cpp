@@ -12,8 +12,8 @@
 
 #include "cli/cli_project.h"
 #include "gui_test_support_studio.h"
-#include "app/startup.h"
-#include "viewer/main_window.h"
+#include "app/windows/startup.h"
+#include "viewer/windows/main_window.h"
 #include "foundation/file_io.h"
 #include "library/catalogue.h"
 #include "mode_test_app.h"

@@ -9,11 +9,11 @@
 #include <QToolButton>
 #include <QTest>
 
-#include "app/startup.h"
+#include "app/windows/startup.h"
 #include "gui_test_support.h"
 #include "gui_test_support_studio.h"
-#include "viewer/main_window.h"
-#include "viewer/overview_window.h"
+#include "viewer/windows/main_window.h"
+#include "viewer/windows/overview_window.h"
 
 using namespace zb;
 using zb::test::Control;

@@ -9,12 +9,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/startup.h"
+#include "app/windows/startup.h"
 #include "gui_test_support.h"
 #include "gui_test_support_studio.h"
 #include "render/windows/render_monitor.h"
-#include "viewer/main_window.h"
-#include "viewer/overview_window.h"
+#include "viewer/windows/main_window.h"
+#include "viewer/windows/overview_window.h"
 
 namespace fs = std::filesystem;
 using namespace zb;

@@ -24,19 +24,19 @@
 #include <iterator>
 #include <map>
 
-#include "gui/path_text.h"
-#include "app/startup.h"
+#include "gui/windows/path_text.h"
+#include "app/windows/startup.h"
 #include "gui_test_support.h"
 #include "gui_test_support_studio.h"
 #include "imaging/image_files.h"
 #include "model/project_files.h"
 #include "render/windows/render_monitor.h"
-#include "viewer/cell_picker.h"
+#include "viewer/windows/cell_picker.h"
 #include "viewer/cell_studio.h"
-#include "viewer/core/cell_tools.h"
-#include "viewer/main_window.h"
-#include "viewer/mosaic_view.h"
-#include "viewer/overview_window.h"
+#include "viewer/cell_tools.h"
+#include "viewer/windows/main_window.h"
+#include "viewer/windows/mosaic_view.h"
+#include "viewer/windows/overview_window.h"
 
 namespace fs = std::filesystem;
 using namespace zb;

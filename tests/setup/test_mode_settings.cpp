@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "setup/core/mode_settings.h"
+#include "setup/mode_settings.h"
 #include "temp_dir.h"
 
 namespace zb {

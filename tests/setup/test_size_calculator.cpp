@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "setup/core/size_calculator.h"
+#include "setup/size_calculator.h"
 
 #include <gtest/gtest.h>
 

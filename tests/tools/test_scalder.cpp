@@ -15,8 +15,8 @@
 #include <memory>
 
 #include "tool_test_support.h"
-#include "tools/common/about_box.h"
-#include "tools/scalder/scalder_window.h"
+#include "tools/common/windows/about_box.h"
+#include "tools/scalder/windows/scalder_window.h"
 
 namespace fs = std::filesystem;
 

@@ -17,9 +17,9 @@
 #include "imaging/bitmap24.h"
 #include "imaging/pixel_ops.h"
 #include "tool_test_support.h"
-#include "tools/common/about_box.h"
+#include "tools/common/windows/about_box.h"
 #include "tools/sortling/sortling_core.h"
-#include "tools/sortling/sortling_window.h"
+#include "tools/sortling/windows/sortling_window.h"
 
 namespace fs = std::filesystem;
 

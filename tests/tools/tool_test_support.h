@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "tools/common/tool_dialogs.h"
+#include "tools/common/windows/tool_dialogs.h"
 
 class QListWidget;
 class QWidget;

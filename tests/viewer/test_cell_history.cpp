@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "viewer/core/cell_history.h"
+#include "viewer/cell_history.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "temp_dir.h"
 #include "viewer/cell_studio.h"
-#include "viewer/core/cell_tools.h"
+#include "viewer/cell_tools.h"
 
 namespace zb {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "viewer/core/cell_tools.h"
+#include "viewer/cell_tools.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "model/curve_file.h"
 #include "model/project_files.h"
 #include "temp_dir.h"
-#include "viewer/core/program_config.h"
-#include "viewer/core/project_commands.h"
+#include "viewer/program_config.h"
+#include "viewer/project_commands.h"
 
 namespace zb {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "viewer/core/user_settings.h"
+#include "viewer/user_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "imaging/resample.h"
-#include "viewer/core/view_pyramid.h"
+#include "viewer/view_pyramid.h"
 
 namespace zb {
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "viewer/core/view_state.h"
+#include "viewer/view_state.h"
 
 namespace zb {
 namespace {

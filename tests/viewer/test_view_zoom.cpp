@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "viewer/core/view_state.h"
-#include "viewer/core/view_zoom.h"
+#include "viewer/view_state.h"
+#include "viewer/view_zoom.h"
 
 namespace zb {
 namespace {

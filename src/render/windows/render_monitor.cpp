@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "gui/gui_support.h"
-#include "gui/zorbel_dialogs.h"
+#include "gui/windows/gui_support.h"
+#include "gui/windows/zorbel_dialogs.h"
 
 namespace zb {
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "gui/zorbel_shared.h"
+#include "gui/windows/zorbel_shared.h"
 #include "render/render_job.h"
 
 class QLabel;

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <optional>
 
-#include "gui/zorbel_dialogs.h"
-#include "gui/zorbel_shared.h"
+#include "gui/windows/zorbel_dialogs.h"
+#include "gui/windows/zorbel_shared.h"
 #include "model/project_files.h"
 #include "setup/windows/mode_window.h"
 #include "setup/windows/pattern_tab.h"

@@ -5,7 +5,7 @@
 #include <QGroupBox>
 #include <QVBoxLayout>
 
-#include "gui/zorbel_shared.h"
+#include "gui/windows/zorbel_shared.h"
 
 namespace zb {
 

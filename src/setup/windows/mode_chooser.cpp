@@ -6,10 +6,10 @@
 #include <QPainterPath>
 #include <filesystem>
 
-#include "gui/gui_support.h"
-#include "gui/zorbel_shared.h"
-#include "gui/zorbel_dialogs.h"
-#include "setup/core/mode_settings.h"
+#include "gui/windows/gui_support.h"
+#include "gui/windows/zorbel_shared.h"
+#include "gui/windows/zorbel_dialogs.h"
+#include "setup/mode_settings.h"
 #include "setup/windows/window_pictures.h"
 
 namespace zb {

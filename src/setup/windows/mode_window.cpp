@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "gui/gui_support.h"
-#include "gui/zorbel_dialogs.h"
-#include "gui/zorbel_shared.h"
+#include "gui/windows/gui_support.h"
+#include "gui/windows/zorbel_dialogs.h"
+#include "gui/windows/zorbel_shared.h"
 #include "imaging/image_files.h"
 #include "imaging/pixel_ops.h"
 #include "imaging/resample.h"

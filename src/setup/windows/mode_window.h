@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "model/mask_catalogue.h"
-#include "setup/core/mode_settings.h"
+#include "setup/mode_settings.h"
 #include "setup/windows/mode_controls.h"
 
 class QGroupBox;

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "gui/zorbel_dialogs.h"
-#include "gui/zorbel_shared.h"
+#include "gui/windows/zorbel_dialogs.h"
+#include "gui/windows/zorbel_shared.h"
 #include "setup/windows/mode_window.h"
 #include "setup/windows/window_pictures.h"
 

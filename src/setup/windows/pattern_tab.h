@@ -6,7 +6,7 @@
 #pragma once
 
 #include "model/mask_catalogue.h"
-#include "setup/core/mode_settings.h"
+#include "setup/mode_settings.h"
 
 class QGroupBox;
 class QLayout;

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <set>
 
-#include "gui/zorbel_dialogs.h"
-#include "gui/zorbel_shared.h"
+#include "gui/windows/zorbel_dialogs.h"
+#include "gui/windows/zorbel_shared.h"
 #include "imaging/image_files.h"
 #include "library/library_roots.h"
 #include "library/photo_info.h"

@@ -6,7 +6,7 @@
 // recomputations and writes the figures back.
 #pragma once
 
-#include "setup/core/size_calculator.h"
+#include "setup/size_calculator.h"
 
 class QGroupBox;
 class QWidget;
