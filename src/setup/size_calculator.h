@@ -6,8 +6,9 @@
 // the windows show.
 //
 // Two levels:
-//  - pure pieces (tables, page pixels, fit, page count, label texts), each a
-//    plain function;
+//  - pure pieces (number parsing, page pixels, fit, page count, tile sizes),
+//    each a plain function; its lists are in size_tables.h, its label texts
+//    in size_texts.h and the page preview in page_preview.h;
 //  - the three recomputations a window runs on its controls, RecomputeSize,
 //    RecomputeCells and RecomputeTiles. They work on a TSizeControls (the
 //    state of the window's calculator controls, changed in place as the
@@ -31,15 +32,11 @@
 #include "imaging/resample.h"  // TSize
 #include "model/pattern.h"
 #include "model/project.h"
+#include "setup/page_preview.h"
+#include "setup/size_tables.h"
+#include "setup/size_texts.h"
 
 namespace zb {
-
-// Which window's variant of the calculator runs.
-enum class TSizeWindow { Beginner, Intermediate, Tile };
-
-enum class TLengthUnit { Inch = 0, Cm = 1 };  // list "inch", "cm"
-enum class TTileUnit { Inch = 0, Mm = 1 };    // list "inch", "mm"
-enum class TFitMode { BestFit = 0, CropToFill = 1, StretchToFill = 2 };
 
 // A text that should hold a number does not, or a size is too large to be
 // turned into pixels. The windows show the message; the recomputation that
@@ -48,44 +45,6 @@ class TSizeInputError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-// ---------------------------------------------------------------- tables
-
-struct TPaperEntry {
-  std::string Text;  // as listed
-  double Width = 0;  // inches, short side first; 0 for custom entries
-  double Height = 0;
-  bool Custom = false;  // a separator line or the custom entry: sizes come
-                        // from the custom fields
-};
-
-// The paper list of a window: 22 entries in Beginner and Tile, 23 in
-// Intermediate (a second separator after the 40" x 32" entry). The custom
-// entry is the last one.
-const std::vector<TPaperEntry>& PaperList(TSizeWindow window);
-// A2 in Beginner (12) and Intermediate (13), the custom entry in Tile (21).
-int DefaultPaperIndex(TSizeWindow window);
-// The index of the entry a short name names, ignoring case: the first word
-// of the text ("Letter", "Legal", "Tabloid", "A1".."A4", "B1".."B4",
-// "Custom"), or width x height in inches for the inch sizes ("20x16",
-// "24x16", ...). -1 when none does.
-int FindPaper(TSizeWindow window, std::string_view name);
-// The short name FindPaper knows an entry by; empty for separators.
-std::string PaperName(const TPaperEntry& entry);
-
-struct TPpiEntry {
-  std::string Text;  // without trailing blanks
-  int Ppi = 0;
-};
-const std::vector<TPpiEntry>& PpiList();  // 72, 96, 100, 120, 150, 180, 200
-constexpr int kDefaultPpiIndex = 1;       // 96 PPI
-int FindPpi(int ppi);                     // index, -1 when not listed
-
-// "Best Fit", "Crop to fill page", "Stretch to fill page".
-const std::vector<std::string>& FitModeTexts();
-
-// Preview image sizes: 369 x 257 (Beginner, Intermediate), 441 x 321 (Tile).
-TSize PreviewSize(TSizeWindow window);
 
 // ---------------------------------------------------------------- numbers
 
@@ -137,28 +96,6 @@ TMosaicFit FitMosaic(TFitMode mode, TSize page, TSize mainImage);
 // it as a single page too).
 TSize PageCount(TSize mosaic, TSize page);
 
-// ---------------------------------------------------------------- texts
-
-// "2244 x 1584 Pixels"; with megabytes (Intermediate) "2244 x 1584 Pixels
-// = 13MB" with three blanks before "=", MB = w x h x 4 div 1048576.
-std::string MosaicSizeText(TSize mosaic, bool withMegabytes);
-// "Each Page: 4.00MB".
-std::string PageMegabytesText(TSize page);
-// "10.67 inch", "27.09 cm": a page side of `pixels` at `ppi`.
-std::string PageInchText(int pixels, int ppi);
-std::string PageCmText(int pixels, int ppi);
-// "Page Count = 3 x 2 = 6".
-std::string PageCountText(TSize count);
-// "0.66 Inch", "1.69 CM": (pixels x 100 div ppi) / 100 and
-// (pixels x 254 div ppi) / 100, with at most two decimals and no trailing
-// zeros ("0.5 Inch", "1 Inch").
-std::string CellInchText(int pixels, int ppi);
-std::string CellCmText(int pixels, int ppi);
-// "Cell Aspect Ratio = 1.33" (decimals 2) or "... = 1.0000" (decimals 4).
-std::string CellAspectText(long double aspect, int decimals);
-// "2400 cell images will be used to create final mosaic."
-std::string CellCountText(std::int64_t count);
-
 // ---------------------------------------------------------------- tiles
 
 // A tile field that stops the tile-size recomputation: "", "0" or "0.".
@@ -169,28 +106,6 @@ bool TileTextStops(const std::string& text);
 std::string NormalizeTileText(const std::string& text, TTileUnit unit);
 // Inches of a normalized tile field: as entered, or mm / 10 / 2.54.
 long double TileInches(const std::string& text, TTileUnit unit);
-
-// ---------------------------------------------------------------- preview
-
-struct TPreviewLayout {
-  TRect Page;  // white page rectangle; empty when there is no page
-  bool HasMosaic = false;
-  TRect Mosaic;      // black outline, red fill
-  TSize MosaicArea;  // main image area, top-left at Mosaic's corner
-};
-// k = min(preview h / page h, preview w / page w), page' = Trunc(k x page),
-// centred by integer halves; the mosaic likewise inside page' (only with a
-// main image and a mosaic of at least 1 x 1). A page side below 1 gives no
-// page rectangle.
-TPreviewLayout PagePreviewLayout(TSize preview, TSize page, TSize mosaic, bool mainImageLoaded);
-
-// Draws the page preview into `preview` (its size is kept): grey, the white
-// page and, with a main image loaded, the red mosaic rectangle with the main
-// image loaded from project.MainimageFilename (grey when MonochromeMain,
-// cropped to the mosaic aspect when CropMainImage) stretched into it. A
-// missing main image file leaves the red rectangle; a damaged one raises
-// ImageFileError.
-void DrawPagePreview(TBitmap32& preview, TSize page, const TzbProject07& project);
 
 // ---------------------------------------------------------------- recomputations
 
