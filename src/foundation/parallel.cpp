@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <oneapi/tbb/blocked_range.h>
@@ -131,7 +132,7 @@ struct TPreparedInOrder::TState {
   std::mutex mutex;
   std::condition_variable wake;
   std::int64_t waitingFor = -1;  // the chunk the caller waits for
-  std::int64_t running = 0;      // tasks handed to the arena, not yet ended
+  bool stopping = false;         // the caller waits for every taken chunk
   std::int64_t submitted = 0;    // chunks handed to the arena
 };
 
@@ -146,7 +147,7 @@ TPreparedInOrder::TPreparedInOrder(std::int64_t count, std::int64_t chunk, std::
   if (forkedAfterStart.load()) threads = 1;
   if (threads <= 1) return;
   threads_ = threads;
-  state_ = std::make_unique<TState>();
+  state_ = std::make_shared<TState>();
   TState& s = *state_;
   s.chunk = chunk;
   s.window = window;
@@ -160,12 +161,27 @@ TPreparedInOrder::TPreparedInOrder(std::int64_t count, std::int64_t chunk, std::
 
 TPreparedInOrder::~TPreparedInOrder() { Stop(); }
 
+// Waits for the chunks other threads have taken, not for tasks that have not
+// started: their threads may be held by the very work that stops here (a
+// drawing asked for by a libvips thread while the pool's threads wait for
+// libvips), and a task that starts later finds its chunk left and its state
+// kept alive by its own reference.
 void TPreparedInOrder::Stop() {
   if (!state_) return;
   TState& s = *state_;
   s.stop.store(true);
+  for (std::int64_t k = 0; k < s.submitted; ++k) {
+    int waiting = 0;
+    s.list[std::size_t(k)].state.compare_exchange_strong(waiting, 3);
+  }
+  const auto noneTaken = [&] {
+    for (std::int64_t k = 0; k < s.submitted; ++k)
+      if (s.list[std::size_t(k)].state.load() == 1) return false;
+    return true;
+  };
   std::unique_lock lock(s.mutex);
-  s.wake.wait(lock, [&] { return s.running == 0; });
+  s.stopping = true;
+  s.wake.wait(lock, noneTaken);
 }
 
 void TPreparedInOrder::Await(std::int64_t i) {
@@ -207,18 +223,15 @@ bool TPreparedInOrder::Settle(std::int64_t i, bool prepareHere) {
         s.waitingFor = -1;
       }
     }
-    {
-      std::lock_guard lock(s.mutex);
-      ++s.running;
-    }
-    s.arena->enqueue([&s, k, run] {
+    s.arena->enqueue([state = state_, k, run] {
+      TState& s = *state;
       TState::TChunk& ch = s.list[std::size_t(k)];
       int expected = 0;
-      const bool mine = !s.stop.load() && ch.state.compare_exchange_strong(expected, 1);
-      if (mine) run(k);
+      if (s.stop.load() || !ch.state.compare_exchange_strong(expected, 1)) return;
+      run(k);
       std::lock_guard lock(s.mutex);
-      if (mine) ch.state.store(2);
-      if (--s.running == 0 || (mine && s.waitingFor == k)) s.wake.notify_all();
+      ch.state.store(2);
+      if (s.stopping || s.waitingFor == k) s.wake.notify_all();
     });
   }
   if (i < 0) return true;
@@ -270,7 +283,10 @@ void RunAside(const std::function<void()>& work, int periodMs, const std::functi
     work();
     return;
   }
-  ArenaOf(2).enqueue([&] {
+  // A thread of its own, not one of the pool's: the work may wait for other
+  // threads (libvips' own) that in turn ask the pool for work, and a pool
+  // thread held here could be the one that work needs.
+  std::thread aside([&] {
     std::exception_ptr e;
     try {
       work();
@@ -282,6 +298,10 @@ void RunAside(const std::function<void()>& work, int periodMs, const std::functi
     finished = true;
     done.notify_all();
   });
+  struct TJoin {
+    std::thread& thread;
+    ~TJoin() { thread.join(); }
+  } join{aside};
   std::unique_lock lock(mutex);
   while (!done.wait_for(lock, std::chrono::milliseconds(std::max(periodMs, 1)), [&] { return finished; })) {
     lock.unlock();

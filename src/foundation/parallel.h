@@ -73,7 +73,9 @@ class TPreparedInOrder {
   int threads_ = 0;
   std::function<void(std::int64_t)> prepare_;
   std::int64_t next_ = 0;  // with no threads: the next item to prepare here
-  std::unique_ptr<TState> state_;
+  // Shared with the tasks handed to the pool: one that starts only after
+  // Stop (its thread was busy elsewhere) still finds it.
+  std::shared_ptr<TState> state_;
 };
 
 // prepare(i) for every item on the threads, deliver(i) on the calling thread
@@ -84,8 +86,8 @@ void PrepareInOrder(std::int64_t count, std::int64_t chunk, std::int64_t window,
                     const std::function<void(std::int64_t)>& prepare,
                     const std::function<void(std::int64_t)>& deliver, int threads = 0);
 
-// work() on one of the runtime's threads (always another thread than the
-// caller's, whatever the thread count) while the calling thread calls tick()
+// work() on a thread of its own (never one of the pool's, which the work
+// may need, and always another thread than the caller's) while the calling thread calls tick()
 // about every `periodMs` milliseconds until it has ended; rethrows what
 // work() threw. For a long step done elsewhere (a library's own save) whose
 // progress the caller reports.

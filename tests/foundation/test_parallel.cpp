@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -140,6 +141,28 @@ TEST(Parallel, SkippedItemsAndAnEarlyStop) {
   TPreparedInOrder plain(10, 2, 2, [&](std::int64_t i) { made[std::size_t(i)]++; });
   EXPECT_FALSE(plain.Ready(3));
   EXPECT_EQ(made[3], 1);  // from the first round only
+}
+
+// A step run aside that waits for a thread of its own, which in turn asks
+// for work in order (a libvips save whose threads draw the mosaic's rows):
+// the work ends whichever threads of the pool are held, at every count.
+TEST(Parallel, WorkInOrderEndsWhileAStepRunsAside) {
+  for (const int threads : {2, 3, 16}) {
+    TThreads t(threads);
+    std::vector<int> delivered;
+    RunAside(
+        [&] {
+          std::thread drawer([&] {
+            PrepareInOrder(
+                200, 4, 4, [](std::int64_t) { std::this_thread::sleep_for(std::chrono::microseconds(50)); },
+                [&](std::int64_t i) { delivered.push_back(int(i)); });
+          });
+          drawer.join();
+        },
+        1, [] {});
+    ASSERT_EQ(delivered.size(), 200u) << threads;
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(delivered[std::size_t(i)], i);
+  }
 }
 
 }  // namespace
