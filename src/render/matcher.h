@@ -15,74 +15,18 @@
 #include "model/mask_catalogue.h"
 #include "model/project.h"
 #include "render/block_scan.h"
+#include "render/candidate_list.h"
+#include "render/match_kernels.h"
 #include "render/placed_cells.h"
 #include "render/random.h"
 
 namespace zb {
-
-struct MatchResult {
-  std::int32_t Diff = 0;
-  std::uint8_t FlipV = 0;
-  std::uint8_t FlipH = 0;
-  friend bool operator==(const MatchResult&, const MatchResult&) = default;
-};
-
-struct MatchCandidate {
-  std::int32_t Diff = 99999999;
-  std::int32_t Flags = 0;  // byte 0 FlipV, byte 1 FlipH
-  std::int32_t Angle = 0;
-  std::int32_t PhotoIndex = -1;
-  std::int32_t AvgShift = 0;
-  std::int32_t MaxShift = 0;
-  friend bool operator==(const MatchCandidate&, const MatchCandidate&) = default;
-};
-
-constexpr int kCandidateSlots = 100;
-constexpr std::int32_t kNoDiff = 99999999;
-using CandidateList = std::array<MatchCandidate, kCandidateSlots>;
-
-// Position 1..4 of the smallest value; the earliest wins a tie.
-int BestOfFour(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);
-
-// Block difference with a uniform shift of `percent` per cent of the average
-// difference, best allowed orientation.
-MatchResult FlipDifference(const ColorSignature& photo, const ColorSignature& cell, int percent,
-                           bool mono, bool allowH, bool allowV);
-// Block difference of one orientation, no shift, no weights.
-MatchResult OrientedDifference(const ColorSignature& photo, const ColorSignature& cell,
-                               bool flipV, bool flipH, bool mono);
-// Block difference with the curve shift and the mask's block weights, best
-// allowed orientation.
-MatchResult WeightedFlipDifference(const ColorSignature& photo, const ColorSignature& cell,
-                                   const TCurveTable& curve, const LuminanceProfile& weights,
-                                   bool mono, bool allowH, bool allowV);
-
-// Photo average minus cell average per channel, in the order B, G, R; a
-// grey photo compares its luminance with each cell channel.
-std::array<int, 3> PhotoCellOffsets(const ColorSignature& photo, const ColorSignature& cell,
-                                    bool mono);
-// The shift drawn off each offset: d * curve[|d|] / 255, truncated.
-std::array<int, 3> EnhanceShifts(const std::array<int, 3>& offsets, const TCurveTable& curve);
 
 // A cell by layer number 1..7 and index in that layer.
 struct TCellRef {
   int Layer = 0;
   int Index = 0;
   friend bool operator==(const TCellRef&, const TCellRef&) = default;
-};
-
-// The 8 x 8 blocks and the average of a signature, split into channels.
-// Channel order B, G, R, the order in which differences are summed.
-struct TBlocks {
-  std::array<std::array<std::int32_t, 3>, 64> bgr;
-  std::array<std::int32_t, 64> y;
-  std::array<std::int32_t, 3> avg;  // B, G, R
-  std::int32_t avgY;
-};
-// A photo with the floor of its difference from a cell.
-struct TFloorEntry {
-  float floor;
-  int photo;
 };
 
 // The matching state of one render or cell tool: the project with its
