@@ -440,63 +440,68 @@ bool TMatcher::ReplayForeseen(const std::vector<TForeseen>& seen, Eligible eligi
   return true;
 }
 
-int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
-  TLayerCell& cell = project_.Layer(layer).Cells.at(std::size_t(index));
-  BuildRepeatExclusion(cell);
+bool TMatcher::EligibleNow(int p) const { return allowed_[std::size_t(p)] && RepeatLimitOk(p); }
+
+TMatcher::TListSource TMatcher::ListWithoutScan(int layer, int index, const TLayerCell& cell,
+                                                std::uint32_t seed, CandidateList& list) {
   const int n = std::max(info_.PhotoCount, 0);
-  cell.AllowedPhotoCount =
-      std::int32_t(std::count(allowed_.begin(), allowed_.begin() + n, std::uint8_t(1)));
-  const std::uint32_t seed = random_.SeedValue();
-  const std::uint32_t start = random_.Random(std::uint32_t(n));
-  list.fill(MatchCandidate{});
-
-  const bool mono = project_.MonochromeCells, allowH = project_.AllowHFlip,
-             allowV = project_.AllowVFlip;
-  const TBlocks target = Unpack(cell.Signature);
-  const LuminanceProfile& weights = shapes_[std::size_t(std::clamp(layer, 1, 6) - 1)];
-  const int orientations = OrientationsFor(allowH, allowV);
-  const auto eligible = [&](int p) { return allowed_[std::size_t(p)] && RepeatLimitOk(p); };
-  bool ranked = false;   // the list was made from the floors, in order
-  bool scanned = false;  // the list is the one the scan ends with, slot for slot
-  bool floors = false;   // rank_ holds the floors of every photo's difference from the cell
-  if (!Plain) {
-    const TForeseenCell* seen = foresight_ ? TakeForeseen(TCellRef{layer, index}, seed) : nullptr;
-    foreseenMade_ += seen ? 1 : 0;
-    const bool byRank = seen && !seen->searched && !seen->ranked.empty();
-    const bool byScan = seen && !seen->searched && seen->ranked.empty();
-    if (byRank && ListFromRanked(*seen, eligible, list)) {
-      ranked = true;
-      ++foreseenServed_;
-    } else if (byScan &&
-               std::all_of(seen->taken.begin(), seen->taken.end(), [&](int p) { return eligible(p); })) {
-      list = seen->list;
-      ranked = true;
-      ++foreseenServed_;
-    } else if (byScan && ReplayForeseen(seen->seen, eligible, list)) {
-      scanned = true;
-      ++foreseenServed_;
-    } else if (n > 0) {
-      list.fill(MatchCandidate{});
-      PrepareRanking(mono, orientations);
-      ranked = RankCell(layer, cell, eligible, std::size_t(kCandidateSlots), rank_) &&
-               FitsWithoutTies(rank_.found);
-      floors = !ranked && rank_.floorsMade;
-      if (ranked) std::copy(rank_.found.begin(), rank_.found.end(), list.begin());
-    }
+  const auto eligible = [&](int p) { return EligibleNow(p); };
+  TListSource made;
+  const TForeseenCell* seen = foresight_ ? TakeForeseen(TCellRef{layer, index}, seed) : nullptr;
+  foreseenMade_ += seen ? 1 : 0;
+  const bool byRank = seen && !seen->searched && !seen->ranked.empty();
+  const bool byScan = seen && !seen->searched && seen->ranked.empty();
+  if (byRank && ListFromRanked(*seen, eligible, list)) {
+    made.ranked = true;
+    ++foreseenServed_;
+  } else if (byScan &&
+             std::all_of(seen->taken.begin(), seen->taken.end(), [&](int p) { return eligible(p); })) {
+    list = seen->list;
+    made.ranked = true;
+    ++foreseenServed_;
+  } else if (byScan && ReplayForeseen(seen->seen, eligible, list)) {
+    made.scanned = true;
+    ++foreseenServed_;
+  } else if (n > 0) {
+    list.fill(MatchCandidate{});
+    PrepareRanking(project_.MonochromeCells, OrientationsFor(project_.AllowHFlip, project_.AllowVFlip));
+    made.ranked = RankCell(layer, cell, eligible, std::size_t(kCandidateSlots), rank_) &&
+                  FitsWithoutTies(rank_.found);
+    made.floors = !made.ranked && rank_.floorsMade;
+    if (made.ranked) std::copy(rank_.found.begin(), rank_.found.end(), list.begin());
   }
-  // A photo whose floor reaches the worst slot cannot get into the list.
-  const auto refused = [&](int p, std::int32_t bound) {
-    return floors && Reaches(rank_.context, rank_.quick[std::size_t(p)], bound);
-  };
+  return made;
+}
 
-  TWorstSlot worstSlot(list);
+// One cell's scan in the photos' order, from `start` round to it again:
+// the list it fills, with its worst slot, and the cell as the scan sees it.
+struct TMatcher::TCellScan {
+  TMatcher& m;
+  CandidateList& list;
+  const TBlocks& target;
+  const LuminanceProfile& weights;
+  bool mono, allowH, allowV;
+  int orientations;
+  int n;
+  std::uint32_t start;
+  bool floors;  // m.rank_ holds the floors of every photo's difference from the cell
+  TWorstSlot worstSlot{list};
   std::size_t worst = 0;  // the first slot with the greatest Diff
+
+  bool Eligible(int p) const { return m.EligibleNow(p); }
+  // A photo whose floor reaches the worst slot cannot get into the list.
+  bool Refused(int p, std::int32_t bound) const {
+    return floors && Reaches(m.rank_.context, m.rank_.quick[std::size_t(p)], bound);
+  }
+  std::array<int, 3> ShiftOf(int p) {
+    return CurveShift(AverageOffsets(m.PhotoBlocks(p), target, mono), m.project_.EnhanceCurve);
+  }
   // Puts a photo with its orientation result into the list when it beats the
   // worst slot.
-  const auto offer = [&](int p, const MatchResult& r) {
+  void Offer(int p, const MatchResult& r) {
     if (r.Diff >= list[worst].Diff) return;
-    list[worst] = CandidateOf(p, r, target, mono);
-    if (Plain) {
+    list[worst] = m.CandidateOf(p, r, target, mono);
+    if (m.Plain) {
       worst = 0;
       for (std::size_t s = 1; s < list.size(); ++s)
         if (list[s].Diff > list[worst].Diff) worst = s;
@@ -504,83 +509,87 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
       worstSlot.Changed(worst);
       worst = worstSlot.Slot();
     }
-  };
-  if (Plain) {
+  }
+
+  // The plain definition: every eligible photo's blocks summed to the end.
+  void ScanPlain() {
     for (int k = 0; k < n; ++k) {
       const int p = int((start + std::uint32_t(k)) % std::uint32_t(n));
-      if (!eligible(p)) continue;
-      offer(p, Weighted(PhotoBlocks(p), target, project_.EnhanceCurve, weights, mono, allowH, allowV));
-    }
-  } else if (!ranked && !scanned) {
-    // The photos in scan order, two at a time through the vector scan. A
-    // photo is dropped early once its running sums show it cannot beat the
-    // worst slot as it stood before the pair; the list only improves, so a
-    // dropped photo would have been refused anyway.
-    const TCellLanes cellLanes = CellLanesOf(target, weights);
-    const auto shiftOf = [&](int p) {
-      return CurveShift(AverageOffsets(PhotoBlocks(p), target, mono), project_.EnhanceCurve);
-    };
-    if (orientations == kOrient0) {
-      // Without flips, four photos go through the vector unit side by side:
-      // the group of each photo is scanned when the scan first reaches it,
-      // against the worst slot at that moment.
-      const TPhotoLanes* groups = PhotoGroups(mono);
-      if (++stamp_ == 0) {
-        std::fill(groupStamp_.begin(), groupStamp_.end(), 0u);
-        stamp_ = 1;
-      }
-      for (int k = 0; k < n; ++k) {
-        const int p = ScanPhoto(start, k, n);
-        if (!eligible(p)) continue;
-        const std::size_t g = std::size_t(p) / 4;
-        if (groupStamp_[g] != stamp_) {
-          groupStamp_[g] = stamp_;
-          std::int32_t shift[3][4] = {}, out[4];
-          int want = 0;
-          for (int j = 0; j < 4; ++j) {
-            const int photo = int(4 * g) + j;
-            if (photo >= n || !eligible(photo) || refused(photo, list[worst].Diff)) continue;
-            want |= 1 << j;
-            const std::array<int, 3> sh = shiftOf(photo);
-            for (int ch = 0; ch < 3; ++ch) shift[ch][j] = sh[std::size_t(ch)];
-          }
-          const int alive = want ? ScanGroup(groups[g], shift, cellLanes, want, list[worst].Diff, out) : 0;
-          for (int j = 0; j < 4; ++j) groupDiff_[4 * g + std::size_t(j)] = alive & (1 << j) ? out[j] : -1;
-        }
-        const std::int32_t d = groupDiff_[std::size_t(p)];
-        if (d >= 0) offer(p, MatchResult{d, 0, 0});
-      }
-    } else {
-      const TPhotoLanes* lanes = PhotoLanes(mono);
-      int pending = -1;
-      for (int k = 0; k <= n; ++k) {
-        int p = -1;
-        if (k < n) {
-          p = ScanPhoto(start, k, n);
-          if (!eligible(p) || refused(p, list[worst].Diff)) continue;
-        }
-        if (p >= 0 && pending < 0) {
-          pending = p;
-          continue;
-        }
-        if (pending < 0) break;
-        std::int32_t da[4], db[4];
-        const std::int32_t bound = list[worst].Diff;
-        if (p < 0) {
-          if (ScanBlocks(lanes[pending], shiftOf(pending), cellLanes, orientations, bound, da))
-            offer(pending, ChooseOrientation(da, allowH, allowV));
-          break;
-        }
-        const int alive = ScanBlocksPair(lanes[pending], shiftOf(pending), lanes[p], shiftOf(p),
-                                         cellLanes, orientations, bound, da, db);
-        if (alive & 1) offer(pending, ChooseOrientation(da, allowH, allowV));
-        if (alive & 2) offer(p, ChooseOrientation(db, allowH, allowV));
-        pending = -1;
-      }
+      if (!Eligible(p)) continue;
+      Offer(p, Weighted(m.PhotoBlocks(p), target, m.project_.EnhanceCurve, weights, mono, allowH, allowV));
     }
   }
 
-  if (!ranked) SortCandidates(list, Plain);
+  // The vector scans below drop a photo early once its running sums show it
+  // cannot beat the worst slot as it stood when its sums began; the list
+  // only improves, so a dropped photo would have been refused anyway.
+
+  // Without flips, four photos go through the vector unit side by side:
+  // the group of each photo is scanned when the scan first reaches it,
+  // against the worst slot at that moment.
+  void ScanGroups() {
+    const TCellLanes cellLanes = CellLanesOf(target, weights);
+    const TPhotoLanes* groups = m.PhotoGroups(mono);
+    if (++m.stamp_ == 0) {
+      std::fill(m.groupStamp_.begin(), m.groupStamp_.end(), 0u);
+      m.stamp_ = 1;
+    }
+    for (int k = 0; k < n; ++k) {
+      const int p = ScanPhoto(start, k, n);
+      if (!Eligible(p)) continue;
+      const std::size_t g = std::size_t(p) / 4;
+      if (m.groupStamp_[g] != m.stamp_) {
+        m.groupStamp_[g] = m.stamp_;
+        std::int32_t shift[3][4] = {}, out[4];
+        int want = 0;
+        for (int j = 0; j < 4; ++j) {
+          const int photo = int(4 * g) + j;
+          if (photo >= n || !Eligible(photo) || Refused(photo, list[worst].Diff)) continue;
+          want |= 1 << j;
+          const std::array<int, 3> sh = ShiftOf(photo);
+          for (int ch = 0; ch < 3; ++ch) shift[ch][j] = sh[std::size_t(ch)];
+        }
+        const int alive = want ? ScanGroup(groups[g], shift, cellLanes, want, list[worst].Diff, out) : 0;
+        for (int j = 0; j < 4; ++j) m.groupDiff_[4 * g + std::size_t(j)] = alive & (1 << j) ? out[j] : -1;
+      }
+      const std::int32_t d = m.groupDiff_[std::size_t(p)];
+      if (d >= 0) Offer(p, MatchResult{d, 0, 0});
+    }
+  }
+
+  // With flips, the photos two at a time, every allowed orientation at once.
+  void ScanPairs() {
+    const TCellLanes cellLanes = CellLanesOf(target, weights);
+    const TPhotoLanes* lanes = m.PhotoLanes(mono);
+    int pending = -1;
+    for (int k = 0; k <= n; ++k) {
+      int p = -1;
+      if (k < n) {
+        p = ScanPhoto(start, k, n);
+        if (!Eligible(p) || Refused(p, list[worst].Diff)) continue;
+      }
+      if (p >= 0 && pending < 0) {
+        pending = p;
+        continue;
+      }
+      if (pending < 0) break;
+      std::int32_t da[4], db[4];
+      const std::int32_t bound = list[worst].Diff;
+      if (p < 0) {
+        if (ScanBlocks(lanes[pending], ShiftOf(pending), cellLanes, orientations, bound, da))
+          Offer(pending, ChooseOrientation(da, allowH, allowV));
+        break;
+      }
+      const int alive = ScanBlocksPair(lanes[pending], ShiftOf(pending), lanes[p], ShiftOf(p),
+                                       cellLanes, orientations, bound, da, db);
+      if (alive & 1) Offer(pending, ChooseOrientation(da, allowH, allowV));
+      if (alive & 2) Offer(p, ChooseOrientation(db, allowH, allowV));
+      pending = -1;
+    }
+  }
+};
+
+int TMatcher::FilterCandidates(TLayerCell& cell, CandidateList& list) const {
   // The colour filters never touch the best candidate.
   for (std::size_t s = 1; s < list.size(); ++s)
     if (list[s].MaxShift > project_.MaxSingleColorDiff) list[s].PhotoIndex = -1;
@@ -603,6 +612,37 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
     if (double(list[s].Diff) > shape) list[s].PhotoIndex = -1;
   return int(std::count_if(list.begin(), list.end(),
                            [](const MatchCandidate& c) { return c.PhotoIndex >= 0; }));
+}
+
+int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
+  TLayerCell& cell = project_.Layer(layer).Cells.at(std::size_t(index));
+  BuildRepeatExclusion(cell);
+  const int n = std::max(info_.PhotoCount, 0);
+  cell.AllowedPhotoCount =
+      std::int32_t(std::count(allowed_.begin(), allowed_.begin() + n, std::uint8_t(1)));
+  const std::uint32_t seed = random_.SeedValue();
+  const std::uint32_t start = random_.Random(std::uint32_t(n));
+  list.fill(MatchCandidate{});
+
+  const bool mono = project_.MonochromeCells, allowH = project_.AllowHFlip,
+             allowV = project_.AllowVFlip;
+  const TBlocks target = Unpack(cell.Signature);
+  const LuminanceProfile& weights = shapes_[std::size_t(std::clamp(layer, 1, 6) - 1)];
+  const int orientations = OrientationsFor(allowH, allowV);
+  // ranked: the list was made from the floors, in order; scanned: it is the
+  // one the scan ends with, slot for slot; floors: rank_ holds the floors of
+  // every photo's difference from the cell.
+  const TListSource made = Plain ? TListSource{} : ListWithoutScan(layer, index, cell, seed, list);
+  TCellScan scan{*this, list, target, weights, mono, allowH, allowV, orientations, n, start, made.floors};
+  if (Plain)
+    scan.ScanPlain();
+  else if (!made.ranked && !made.scanned && orientations == kOrient0)
+    scan.ScanGroups();
+  else if (!made.ranked && !made.scanned)
+    scan.ScanPairs();
+
+  if (!made.ranked) SortCandidates(list, Plain);
+  return FilterCandidates(cell, list);
 }
 
 std::pair<int, int> TMatcher::PickPhoto(int layer, int index) {

@@ -205,6 +205,18 @@ class TMatcher {
   struct TForesight;
   std::shared_ptr<TForesight> foresight_;  // its end is in foresight.cpp
   std::int64_t foreseenServed_ = 0, foreseenMade_ = 0;
+  // ChooseCandidates in steps: the list from what was made ahead or from the
+  // ranking by floors where they settle it, else a scan (the plain one, or
+  // the vector scan of four photos side by side without flips or of two at
+  // a time with them); then the filters, which return the valid count.
+  struct TListSource {
+    bool ranked = false, scanned = false, floors = false;
+  };
+  bool EligibleNow(int photo) const;
+  TListSource ListWithoutScan(int layer, int index, const TLayerCell& cell, std::uint32_t seed,
+                              CandidateList& list);
+  struct TCellScan;
+  int FilterCandidates(TLayerCell& cell, CandidateList& list) const;
   // What was made ahead for the cell, asked for with the generator's seed
   // before its start; null when nothing serves it.
   const TForeseenCell* TakeForeseen(const TCellRef& ref, std::uint32_t seed);
