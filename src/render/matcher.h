@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Cell matching: how well a photo's colour signature fits a cell's, which
-// photos a cell may take under the repeat rules, the ranked candidate list
-// with its colour and shape filters, and the random pick among the best.
+// Cell matching: which photos a cell may take under the repeat rules, the
+// ranked candidate list with its colour and shape filters, and the random
+// pick among the best. How well a photo's colour signature fits a cell's is
+// in match_kernels, the list's own workings in candidate_list.
 #pragma once
 
 #include <array>
