@@ -5,8 +5,10 @@
 // in match_kernels, the list's own workings in candidate_list.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -62,7 +64,10 @@ class TMatcher {
   // the repeat radius shows the photo.
   void BuildRepeatExclusion(const TLayerCell& cell);
   const std::vector<std::uint8_t>& PhotoAllowed() const { return allowed_; }
-  bool RepeatLimitOk(int photo) const;
+  bool RepeatLimitOk(int photo) const {
+    return !project_.LimitRepeat ||
+           std::int64_t(info_.UseCount(photo)) + 1 <= std::int64_t(project_.MaxRepeatTimes);
+  }
 
   // The ranked candidates of a cell; returns how many are valid.
   int ChooseCandidates(int layer, int index, CandidateList& list);
@@ -172,6 +177,7 @@ class TMatcher {
   bool RankCell(int layer, const TLayerCell& cell, Eligible eligible, std::size_t keep,
                 TRankScratch& s) const;
   MatchCandidate CandidateOf(int photo, const MatchResult& r, const TBlocks& target, bool mono) const;
+  static TCellLanes CellLanesOf(const TBlocks& target, const LuminanceProfile& weights);
   // A photo the scan made ahead took in, and the keep-th least difference
   // after it.
   struct TForeseen {
@@ -213,7 +219,7 @@ class TMatcher {
   struct TListSource {
     bool ranked = false, scanned = false, floors = false;
   };
-  bool EligibleNow(int photo) const;
+  bool EligibleNow(int photo) const { return allowed_[std::size_t(photo)] && RepeatLimitOk(photo); }
   TListSource ListWithoutScan(int layer, int index, const TLayerCell& cell, std::uint32_t seed,
                               CandidateList& list);
   struct TCellScan;
@@ -226,5 +232,19 @@ class TMatcher {
   std::vector<std::uint32_t> groupStamp_;
   std::uint32_t stamp_ = 0;
 };
+
+// Inline: the scans and the ranking call it for every photo they take in.
+inline MatchCandidate TMatcher::CandidateOf(int p, const MatchResult& r, const TBlocks& target, bool mono) const {
+  // The mean and the greatest of the photo's colour differences from the cell.
+  const TBlocks& photo = photoBlocks_[std::size_t(p)];
+  int sum = 0, most = 0;
+  for (std::size_t ch = 0; ch < 3; ++ch) {
+    const int d = std::abs((mono ? target.avgY : target.avg[ch]) - photo.avg[ch]);
+    sum += d;
+    most = std::max(most, d);
+  }
+  return MatchCandidate{r.Diff, r.FlipV | (r.FlipH << 8), 0, p, std::clamp(sum / 3, 0, 255),
+                        std::clamp(most, 0, 255)};
+}
 
 }  // namespace zb
