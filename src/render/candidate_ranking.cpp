@@ -6,8 +6,6 @@
 // The scans in the photos' order, which ranking spares most cells, are in
 // matcher.cpp.
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 
 #include "render/block_scan.h"
 #include "render/matcher.h"

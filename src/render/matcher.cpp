@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <bit>
 #include <cstdlib>
 
 #include "render/block_scan.h"
