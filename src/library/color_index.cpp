@@ -334,6 +334,105 @@ void LoadPhotoForSignature(TBitmap32& bitmap, const fs::path& path, bool reduced
   LoadImageFile32AtLeast(bitmap, path, kSignatureDecodeSide);
 }
 
+namespace {
+
+// Signatures the cache already holds, taken from it without their small
+// pictures straight into the records; only the other photos are decoded.
+struct TCacheLookup {
+  struct Hit {
+    std::pair<std::int32_t, std::int32_t> size{0, 0};
+    std::int32_t pictureSide = 0;
+    bool found = false;
+  };
+  std::vector<Hit> hits;
+  std::vector<TPhotoKey> keys;  // by photo; empty without a usable cache
+  std::shared_ptr<TSignatureCache> cache;
+};
+
+TCacheLookup LookUpCache(TLibInfo& info, const std::vector<std::string>& photos, TProgress& progress,
+                         const TIndexOptions& options) {
+  const int n = int(photos.size());
+  TCacheLookup found;
+  found.hits.resize(static_cast<std::size_t>(n));
+  if (!options.UseCache) return found;
+  found.cache = std::make_shared<TSignatureCache>(
+      options.CacheFile.empty() ? DefaultSignatureCacheFile() : options.CacheFile,
+      SignatureMethod(options.ReducedDecode), [&](const std::string& line) { progress.Log(line); },
+      options.CacheLimitBytes, options.CacheWaitMs);
+  TSignatureCache& cache = *found.cache;
+  if (!cache.Usable()) return found;
+  // The files are examined on all threads, the rows looked up here.
+  std::vector<TPhotoKey>& keys = found.keys;
+  keys.resize(std::size_t(n));
+  ParallelFor(n, 256, [&](std::int64_t begin, std::int64_t end) {
+    for (std::int64_t i = begin; i < end; ++i) keys[std::size_t(i)] = PhotoKeyOf(photos[std::size_t(i)]);
+  });
+  for (std::size_t i = 0; i < std::size_t(n) && cache.Usable(); ++i) {
+    if (const auto hit = cache.Find(keys[i])) {
+      info.Records[i].Signature = hit->Signature;
+      found.hits[i] = {{hit->Width, hit->Height}, hit->PictureSide, true};
+    }
+  }
+  return found;
+}
+
+// The pictures the drawing will need: in memory while the budget lasts,
+// and in the cache.
+class TKeeping {
+ public:
+  TKeeping(TKeptPictures* keep, int n, bool wantSize) : keep_(keep) {
+    if (!keep_) return;
+    keep_->Clear();
+    if (keep_->Side > 0 && keep_->BudgetBytes > 0) {
+      keep_->Pictures.resize(std::size_t(n));
+      keepRoom_.keep = keep_;
+      room_ = &keepRoom_;
+    }
+    if (wantSize && keep_->Side > 0) keep_->Cached.resize(std::size_t(n));
+  }
+  TKeeping(const TKeeping&) = delete;
+  TKeeping& operator=(const TKeeping&) = delete;
+
+  KeepRoom* Room() { return room_; }
+  TKeptPictures::TKept* KeptOf(int i) { return room_ ? &keep_->Pictures[std::size_t(i)] : nullptr; }
+  // Notes a photo whose small picture the cache holds (or will, once its
+  // row is written) at the drawing's side.
+  bool NoteCached(int i, const PhotoResult& r, const std::vector<TPhotoKey>& keys) {
+    if (keep_ && !keep_->Cached.empty() && CachedPictureServes(r.pictureSide, r.size, keep_->Side)) {
+      keep_->Cached[std::size_t(i)] = {keys[std::size_t(i)], r.size.first, r.size.second, r.pictureSide};
+      ++keep_->CachedCount;
+      return true;
+    }
+    return false;
+  }
+  // After the last row went to the cache: the drawing reads the pictures
+  // written there, and counts those kept in memory.
+  void Finish(const std::shared_ptr<TSignatureCache>& cache, TLibInfo& info) {
+    if (keep_ && keep_->CachedCount > 0 && cache->Usable())
+      keep_->Cache = cache;
+    else if (keep_) {
+      keep_->Cached.clear();
+      keep_->Cached.shrink_to_fit();
+      keep_->CachedCount = 0;
+      info.CachedPictures = 0;
+    }
+    if (room_) {
+      for (const TKeptPictures::TKept& k : keep_->Pictures)
+        if (k.Width > 0) {
+          ++keep_->Count;
+          keep_->Bytes += std::size_t(k.Width) * std::size_t(k.Height) * 4;
+        }
+    }
+  }
+
+ private:
+  TKeptPictures* keep_;
+  KeepRoom keepRoom_;
+  KeepRoom* room_ = nullptr;
+};
+
+}  // namespace
+
 void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgress& progress,
                 const TIndexOptions& options) {
   progress.Log("Initalize image lib.............Start");
@@ -343,63 +442,11 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
     info.PhotoCount = n;
     info.Records.assign(std::size_t(n), LibInfoRecord{});
     info.CachedSignatures = info.CachedPictures = 0;
-
-    // Signatures the cache already holds are taken from it, without their
-    // small pictures, straight into the records; only the other photos are
-    // decoded.
-    struct Hit {
-      std::pair<std::int32_t, std::int32_t> size{0, 0};
-      std::int32_t pictureSide = 0;
-      bool found = false;
-    };
-    std::vector<Hit> hits(static_cast<std::size_t>(n));
-    std::vector<TPhotoKey> keys;
-    std::shared_ptr<TSignatureCache> cache;
-    if (options.UseCache) {
-      cache = std::make_shared<TSignatureCache>(
-          options.CacheFile.empty() ? DefaultSignatureCacheFile() : options.CacheFile,
-          SignatureMethod(options.ReducedDecode), [&](const std::string& line) { progress.Log(line); },
-          options.CacheLimitBytes, options.CacheWaitMs);
-      if (cache->Usable()) {
-        // The files are examined on all threads, the rows looked up here.
-        keys.resize(std::size_t(n));
-        ParallelFor(n, 256, [&](std::int64_t begin, std::int64_t end) {
-          for (std::int64_t i = begin; i < end; ++i) keys[std::size_t(i)] = PhotoKeyOf(photos[std::size_t(i)]);
-        });
-        for (std::size_t i = 0; i < std::size_t(n) && cache->Usable(); ++i) {
-          if (const auto hit = cache->Find(keys[i])) {
-            info.Records[i].Signature = hit->Signature;
-            hits[i] = {{hit->Width, hit->Height}, hit->PictureSide, true};
-          }
-        }
-      }
-    }
+    const TCacheLookup found = LookUpCache(info, photos, progress, options);
+    const std::vector<TPhotoKey>& keys = found.keys;
+    const std::shared_ptr<TSignatureCache>& cache = found.cache;
     const bool wantSize = cache && cache->Usable();
-    // The pictures the drawing will need: in memory while the budget lasts,
-    // and in the cache.
-    KeepRoom keepRoom;
-    KeepRoom* room = nullptr;
-    TKeptPictures* keep = options.Keep;
-    if (keep) {
-      keep->Clear();
-      if (keep->Side > 0 && keep->BudgetBytes > 0) {
-        keep->Pictures.resize(std::size_t(n));
-        keepRoom.keep = keep;
-        room = &keepRoom;
-      }
-      if (wantSize && keep->Side > 0) keep->Cached.resize(std::size_t(n));
-    }
-    const auto keptOf = [&](int i) { return room ? &keep->Pictures[std::size_t(i)] : nullptr; };
-    // Notes a photo whose small picture the cache holds (or will, once its
-    // row is written) at the drawing's side.
-    const auto noteCached = [&](int i, const PhotoResult& r) {
-      if (keep && !keep->Cached.empty() && CachedPictureServes(r.pictureSide, r.size, keep->Side)) {
-        keep->Cached[std::size_t(i)] = {keys[std::size_t(i)], r.size.first, r.size.second, r.pictureSide};
-        ++keep->CachedCount;
-        return true;
-      }
-      return false;
-    };
+    TKeeping keeping(options.Keep, n, wantSize);
     const int cacheSide = std::min(options.CachePictureSide, kSignatureDecodeSide);
     std::atomic<std::int64_t> cacheRoom{wantSize ? cache->PictureRoom(n) : 0};
 
@@ -415,15 +462,15 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
         n, kChunk, window,
         [&](std::int64_t i) {
           PhotoResult& r = ring[std::size_t(i) % ring.size()];
-          if (const Hit& hit = hits[std::size_t(i)]; hit.found) {
+          if (const TCacheLookup::Hit& hit = found.hits[std::size_t(i)]; hit.found) {
             r = PhotoResult{};
             r.signature = info.Records[std::size_t(i)].Signature;
             r.size = hit.size;
             r.pictureSide = hit.pictureSide;
             r.fromCache = true;
           } else {
-            r = SignPhoto(photos[std::size_t(i)], options.ReducedDecode, wantSize, room, keptOf(int(i)), cacheSide,
-                          &cacheRoom);
+            r = SignPhoto(photos[std::size_t(i)], options.ReducedDecode, wantSize, keeping.Room(),
+                          keeping.KeptOf(int(i)), cacheSide, &cacheRoom);
           }
         },
         threads);
@@ -454,9 +501,9 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
       // its warning is logged each time.
       if (r.fromCache) {
         ++info.CachedSignatures;
-        if (noteCached(i, r)) ++info.CachedPictures;
+        if (keeping.NoteCached(i, r, keys)) ++info.CachedPictures;
       } else if (wantSize && r.signature && r.warning.empty() && !keys[std::size_t(i)].Path.empty()) {
-        noteCached(i, r);
+        keeping.NoteCached(i, r, keys);
         fresh.push_back({keys[std::size_t(i)], TCachedSignature{*r.signature, r.size.first, r.size.second,
                                                                  r.pictureSide, std::move(r.picture)}});
         if (fresh.size() >= kBatch) cache->Add(std::exchange(fresh, {}));
@@ -466,24 +513,9 @@ void BuildIndex(TLibInfo& info, const std::vector<std::string>& photos, TProgres
       progress.Step(i + 1);
       progress.Yield();
     }
-    // The last rows, the use marks and the limit; the drawing reads the
-    // pictures written here.
+    // The last rows and the use marks and the limit, then the pictures kept.
     if (cache) cache->Store(fresh);
-    if (keep && keep->CachedCount > 0 && cache->Usable())
-      keep->Cache = cache;
-    else if (keep) {
-      keep->Cached.clear();
-      keep->Cached.shrink_to_fit();
-      keep->CachedCount = 0;
-      info.CachedPictures = 0;
-    }
-    if (room) {
-      for (const TKeptPictures::TKept& k : keep->Pictures)
-        if (k.Width > 0) {
-          ++keep->Count;
-          keep->Bytes += std::size_t(k.Width) * std::size_t(k.Height) * 4;
-        }
-    }
+    keeping.Finish(cache, info);
   }
   progress.ShowJobLabel(false);
   progress.Progress(0);

@@ -3,149 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <bit>
 #include <cstdlib>
 
 #include "render/block_scan.h"
 
 namespace zb {
-
-namespace {
-
-TBlocks Unpack(const ColorSignature& s) {
-  TBlocks b;
-  for (int q = 0; q < 64; ++q) {
-    const PackedColor p = s[22 + q];
-    b.bgr[std::size_t(q)] = {PackedB(p), PackedG(p), PackedR(p)};
-    b.y[std::size_t(q)] = PackedY(p);
-  }
-  b.avg = {PackedB(s[1]), PackedG(s[1]), PackedR(s[1])};
-  b.avgY = PackedY(s[1]);
-  return b;
-}
-
-constexpr int kOrient0 = 1, kOrientH = 2, kOrientV = 4, kOrientHV = 8;
-
-int OrientationsFor(bool allowH, bool allowV) {
-  if (allowH && allowV) return kOrient0 | kOrientH | kOrientV | kOrientHV;
-  if (allowH) return kOrient0 | kOrientH;
-  if (allowV) return kOrient0 | kOrientV;
-  return kOrient0;
-}
-
-// The block difference of the wanted orientations (0, H, V, HV) of the
-// photo against the cell. Each sum runs over the cell's blocks row by row and
-// over the channels B, G, R, accumulating in double precision.
-void BlockDifferences(const TBlocks& photo, const TBlocks& cell, const std::array<int, 3>& shift,
-                      const LuminanceProfile* weights, bool mono, int orientations,
-                      std::int32_t out[4]) {
-  std::array<std::array<std::int32_t, 3>, 64> v;
-  for (std::size_t q = 0; q < 64; ++q)
-    for (std::size_t ch = 0; ch < 3; ++ch)
-      v[q][ch] = std::clamp((mono ? photo.y[q] : photo.bgr[q][ch]) - shift[ch], 0, 255);
-
-  double sum[4] = {0, 0, 0, 0};
-  for (int r = 0; r < 8; ++r)
-    for (int c = 0; c < 8; ++c) {
-      const std::size_t q = std::size_t(8 * r + c);
-      const auto& target = cell.bgr[q];
-      const double w = weights ? double((*weights)[21 + q]) : 1.0;
-      const std::size_t from[4] = {q, std::size_t(8 * r + 7 - c), std::size_t(8 * (7 - r) + c),
-                                   std::size_t(8 * (7 - r) + 7 - c)};
-      for (int o = 0; o < 4; ++o) {
-        if (!(orientations & (1 << o))) continue;
-        const auto& src = v[from[o]];
-        for (std::size_t ch = 0; ch < 3; ++ch) {
-          const std::int32_t e = src[ch] - target[ch];
-          if (weights)
-            sum[o] += double(e * e) * w;
-          else
-            sum[o] += double(e * e);
-        }
-      }
-    }
-  for (int o = 0; o < 4; ++o) out[o] = std::int32_t(std::trunc(sum[o]));
-}
-
-MatchResult ChooseOrientation(const std::int32_t d[4], bool allowH, bool allowV) {
-  MatchResult r{d[0], 0, 0};
-  if (allowH && allowV) {
-    const int k = BestOfFour(d[0], d[1], d[2], d[3]);
-    r.Diff = d[k - 1];
-    r.FlipH = (k == 2 || k == 4) ? 1 : 0;
-    r.FlipV = (k == 3 || k == 4) ? 1 : 0;
-  } else if (allowH) {
-    if (d[1] < d[0]) r = {d[1], 0, 1};
-  } else if (allowV) {
-    if (d[2] < d[0]) r = {d[2], 1, 0};
-  }
-  return r;
-}
-
-// Photo average minus cell average per channel B, G, R; a grey photo
-// compares its luminance with each cell channel.
-std::array<int, 3> AverageOffsets(const TBlocks& photo, const TBlocks& cell, bool mono) {
-  std::array<int, 3> d{};
-  for (std::size_t ch = 0; ch < 3; ++ch) d[ch] = (mono ? photo.avgY : photo.avg[ch]) - cell.avg[ch];
-  return d;
-}
-
-std::array<int, 3> CurveShift(const std::array<int, 3>& d, const TCurveTable& curve) {
-  std::array<int, 3> s{};
-  for (std::size_t ch = 0; ch < 3; ++ch)
-    s[ch] = d[ch] * curve[std::size_t(std::min(std::abs(d[ch]), 255))] / 255;
-  return s;
-}
-
-MatchResult Weighted(const TBlocks& photo, const TBlocks& cell, const TCurveTable& curve,
-                     const LuminanceProfile& weights, bool mono, bool allowH, bool allowV) {
-  std::int32_t d[4];
-  BlockDifferences(photo, cell, CurveShift(AverageOffsets(photo, cell, mono), curve), &weights,
-                   mono, OrientationsFor(allowH, allowV), d);
-  return ChooseOrientation(d, allowH, allowV);
-}
-
-MatchResult Flip(const TBlocks& photo, const TBlocks& cell, int percent, bool mono, bool allowH,
-                 bool allowV) {
-  std::array<int, 3> shift = AverageOffsets(photo, cell, mono);
-  for (int& s : shift) s = percent * s / 100;
-  std::int32_t d[4];
-  BlockDifferences(photo, cell, shift, nullptr, mono, OrientationsFor(allowH, allowV), d);
-  return ChooseOrientation(d, allowH, allowV);
-}
-
-}  // namespace
-
-int BestOfFour(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) {
-  int best = 1;
-  std::int32_t v = a;
-  if (b < v) best = 2, v = b;
-  if (c < v) best = 3, v = c;
-  if (d < v) best = 4;
-  return best;
-}
-
-MatchResult FlipDifference(const ColorSignature& photo, const ColorSignature& cell, int percent,
-                           bool mono, bool allowH, bool allowV) {
-  return Flip(Unpack(photo), Unpack(cell), percent, mono, allowH, allowV);
-}
-
-MatchResult OrientedDifference(const ColorSignature& photo, const ColorSignature& cell,
-                               bool flipV, bool flipH, bool mono) {
-  std::int32_t d[4];
-  const int o = flipH && flipV ? kOrientHV : flipH ? kOrientH : flipV ? kOrientV : kOrient0;
-  BlockDifferences(Unpack(photo), Unpack(cell), {0, 0, 0}, nullptr, mono, o, d);
-  return MatchResult{d[std::countr_zero(unsigned(o))], std::uint8_t(flipV ? 1 : 0),
-                     std::uint8_t(flipH ? 1 : 0)};
-}
-
-MatchResult WeightedFlipDifference(const ColorSignature& photo, const ColorSignature& cell,
-                                   const TCurveTable& curve, const LuminanceProfile& weights,
-                                   bool mono, bool allowH, bool allowV) {
-  return Weighted(Unpack(photo), Unpack(cell), curve, weights, mono, allowH, allowV);
-}
-
-// ---------------------------------------------------------------------------
 
 TMatcher::TMatcher(TzbProject07& project, TLibInfo& info, const TMaskShapes& shapes,
                    TRandom& random)
@@ -179,24 +41,6 @@ const TPhotoLanes* TMatcher::PhotoLanes(bool mono) {
     lanesMono_ = mono;
   }
   return photoLanes_.data();
-}
-
-void TMatcher::PrepareBriefs(bool mono) {
-  const std::size_t n = std::size_t(std::max(info_.PhotoCount, 0));
-  if (plain_.size() == n && briefsMono_ == mono && std::size_t(briefs_.Count) == n) return;
-  briefs_ = TPhotoBriefs{};
-  plain_.resize(n);
-  for (std::size_t p = 0; p < n; ++p) {
-    const TBlocks& b = PhotoBlocks(int(p));
-    std::int32_t blocks[64][3];
-    for (std::size_t q = 0; q < 64; ++q)
-      for (std::size_t ch = 0; ch < 3; ++ch) {
-        blocks[q][ch] = mono ? b.y[q] : b.bgr[q][ch];
-        plain_[p][3 * q + ch] = std::int16_t(blocks[q][ch]);
-      }
-    AddBrief(briefs_, blocks, mono ? std::array<std::int32_t, 3>{b.avgY, b.avgY, b.avgY} : b.avg);
-  }
-  briefsMono_ = mono;
 }
 
 const TPhotoLanes* TMatcher::PhotoGroups(bool mono) {
@@ -320,448 +164,35 @@ void TMatcher::BuildRepeatExclusion(const TLayerCell& cell) {
   }
 }
 
-bool TMatcher::RepeatLimitOk(int photo) const {
-  return !project_.LimitRepeat ||
-         std::int64_t(info_.UseCount(photo)) + 1 <= std::int64_t(project_.MaxRepeatTimes);
-}
-
-namespace {
-
-// Photo k of a scan that starts at `start` and wraps around after n - 1:
-// (start + k) mod n, with a division only where the scan wraps.
-inline int ScanPhoto(std::uint32_t start, int k, int n) {
-  const std::uint32_t s = start + std::uint32_t(k);
-  return int(s < std::uint32_t(n) ? s : s % std::uint32_t(n));
-}
-
-// The first slot with the greatest Diff of a candidate list, kept in a
-// tournament over the slots (a tie goes to the lower slot), so that putting
-// a candidate into a slot costs a walk up the tree instead of a pass over
-// every slot. Finds the same slot as that pass.
-class TWorstSlot {
- public:
-  explicit TWorstSlot(const CandidateList& list) : list_(list) {
-    for (int i = 0; i < kLeaves; ++i) tree_[std::size_t(kLeaves + i)] = std::int16_t(i);
-    for (int n = kLeaves - 1; n >= 1; --n) tree_[std::size_t(n)] = Winner(2 * n, 2 * n + 1);
-  }
-  std::size_t Slot() const { return std::size_t(tree_[1]); }
-  // After list[slot] changed.
-  void Changed(std::size_t slot) {
-    for (int n = (kLeaves + int(slot)) / 2; n >= 1; n /= 2) tree_[std::size_t(n)] = Winner(2 * n, 2 * n + 1);
-  }
-
- private:
-  static constexpr int kLeaves = 128;
-  static_assert(kCandidateSlots <= kLeaves);
-  std::int16_t Winner(int a, int b) const {
-    const int sa = tree_[std::size_t(a)], sb = tree_[std::size_t(b)];
-    if (sb >= kCandidateSlots) return std::int16_t(sa);
-    if (sa >= kCandidateSlots) return std::int16_t(sb);
-    const std::int32_t da = list_[std::size_t(sa)].Diff, db = list_[std::size_t(sb)].Diff;
-    return std::int16_t(db > da || (db == da && sb < sa) ? sb : sa);
-  }
-  const CandidateList& list_;
-  std::array<std::int16_t, 2 * kLeaves> tree_{};
-};
-
-// Every eligible photo whose difference from a cell is at most the
-// keep-th least (every one when there are fewer), in `found`, best first,
-// made without a pass in the scan's order: the `keep` photos with the least
-// floors fill it, and of the others only those whose floor is below the
-// keep-th best difference found so far have their blocks summed (four at a
-// time); every photo left out has a greater difference.
-//   below(entry, bound): false when the photo's floors show that its
-//     difference reaches `bound`;
-//   exact(photos, count, bound, out): sums the photos' blocks; out[j].Diff
-//     is `bound` or more for a photo dropped on the way.
-template <class Below, class Exact>
-void RankByFloors(std::vector<TFloorEntry>& floors, std::size_t keep, Below below, Exact exact,
-                  std::vector<std::int32_t>& best, std::vector<MatchCandidate>& found) {
-  const std::size_t first = std::min(floors.size(), keep);
-  if (first < floors.size())
-    std::nth_element(floors.begin(), floors.begin() + std::ptrdiff_t(first), floors.end(),
-                     [](const TFloorEntry& a, const TFloorEntry& b) { return a.floor < b.floor; });
-  found.clear();
-  best.resize(keep);  // a heap: the keep-th best difference on top
-  std::size_t bestCount = 0;
-  const auto bound = [&] { return bestCount == best.size() ? best[0] + 1 : kNoDiff; };
-  int batch[4];
-  int inBatch = 0;
-  const auto flush = [&] {
-    const std::int32_t b = bound();
-    MatchCandidate out[4];
-    exact(batch, inBatch, b, out);
-    for (int j = 0; j < inBatch; ++j) {
-      const MatchCandidate& c = out[j];
-      if (c.Diff >= b) continue;
-      found.push_back(c);
-      if (bestCount < best.size()) {
-        best[bestCount++] = c.Diff;
-        std::push_heap(best.begin(), best.begin() + std::ptrdiff_t(bestCount));
-      } else if (c.Diff < best[0]) {
-        std::pop_heap(best.begin(), best.end());
-        best.back() = c.Diff;
-        std::push_heap(best.begin(), best.end());
-      }
-    }
-    inBatch = 0;
-  };
-  for (const TFloorEntry& e : floors) {
-    if (!below(e, bound())) continue;
-    batch[inBatch++] = e.photo;
-    if (inBatch == 4) flush();
-  }
-  if (inBatch > 0) flush();
-  const std::int32_t last = bestCount == best.size() ? best[0] : kNoDiff - 1;
-  std::erase_if(found, [&](const MatchCandidate& c) { return c.Diff > last; });
-  std::sort(found.begin(), found.end(),
-            [](const MatchCandidate& a, const MatchCandidate& b) { return a.Diff < b.Diff; });
-}
-
-// Selection sort: the first smallest slot at or after each position. Where
-// no two differences are equal any sort gives that order.
-void SortCandidates(CandidateList& list, bool plain) {
-  if (!plain) {
-    CandidateList sorted = list;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const MatchCandidate& a, const MatchCandidate& b) { return a.Diff < b.Diff; });
-    if (std::adjacent_find(sorted.begin(), sorted.end(), [](const MatchCandidate& a, const MatchCandidate& b) {
-          return a.Diff == b.Diff;
-        }) == sorted.end()) {
-      list = sorted;
-      return;
-    }
-  }
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    std::size_t smallest = i;
-    for (std::size_t j = i + 1; j < list.size(); ++j)
-      if (list[j].Diff < list[smallest].Diff) smallest = j;
-    if (smallest != i) std::swap(list[i], list[smallest]);
-  }
-}
-
-// A list ranked by floors is the one the scan would end with when it fits
-// the candidate list and holds no two equal differences. With them, the
-// order in the list depends on the slots the scan put them in, and the scan
-// is run instead.
-bool FitsWithoutTies(const std::vector<MatchCandidate>& found) {
-  if (found.size() > std::size_t(kCandidateSlots)) return false;
-  for (std::size_t k = 1; k < found.size(); ++k)
-    if (found[k].Diff == found[k - 1].Diff) return false;
-  return true;
-}
-
-}  // namespace
-
-MatchCandidate TMatcher::CandidateOf(int p, const MatchResult& r, const TBlocks& target, bool mono) const {
-  // The mean and the greatest of the photo's colour differences from the cell.
-  const TBlocks& photo = photoBlocks_[std::size_t(p)];
-  int sum = 0, most = 0;
-  for (std::size_t ch = 0; ch < 3; ++ch) {
-    const int d = std::abs((mono ? target.avgY : target.avg[ch]) - photo.avg[ch]);
-    sum += d;
-    most = std::max(most, d);
-  }
-  return MatchCandidate{r.Diff, r.FlipV | (r.FlipH << 8), 0, p, std::clamp(sum / 3, 0, 255),
-                        std::clamp(most, 0, 255)};
-}
-
-namespace {
-
-TCellLanes CellLanesOf(const TBlocks& target, const LuminanceProfile& weights) {
-  TCellLanes lanes;
-  for (std::size_t q = 0; q < 64; ++q) {
-    lanes.target[q] = target.bgr[q];
-    lanes.weight[q] = double(weights[21 + q]);
-  }
-  return lanes;
-}
-
-}  // namespace
-
-void TMatcher::PrepareRanking(bool mono, int orientations) {
-  PhotoBlocks(0);
-  PrepareBriefs(mono);
-  if (orientations != kOrient0) PhotoLanes(mono);
-  // The shift of each channel by the photo's average minus the cell's,
-  // made again only when the curve has changed.
-  if (!shiftTableMade_ || shiftCurve_ != project_.EnhanceCurve) {
-    for (int d = -255; d <= 255; ++d)
-      shiftTable_[std::size_t(d + 255)] = CurveShift({d, 0, 0}, project_.EnhanceCurve)[0];
-    shiftCurve_ = project_.EnhanceCurve;
-    shiftTableMade_ = true;
-  }
-}
-
-bool TMatcher::CellFloors(int layer, const TLayerCell& cell, TCellContext& ctx, TRankScratch& s) const {
-  ctx.mono = project_.MonochromeCells;
-  ctx.allowH = project_.AllowHFlip;
-  ctx.allowV = project_.AllowVFlip;
-  ctx.target = Unpack(cell.Signature);
-  ctx.lanes = CellLanesOf(ctx.target, shapes_[std::size_t(std::clamp(layer, 1, 6) - 1)]);
-  ctx.orientations = OrientationsFor(ctx.allowH, ctx.allowV);
-  // With every block weighted, the floors of the photos' differences pass
-  // over most photos without summing their blocks: the least weight times
-  // the floor of the unweighted difference bounds the weighted one, and the
-  // margin covers the rounding of both sums.
-  double leastWeight = ctx.lanes.weight[0];
-  for (std::size_t q = 1; q < 64; ++q) leastWeight = std::min(leastWeight, ctx.lanes.weight[q]);
-  ctx.leastWeight = leastWeight;
-  if (!(leastWeight > 0)) return false;
-  std::int32_t cellBlocks[64][3];
-  for (std::size_t q = 0; q < 64; ++q)
-    for (std::size_t ch = 0; ch < 3; ++ch) cellBlocks[q][ch] = ctx.target.bgr[q][ch];
-  const TBrief brief = BriefOf(cellBlocks, ctx.target.avg);
-  s.quick.resize(std::size_t(briefs_.Padded));
-  DifferenceFloors(briefs_, brief, shiftTable_, ctx.orientations, s.quick.data());
-  return true;
-}
-
-std::array<int, 3> TMatcher::RankShift(const TCellContext& ctx, int p) const {
-  std::array<int, 3> sh;
-  for (std::size_t ch = 0; ch < 3; ++ch)
-    sh[ch] = shiftTable_[std::size_t(briefs_.Average[ch][std::size_t(p)] - ctx.target.avg[ch] + 255)];
-  return sh;
-}
-
-void TMatcher::ExactBatch(const TCellContext& ctx, const int* photos, int count, std::int32_t bound,
-                          MatchCandidate* out, TRankScratch& s) const {
-  const TPhotoLanes* lanes = ctx.orientations == kOrient0 ? nullptr : photoLanes_.data();
-  std::int32_t d[4][4];
-  int alive = 0;
-  if (!lanes) {
-    const std::int16_t* from[4];
-    std::int32_t shifts[3][4] = {};
-    for (int j = 0; j < 4; ++j) {
-      const int p = photos[std::min(j, count - 1)];
-      from[j] = plain_[std::size_t(p)].data();
-      const std::array<int, 3> sh = RankShift(ctx, p);
-      for (std::size_t ch = 0; ch < 3; ++ch) shifts[ch][j] = sh[ch];
-    }
-    GatherGroup(from, s.gathered);
-    std::int32_t diff[4];
-    alive = ScanGroup(s.gathered, shifts, ctx.lanes, (1 << count) - 1, bound, diff);
-    for (int j = 0; j < count; ++j) d[j][0] = diff[j];
-  } else {
-    for (int j = 0; j < count; j += 2) {
-      if (j + 1 < count)
-        alive |= ScanBlocksPair(lanes[photos[j]], RankShift(ctx, photos[j]), lanes[photos[j + 1]],
-                                RankShift(ctx, photos[j + 1]), ctx.lanes, ctx.orientations, bound, d[j],
-                                d[j + 1])
-                 << j;
-      else
-        alive |= ScanBlocks(lanes[photos[j]], RankShift(ctx, photos[j]), ctx.lanes, ctx.orientations, bound,
-                            d[j])
-                     ? 1 << j : 0;
-    }
-  }
-  for (int j = 0; j < count; ++j) {
-    out[j] = MatchCandidate{};
-    out[j].Diff = bound;
-    if (alive & (1 << j))
-      out[j] = CandidateOf(photos[j], ChooseOrientation(d[j], ctx.allowH, ctx.allowV), ctx.target, ctx.mono);
-  }
-}
-
-// The floors are of the unweighted differences and rounded in single
-// precision: the least weight and a margin make them floors of the
-// weighted sums.
-bool TMatcher::Reaches(const TCellContext& ctx, float floor, std::int32_t bound) {
-  return (double(floor) * (1.0 - 1e-5) - 4.0) * ctx.leastWeight >= double(bound);
-}
-
-template <class Eligible>
-bool TMatcher::RankCell(int layer, const TLayerCell& cell, Eligible eligible, std::size_t keep,
-                        TRankScratch& s) const {
-  const int n = std::max(info_.PhotoCount, 0);
-  TCellContext& ctx = s.context;
-  s.floorsMade = CellFloors(layer, cell, ctx, s);
-  if (!s.floorsMade) return false;
-  s.floors.clear();
-  for (int p = 0; p < n; ++p)
-    if (eligible(p)) s.floors.push_back({s.quick[std::size_t(p)], p});
-  RankByFloors(
-      s.floors, keep,
-      [&](const TFloorEntry& e, std::int32_t bound) { return !Reaches(ctx, e.floor, bound); },
-      [&](const int* photos, int count, std::int32_t bound, MatchCandidate* out) {
-        ExactBatch(ctx, photos, count, bound, out, s);
-      },
-      s.best, s.found);
-  return true;
-}
-
-void TMatcher::ForeseeCell(const TCellRef& ref, std::uint32_t start, std::size_t keep, TRankScratch& s,
-                           TForeseenCell& made) const {
-  made.searched = true;
-  std::vector<TForeseen>& out = made.seen;
-  // The scan from the cell's own start with a list of `keep` entries and
-  // every readable photo eligible: every photo it takes in, with the
-  // keep-th least difference after it. A photo it refuses differs at least
-  // that much, so at the cell's turn a list of 100 that never has a worst
-  // slot above that figure refuses it too (see ReplayForeseen).
-  out.clear();
-  made.ranked.clear();
-  const int n = std::max(info_.PhotoCount, 0);
-  const TLayerCell& cell = project_.Layer(ref.Layer).Cells.at(std::size_t(ref.Index));
-  TCellContext& ctx = s.context;
-  if (n == 0) return;
-  const auto readable = [&](int p) {
-    return std::size_t(p) >= info_.SkipReasons.size() || info_.SkipReasons[std::size_t(p)].empty();
-  };
-  // Most cells need no scan: the keep least differences ranked by floors,
-  // when no two of them are equal, settle the list at the cell's turn (see
-  // ListFromRanked).
-  if (RankCell(ref.Layer, cell, readable, keep, s) &&
-      std::adjacent_find(s.found.begin(), s.found.end(), [](const MatchCandidate& a, const MatchCandidate& b) {
-        return a.Diff == b.Diff;
-      }) == s.found.end()) {
-    made.ranked = s.found;
-    made.all = s.found.size() == s.floors.size();
-    made.searched = false;
-    return;
-  }
-  // Otherwise the scan; without floors (a block of no weight) every photo
-  // is summed.
-  const bool floors = s.floorsMade;
-  std::vector<std::int32_t>& heap = s.best;  // the keep least differences, greatest on top
-  heap.clear();
-  const auto worst = [&] { return heap.size() == keep ? heap.front() : kNoDiff; };
-  int batch[4];
-  int inBatch = 0;
-  // A batch is summed against the bound at its first photo; the bound only
-  // falls, so a photo dropped there is refused later too.
-  const auto flush = [&] {
-    MatchCandidate found[4];
-    ExactBatch(ctx, batch, inBatch, worst(), found, s);
-    for (int j = 0; j < inBatch; ++j) {
-      const MatchCandidate& c = found[j];
-      if (c.Diff >= worst()) continue;
-      if (heap.size() == keep) {
-        std::pop_heap(heap.begin(), heap.end());
-        heap.back() = c.Diff;
-      } else {
-        heap.push_back(c.Diff);
-      }
-      std::push_heap(heap.begin(), heap.end());
-      out.push_back(TForeseen{c, worst()});
-    }
-    inBatch = 0;
-  };
-  for (int k = 0; k < n; ++k) {
-    const int p = ScanPhoto(start, k, n);
-    if (!readable(p) || (floors && Reaches(ctx, s.quick[std::size_t(p)], worst()))) continue;
-    batch[inBatch++] = p;
-    if (inBatch == 4) flush();
-  }
-  if (inBatch > 0) flush();
-  // The list of 100 when every readable photo stays eligible, sorted, and
-  // the photos it took in on the way: while they are all eligible at the
-  // cell's turn, the scan there takes in the same photos into the same slots.
-  ReplayForeseen(out, readable, made.list, &made.taken);
-  SortCandidates(made.list, false);
-  made.searched = false;
-}
-
-template <class Eligible>
-bool TMatcher::ListFromRanked(const TForeseenCell& made, Eligible eligible, CandidateList& list) const {
-  // The eligible photos of a list made with every readable photo eligible,
-  // in its order: every photo left out of that list differs more than its
-  // last. The first hundred are this cell's list unless a photo outside
-  // them could tie with the hundredth, or fewer than a hundred are left
-  // and the list did not hold every photo.
-  const std::size_t k = std::size_t(kCandidateSlots);
-  std::size_t count = 0;
-  bool more = false;
-  for (const MatchCandidate& c : made.ranked) {
-    if (!eligible(c.PhotoIndex)) continue;
-    if (count == k) {
-      more = true;
-      break;
-    }
-    list[count++] = c;
-  }
-  // No two differences of the list are equal, so none past the hundredth
-  // equals it either.
-  return more || count == k || made.all;
-}
-
-template <class Eligible>
-bool TMatcher::ReplayForeseen(const std::vector<TForeseen>& seen, Eligible eligible, CandidateList& list,
-                              std::vector<int>* taken) const {
-  if (taken) taken->clear();
-  list.fill(MatchCandidate{});
-  TWorstSlot worstSlot(list);
-  std::size_t worst = worstSlot.Slot();
-  for (const TForeseen& e : seen) {
-    if (e.candidate.Diff < list[worst].Diff && eligible(e.candidate.PhotoIndex)) {
-      list[worst] = e.candidate;
-      if (taken) taken->push_back(e.candidate.PhotoIndex);
-      worstSlot.Changed(worst);
-      worst = worstSlot.Slot();
-    }
-    // The photos up to the next one taken in differ at least worstAfter.
-    if (list[worst].Diff > e.worstAfter) return false;
-  }
-  return true;
-}
-
-int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
-  TLayerCell& cell = project_.Layer(layer).Cells.at(std::size_t(index));
-  BuildRepeatExclusion(cell);
-  const int n = std::max(info_.PhotoCount, 0);
-  cell.AllowedPhotoCount =
-      std::int32_t(std::count(allowed_.begin(), allowed_.begin() + n, std::uint8_t(1)));
-  const std::uint32_t seed = random_.SeedValue();
-  const std::uint32_t start = random_.Random(std::uint32_t(n));
-  list.fill(MatchCandidate{});
-
-  const bool mono = project_.MonochromeCells, allowH = project_.AllowHFlip,
-             allowV = project_.AllowVFlip;
-  const TBlocks target = Unpack(cell.Signature);
-  const LuminanceProfile& weights = shapes_[std::size_t(std::clamp(layer, 1, 6) - 1)];
-  const int orientations = OrientationsFor(allowH, allowV);
-  const auto eligible = [&](int p) { return allowed_[std::size_t(p)] && RepeatLimitOk(p); };
-  bool ranked = false;   // the list was made from the floors, in order
-  bool scanned = false;  // the list is the one the scan ends with, slot for slot
-  bool floors = false;   // rank_ holds the floors of every photo's difference from the cell
-  if (!Plain) {
-    const TForeseenCell* seen = foresight_ ? TakeForeseen(TCellRef{layer, index}, seed) : nullptr;
-    foreseenMade_ += seen ? 1 : 0;
-    const bool byRank = seen && !seen->searched && !seen->ranked.empty();
-    const bool byScan = seen && !seen->searched && seen->ranked.empty();
-    if (byRank && ListFromRanked(*seen, eligible, list)) {
-      ranked = true;
-      ++foreseenServed_;
-    } else if (byScan &&
-               std::all_of(seen->taken.begin(), seen->taken.end(), [&](int p) { return eligible(p); })) {
-      list = seen->list;
-      ranked = true;
-      ++foreseenServed_;
-    } else if (byScan && ReplayForeseen(seen->seen, eligible, list)) {
-      scanned = true;
-      ++foreseenServed_;
-    } else if (n > 0) {
-      list.fill(MatchCandidate{});
-      PrepareRanking(mono, orientations);
-      ranked = RankCell(layer, cell, eligible, std::size_t(kCandidateSlots), rank_) &&
-               FitsWithoutTies(rank_.found);
-      floors = !ranked && rank_.floorsMade;
-      if (ranked) std::copy(rank_.found.begin(), rank_.found.end(), list.begin());
-    }
-  }
-  // A photo whose floor reaches the worst slot cannot get into the list.
-  const auto refused = [&](int p, std::int32_t bound) {
-    return floors && Reaches(rank_.context, rank_.quick[std::size_t(p)], bound);
-  };
-
-  TWorstSlot worstSlot(list);
+// One cell's scan in the photos' order, from `start` round to it again:
+// the list it fills, with its worst slot, and the cell as the scan sees it.
+struct TMatcher::TCellScan {
+  TMatcher& m;
+  CandidateList& list;
+  const TBlocks& target;
+  const LuminanceProfile& weights;
+  bool mono, allowH, allowV;
+  int orientations;
+  int n;
+  std::uint32_t start;
+  bool floors;  // m.rank_ holds the floors of every photo's difference from the cell
+  TWorstSlot worstSlot{list};
   std::size_t worst = 0;  // the first slot with the greatest Diff
+
+  bool Eligible(int p) const { return m.EligibleNow(p); }
+  // A photo whose floor reaches the worst slot cannot get into the list.
+  bool Refused(int p, std::int32_t bound) const {
+    return floors && Reaches(m.rank_.context, m.rank_.quick[std::size_t(p)], bound);
+  }
+  std::array<int, 3> ShiftOf(int p) {
+    return CurveShift(AverageOffsets(m.PhotoBlocks(p), target, mono), m.project_.EnhanceCurve);
+  }
   // Puts a photo with its orientation result into the list when it beats the
   // worst slot.
-  const auto offer = [&](int p, const MatchResult& r) {
+  void Offer(int p, const MatchResult& r) {
     if (r.Diff >= list[worst].Diff) return;
-    list[worst] = CandidateOf(p, r, target, mono);
-    if (Plain) {
+    list[worst] = m.CandidateOf(p, r, target, mono);
+    if (m.Plain) {
       worst = 0;
       for (std::size_t s = 1; s < list.size(); ++s)
         if (list[s].Diff > list[worst].Diff) worst = s;
@@ -769,83 +200,87 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
       worstSlot.Changed(worst);
       worst = worstSlot.Slot();
     }
-  };
-  if (Plain) {
+  }
+
+  // The plain definition: every eligible photo's blocks summed to the end.
+  void ScanPlain() {
     for (int k = 0; k < n; ++k) {
       const int p = int((start + std::uint32_t(k)) % std::uint32_t(n));
-      if (!eligible(p)) continue;
-      offer(p, Weighted(PhotoBlocks(p), target, project_.EnhanceCurve, weights, mono, allowH, allowV));
-    }
-  } else if (!ranked && !scanned) {
-    // The photos in scan order, two at a time through the vector scan. A
-    // photo is dropped early once its running sums show it cannot beat the
-    // worst slot as it stood before the pair; the list only improves, so a
-    // dropped photo would have been refused anyway.
-    const TCellLanes cellLanes = CellLanesOf(target, weights);
-    const auto shiftOf = [&](int p) {
-      return CurveShift(AverageOffsets(PhotoBlocks(p), target, mono), project_.EnhanceCurve);
-    };
-    if (orientations == kOrient0) {
-      // Without flips, four photos go through the vector unit side by side:
-      // the group of each photo is scanned when the scan first reaches it,
-      // against the worst slot at that moment.
-      const TPhotoLanes* groups = PhotoGroups(mono);
-      if (++stamp_ == 0) {
-        std::fill(groupStamp_.begin(), groupStamp_.end(), 0u);
-        stamp_ = 1;
-      }
-      for (int k = 0; k < n; ++k) {
-        const int p = ScanPhoto(start, k, n);
-        if (!eligible(p)) continue;
-        const std::size_t g = std::size_t(p) / 4;
-        if (groupStamp_[g] != stamp_) {
-          groupStamp_[g] = stamp_;
-          std::int32_t shift[3][4] = {}, out[4];
-          int want = 0;
-          for (int j = 0; j < 4; ++j) {
-            const int photo = int(4 * g) + j;
-            if (photo >= n || !eligible(photo) || refused(photo, list[worst].Diff)) continue;
-            want |= 1 << j;
-            const std::array<int, 3> sh = shiftOf(photo);
-            for (int ch = 0; ch < 3; ++ch) shift[ch][j] = sh[std::size_t(ch)];
-          }
-          const int alive = want ? ScanGroup(groups[g], shift, cellLanes, want, list[worst].Diff, out) : 0;
-          for (int j = 0; j < 4; ++j) groupDiff_[4 * g + std::size_t(j)] = alive & (1 << j) ? out[j] : -1;
-        }
-        const std::int32_t d = groupDiff_[std::size_t(p)];
-        if (d >= 0) offer(p, MatchResult{d, 0, 0});
-      }
-    } else {
-      const TPhotoLanes* lanes = PhotoLanes(mono);
-      int pending = -1;
-      for (int k = 0; k <= n; ++k) {
-        int p = -1;
-        if (k < n) {
-          p = ScanPhoto(start, k, n);
-          if (!eligible(p) || refused(p, list[worst].Diff)) continue;
-        }
-        if (p >= 0 && pending < 0) {
-          pending = p;
-          continue;
-        }
-        if (pending < 0) break;
-        std::int32_t da[4], db[4];
-        const std::int32_t bound = list[worst].Diff;
-        if (p < 0) {
-          if (ScanBlocks(lanes[pending], shiftOf(pending), cellLanes, orientations, bound, da))
-            offer(pending, ChooseOrientation(da, allowH, allowV));
-          break;
-        }
-        const int alive = ScanBlocksPair(lanes[pending], shiftOf(pending), lanes[p], shiftOf(p),
-                                         cellLanes, orientations, bound, da, db);
-        if (alive & 1) offer(pending, ChooseOrientation(da, allowH, allowV));
-        if (alive & 2) offer(p, ChooseOrientation(db, allowH, allowV));
-        pending = -1;
-      }
+      if (!Eligible(p)) continue;
+      Offer(p, Weighted(m.PhotoBlocks(p), target, m.project_.EnhanceCurve, weights, mono, allowH, allowV));
     }
   }
 
-  if (!ranked) SortCandidates(list, Plain);
+  // The vector scans below drop a photo early once its running sums show it
+  // cannot beat the worst slot as it stood when its sums began; the list
+  // only improves, so a dropped photo would have been refused anyway.
+
+  // Without flips, four photos go through the vector unit side by side:
+  // the group of each photo is scanned when the scan first reaches it,
+  // against the worst slot at that moment.
+  void ScanGroups() {
+    const TCellLanes cellLanes = CellLanesOf(target, weights);
+    const TPhotoLanes* groups = m.PhotoGroups(mono);
+    if (++m.stamp_ == 0) {
+      std::fill(m.groupStamp_.begin(), m.groupStamp_.end(), 0u);
+      m.stamp_ = 1;
+    }
+    for (int k = 0; k < n; ++k) {
+      const int p = ScanPhoto(start, k, n);
+      if (!Eligible(p)) continue;
+      const std::size_t g = std::size_t(p) / 4;
+      if (m.groupStamp_[g] != m.stamp_) {
+        m.groupStamp_[g] = m.stamp_;
+        std::int32_t shift[3][4] = {}, out[4];
+        int want = 0;
+        for (int j = 0; j < 4; ++j) {
+          const int photo = int(4 * g) + j;
+          if (photo >= n || !Eligible(photo) || Refused(photo, list[worst].Diff)) continue;
+          want |= 1 << j;
+          const std::array<int, 3> sh = ShiftOf(photo);
+          for (int ch = 0; ch < 3; ++ch) shift[ch][j] = sh[std::size_t(ch)];
+        }
+        const int alive = want ? ScanGroup(groups[g], shift, cellLanes, want, list[worst].Diff, out) : 0;
+        for (int j = 0; j < 4; ++j) m.groupDiff_[4 * g + std::size_t(j)] = alive & (1 << j) ? out[j] : -1;
+      }
+      const std::int32_t d = m.groupDiff_[std::size_t(p)];
+      if (d >= 0) Offer(p, MatchResult{d, 0, 0});
+    }
+  }
+
+  // With flips, the photos two at a time, every allowed orientation at once.
+  void ScanPairs() {
+    const TCellLanes cellLanes = CellLanesOf(target, weights);
+    const TPhotoLanes* lanes = m.PhotoLanes(mono);
+    int pending = -1;
+    for (int k = 0; k <= n; ++k) {
+      int p = -1;
+      if (k < n) {
+        p = ScanPhoto(start, k, n);
+        if (!Eligible(p) || Refused(p, list[worst].Diff)) continue;
+      }
+      if (p >= 0 && pending < 0) {
+        pending = p;
+        continue;
+      }
+      if (pending < 0) break;
+      std::int32_t da[4], db[4];
+      const std::int32_t bound = list[worst].Diff;
+      if (p < 0) {
+        if (ScanBlocks(lanes[pending], ShiftOf(pending), cellLanes, orientations, bound, da))
+          Offer(pending, ChooseOrientation(da, allowH, allowV));
+        break;
+      }
+      const int alive = ScanBlocksPair(lanes[pending], ShiftOf(pending), lanes[p], ShiftOf(p),
+                                       cellLanes, orientations, bound, da, db);
+      if (alive & 1) Offer(pending, ChooseOrientation(da, allowH, allowV));
+      if (alive & 2) Offer(p, ChooseOrientation(db, allowH, allowV));
+      pending = -1;
+    }
+  }
+};
+
+int TMatcher::FilterCandidates(TLayerCell& cell, CandidateList& list) const {
   // The colour filters never touch the best candidate.
   for (std::size_t s = 1; s < list.size(); ++s)
     if (list[s].MaxShift > project_.MaxSingleColorDiff) list[s].PhotoIndex = -1;
@@ -868,6 +303,37 @@ int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
     if (double(list[s].Diff) > shape) list[s].PhotoIndex = -1;
   return int(std::count_if(list.begin(), list.end(),
                            [](const MatchCandidate& c) { return c.PhotoIndex >= 0; }));
+}
+
+int TMatcher::ChooseCandidates(int layer, int index, CandidateList& list) {
+  TLayerCell& cell = project_.Layer(layer).Cells.at(std::size_t(index));
+  BuildRepeatExclusion(cell);
+  const int n = std::max(info_.PhotoCount, 0);
+  cell.AllowedPhotoCount =
+      std::int32_t(std::count(allowed_.begin(), allowed_.begin() + n, std::uint8_t(1)));
+  const std::uint32_t seed = random_.SeedValue();
+  const std::uint32_t start = random_.Random(std::uint32_t(n));
+  list.fill(MatchCandidate{});
+
+  const bool mono = project_.MonochromeCells, allowH = project_.AllowHFlip,
+             allowV = project_.AllowVFlip;
+  const TBlocks target = Unpack(cell.Signature);
+  const LuminanceProfile& weights = shapes_[std::size_t(std::clamp(layer, 1, 6) - 1)];
+  const int orientations = OrientationsFor(allowH, allowV);
+  // ranked: the list was made from the floors, in order; scanned: it is the
+  // one the scan ends with, slot for slot; floors: rank_ holds the floors of
+  // every photo's difference from the cell.
+  const TListSource made = Plain ? TListSource{} : ListWithoutScan(layer, index, cell, seed, list);
+  TCellScan scan{*this, list, target, weights, mono, allowH, allowV, orientations, n, start, made.floors};
+  if (Plain)
+    scan.ScanPlain();
+  else if (!made.ranked && !made.scanned && orientations == kOrient0)
+    scan.ScanGroups();
+  else if (!made.ranked && !made.scanned)
+    scan.ScanPairs();
+
+  if (!made.ranked) SortCandidates(list, Plain);
+  return FilterCandidates(cell, list);
 }
 
 std::pair<int, int> TMatcher::PickPhoto(int layer, int index) {
@@ -990,15 +456,6 @@ void TMatcher::PlacePhoto(int photo, TBitmap32& mainImage) {
   cell.FlipV = r.FlipV;
   cell.FlipH = r.FlipH;
   info_.UseCount(photo) += 1;
-}
-
-std::array<int, 3> PhotoCellOffsets(const ColorSignature& photo, const ColorSignature& cell,
-                                    bool mono) {
-  return AverageOffsets(Unpack(photo), Unpack(cell), mono);
-}
-
-std::array<int, 3> EnhanceShifts(const std::array<int, 3>& offsets, const TCurveTable& curve) {
-  return CurveShift(offsets, curve);
 }
 
 }  // namespace zb

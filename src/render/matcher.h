@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Cell matching: how well a photo's colour signature fits a cell's, which
-// photos a cell may take under the repeat rules, the ranked candidate list
-// with its colour and shape filters, and the random pick among the best.
+// Cell matching: which photos a cell may take under the repeat rules, the
+// ranked candidate list with its colour and shape filters, and the random
+// pick among the best. How well a photo's colour signature fits a cell's is
+// in match_kernels, the list's own workings in candidate_list.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -15,74 +18,18 @@
 #include "model/mask_catalogue.h"
 #include "model/project.h"
 #include "render/block_scan.h"
+#include "render/candidate_list.h"
+#include "render/match_kernels.h"
 #include "render/placed_cells.h"
 #include "render/random.h"
 
 namespace zb {
-
-struct MatchResult {
-  std::int32_t Diff = 0;
-  std::uint8_t FlipV = 0;
-  std::uint8_t FlipH = 0;
-  friend bool operator==(const MatchResult&, const MatchResult&) = default;
-};
-
-struct MatchCandidate {
-  std::int32_t Diff = 99999999;
-  std::int32_t Flags = 0;  // byte 0 FlipV, byte 1 FlipH
-  std::int32_t Angle = 0;
-  std::int32_t PhotoIndex = -1;
-  std::int32_t AvgShift = 0;
-  std::int32_t MaxShift = 0;
-  friend bool operator==(const MatchCandidate&, const MatchCandidate&) = default;
-};
-
-constexpr int kCandidateSlots = 100;
-constexpr std::int32_t kNoDiff = 99999999;
-using CandidateList = std::array<MatchCandidate, kCandidateSlots>;
-
-// Position 1..4 of the smallest value; the earliest wins a tie.
-int BestOfFour(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);
-
-// Block difference with a uniform shift of `percent` per cent of the average
-// difference, best allowed orientation.
-MatchResult FlipDifference(const ColorSignature& photo, const ColorSignature& cell, int percent,
-                           bool mono, bool allowH, bool allowV);
-// Block difference of one orientation, no shift, no weights.
-MatchResult OrientedDifference(const ColorSignature& photo, const ColorSignature& cell,
-                               bool flipV, bool flipH, bool mono);
-// Block difference with the curve shift and the mask's block weights, best
-// allowed orientation.
-MatchResult WeightedFlipDifference(const ColorSignature& photo, const ColorSignature& cell,
-                                   const TCurveTable& curve, const LuminanceProfile& weights,
-                                   bool mono, bool allowH, bool allowV);
-
-// Photo average minus cell average per channel, in the order B, G, R; a
-// grey photo compares its luminance with each cell channel.
-std::array<int, 3> PhotoCellOffsets(const ColorSignature& photo, const ColorSignature& cell,
-                                    bool mono);
-// The shift drawn off each offset: d * curve[|d|] / 255, truncated.
-std::array<int, 3> EnhanceShifts(const std::array<int, 3>& offsets, const TCurveTable& curve);
 
 // A cell by layer number 1..7 and index in that layer.
 struct TCellRef {
   int Layer = 0;
   int Index = 0;
   friend bool operator==(const TCellRef&, const TCellRef&) = default;
-};
-
-// The 8 x 8 blocks and the average of a signature, split into channels.
-// Channel order B, G, R, the order in which differences are summed.
-struct TBlocks {
-  std::array<std::array<std::int32_t, 3>, 64> bgr;
-  std::array<std::int32_t, 64> y;
-  std::array<std::int32_t, 3> avg;  // B, G, R
-  std::int32_t avgY;
-};
-// A photo with the floor of its difference from a cell.
-struct TFloorEntry {
-  float floor;
-  int photo;
 };
 
 // The matching state of one render or cell tool: the project with its
@@ -117,7 +64,10 @@ class TMatcher {
   // the repeat radius shows the photo.
   void BuildRepeatExclusion(const TLayerCell& cell);
   const std::vector<std::uint8_t>& PhotoAllowed() const { return allowed_; }
-  bool RepeatLimitOk(int photo) const;
+  bool RepeatLimitOk(int photo) const {
+    return !project_.LimitRepeat ||
+           std::int64_t(info_.UseCount(photo)) + 1 <= std::int64_t(project_.MaxRepeatTimes);
+  }
 
   // The ranked candidates of a cell; returns how many are valid.
   int ChooseCandidates(int layer, int index, CandidateList& list);
@@ -227,6 +177,7 @@ class TMatcher {
   bool RankCell(int layer, const TLayerCell& cell, Eligible eligible, std::size_t keep,
                 TRankScratch& s) const;
   MatchCandidate CandidateOf(int photo, const MatchResult& r, const TBlocks& target, bool mono) const;
+  static TCellLanes CellLanesOf(const TBlocks& target, const LuminanceProfile& weights);
   // A photo the scan made ahead took in, and the keep-th least difference
   // after it.
   struct TForeseen {
@@ -261,6 +212,18 @@ class TMatcher {
   struct TForesight;
   std::shared_ptr<TForesight> foresight_;  // its end is in foresight.cpp
   std::int64_t foreseenServed_ = 0, foreseenMade_ = 0;
+  // ChooseCandidates in steps: the list from what was made ahead or from the
+  // ranking by floors where they settle it, else a scan (the plain one, or
+  // the vector scan of four photos side by side without flips or of two at
+  // a time with them); then the filters, which return the valid count.
+  struct TListSource {
+    bool ranked = false, scanned = false, floors = false;
+  };
+  bool EligibleNow(int photo) const { return allowed_[std::size_t(photo)] && RepeatLimitOk(photo); }
+  TListSource ListWithoutScan(int layer, int index, const TLayerCell& cell, std::uint32_t seed,
+                              CandidateList& list);
+  struct TCellScan;
+  int FilterCandidates(TLayerCell& cell, CandidateList& list) const;
   // What was made ahead for the cell, asked for with the generator's seed
   // before its start; null when nothing serves it.
   const TForeseenCell* TakeForeseen(const TCellRef& ref, std::uint32_t seed);
@@ -269,5 +232,19 @@ class TMatcher {
   std::vector<std::uint32_t> groupStamp_;
   std::uint32_t stamp_ = 0;
 };
+
+// Inline: the scans and the ranking call it for every photo they take in.
+inline MatchCandidate TMatcher::CandidateOf(int p, const MatchResult& r, const TBlocks& target, bool mono) const {
+  // The mean and the greatest of the photo's colour differences from the cell.
+  const TBlocks& photo = photoBlocks_[std::size_t(p)];
+  int sum = 0, most = 0;
+  for (std::size_t ch = 0; ch < 3; ++ch) {
+    const int d = std::abs((mono ? target.avgY : target.avg[ch]) - photo.avg[ch]);
+    sum += d;
+    most = std::max(most, d);
+  }
+  return MatchCandidate{r.Diff, r.FlipV | (r.FlipH << 8), 0, p, std::clamp(sum / 3, 0, 255),
+                        std::clamp(most, 0, 255)};
+}
 
 }  // namespace zb
