@@ -17,7 +17,7 @@
 //   coarse  2500 cells of 96 x 72 on 4800 x 3600 from 1000 photos: the drawing
 //           decodes the photos at the scale of their signatures (1/4)
 //   library 4620 cells of 32 x 24 on 2244 x 1584 from 100000 photos in the
-//           folder's sub-folders (make them with make_photo_corpus.py, e.g.
+//           folder's sub-folders (make them with bench/make_photo_library.py, e.g.
 //           640 x 480 in 100 folders; none are made here), then a second
 //           project from the same photos; each project in a process of its
 //           own, so that each has its own peak memory; and the decoding of
@@ -262,7 +262,7 @@ int main(int argc, char** argv) {
       c->tree ? bench::PhotoTree(dir, c->photos) : bench::PhotoFolder(dir, c->photos);
   if (photos.empty()) {
     std::fprintf(stderr, "%s holds fewer than %d JPEG photos in its sub-folders: make them with "
-                         "make_photo_corpus.py\n", dir.c_str(), c->photos);
+                         "bench/make_photo_library.py\n", dir.c_str(), c->photos);
     return 1;
   }
 
