@@ -111,9 +111,10 @@ TBrief BriefOf(const std::int32_t (&blocks)[64][3], const std::array<std::int32_
 // Adds a photo by its blocks and average: its brief and its cut lengths.
 void AddBrief(TPhotoBriefs& briefs, const std::int32_t (&blocks)[64][3],
               const std::array<std::int32_t, 3>& average);
-// Room for `count` photos, the entries not yet put all zero; then photo
-// `at` (below count) put in by its blocks and average, as AddBrief puts
-// it. Different photos may be put from several threads at once.
+// Room for `count` photos (the padding after them zero, their own entries
+// to be put, each once); then photo `at` (below count) put in by its blocks
+// and average, as AddBrief puts it. Different photos may be put from
+// several threads at once.
 void SizeBriefs(TPhotoBriefs& briefs, int count);
 void PutBrief(TPhotoBriefs& briefs, int at, const std::int32_t (&blocks)[64][3],
               const std::array<std::int32_t, 3>& average);

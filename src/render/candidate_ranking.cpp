@@ -16,10 +16,10 @@ namespace zb {
 void TMatcher::PrepareBriefs(bool mono) {
   const std::size_t n = std::size_t(std::max(info_.PhotoCount, 0));
   if (plain_.size() == n && briefsMono_ == mono && std::size_t(briefs_.Count) == n) return;
+  if (n > 0) PhotoBlocks(0);
   briefs_ = TPhotoBriefs{};
   SizeBriefs(briefs_, int(n));
   plain_.resize(n);  // every entry is written below
-  if (n > 0) PhotoBlocks(0);
   ParallelFor(std::int64_t(n), kTableGrain, [&](std::int64_t begin, std::int64_t end) {
     for (std::size_t p = std::size_t(begin); p < std::size_t(end); ++p) {
       const TBlocks& b = photoBlocks_[p];

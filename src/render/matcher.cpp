@@ -19,9 +19,14 @@ const TBlocks& TMatcher::PhotoBlocks(int photo) {
   if (photoBlocks_.size() != std::size_t(n)) {
     photoBlocks_.clear();
     photoBlocks_.resize(std::size_t(n));  // every entry is written below
-    ParallelFor(n, kTableGrain, [&](std::int64_t begin, std::int64_t end) {
-      for (std::int64_t p = begin; p < end; ++p) photoBlocks_[std::size_t(p)] = Unpack(info_.Signature(int(p)));
-    });
+    try {
+      ParallelFor(n, kTableGrain, [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t p = begin; p < end; ++p) photoBlocks_[std::size_t(p)] = Unpack(info_.Signature(int(p)));
+      });
+    } catch (...) {
+      photoBlocks_.clear();  // made again at the next call
+      throw;
+    }
   }
   return photoBlocks_[std::size_t(photo)];
 }
@@ -29,9 +34,9 @@ const TBlocks& TMatcher::PhotoBlocks(int photo) {
 const TPhotoLanes* TMatcher::PhotoLanes(bool mono) {
   const std::size_t n = std::size_t(std::max(info_.PhotoCount, 0));
   if (photoLanes_.size() != n || lanesMono_ != mono) {
+    if (n > 0) PhotoBlocks(0);
     photoLanes_.clear();
     photoLanes_.resize(n);  // every lane is written below
-    if (n > 0) PhotoBlocks(0);
     ParallelFor(std::int64_t(n), kTableGrain, [&](std::int64_t begin, std::int64_t end) {
       for (std::size_t p = std::size_t(begin); p < std::size_t(end); ++p) {
         const TBlocks& b = photoBlocks_[p];
@@ -56,8 +61,8 @@ const TPhotoLanes* TMatcher::PhotoGroups(bool mono) {
   const std::size_t n = std::size_t(std::max(info_.PhotoCount, 0));
   const std::size_t groups = (n + 3) / 4;
   if (photoGroups_.size() != groups || groupsMono_ != mono || groupDiff_.size() != groups * 4) {
-    photoGroups_.assign(groups, TPhotoLanes{});
     if (n > 0) PhotoBlocks(0);
+    photoGroups_.assign(groups, TPhotoLanes{});
     // By groups: the four photos of a group are written by one thread.
     ParallelFor(std::int64_t(groups), kTableGrain / 4, [&](std::int64_t begin, std::int64_t end) {
       for (std::size_t p = std::size_t(begin) * 4; p < std::min(n, std::size_t(end) * 4); ++p) {
