@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "imaging/bitmap32.h"
+#include "imaging/image_files.h"
 #include "imaging/jpeg_codec.h"
 
 namespace zb::bench {
@@ -79,6 +81,18 @@ inline std::vector<std::string> PhotoTree(const std::filesystem::path& dir, int 
   if (int(found.size()) < count) return {};
   found.resize(std::size_t(count));
   return found;
+}
+
+// A mask catalogue in `dir` with one pattern: a single layer of plain
+// square cells.
+inline void SquareMaskCatalogue(const std::filesystem::path& dir) {
+  std::filesystem::create_directories(dir);
+  SaveBitmap32(TBitmap32(8, 8, Color32(255, 255, 255)), dir / "square.bmp");
+  std::FILE* f = std::fopen((dir / "patterndefine.ini").c_str(), "wb");
+  std::fputs("[brief]\nmaskcount=1\n[mask1]\nmaskname=Square\npatterncount=1\n"
+             "[mask1,pat1]\npatternname=Plain\nlayercount=1\n"
+             "[mask1,pat1,layer1]\nmaskimage=square.bmp\n", f);
+  std::fclose(f);
 }
 
 }  // namespace zb::bench

@@ -268,18 +268,10 @@ int main(int argc, char** argv) {
 
   const fs::path work = fs::temp_directory_path() / ("zb_bench_render_" + which);
   fs::remove_all(work);
-  fs::create_directories(work / "masks");
   fs::create_directories(work / "projects");
   fs::create_directories(work / "cache");
   setenv("XDG_CACHE_HOME", (work / "cache").c_str(), 1);
-  SaveBitmap32(TBitmap32(8, 8, Color32(255, 255, 255)), work / "masks/square.bmp");
-  {
-    std::FILE* f = std::fopen((work / "masks/patterndefine.ini").c_str(), "wb");
-    std::fputs("[brief]\nmaskcount=1\n[mask1]\nmaskname=Square\npatterncount=1\n"
-               "[mask1,pat1]\npatternname=Plain\nlayercount=1\n"
-               "[mask1,pat1,layer1]\nmaskimage=square.bmp\n", f);
-    std::fclose(f);
-  }
+  bench::SquareMaskCatalogue(work / "masks");
   // Main images: two of the photos (a real photograph when the folder holds
   // them), copied so that the project's files are its own.
   const fs::path mainImage = work / "main.jpg", secondImage = work / "main2.jpg";

@@ -203,24 +203,35 @@ TBrief BriefOf(const std::int32_t (&blocks)[64][3], const std::array<std::int32_
   return b;
 }
 
+void SizeBriefs(TPhotoBriefs& briefs, int count) {
+  briefs.Count = count;
+  briefs.Padded = (count + 7) / 8 * 8;
+  for (std::size_t ch = 0; ch < 3; ++ch) {
+    const std::size_t n = std::size_t(briefs.Padded);
+    briefs.Average[ch].resize(n, 0);
+    briefs.Lo[ch].resize(n, 0);
+    briefs.Hi[ch].resize(n, 0);
+    briefs.Sum[ch].resize(n, 0);
+    briefs.Mean[ch].resize(n, 0);
+    briefs.Rest[ch].resize(n, 0);
+    for (auto& c : briefs.Coarse[ch]) c.resize(n, 0);
+  }
+  // Entries not put yet are left for PutBrief; the padding is zero.
+  briefs.Cut.resize(std::size_t(briefs.Padded) * 3 * kCutSamples);
+  std::fill(briefs.Cut.begin() + std::ptrdiff_t(std::size_t(count) * 3 * kCutSamples), briefs.Cut.end(), 0.0f);
+}
+
 void AddBrief(TPhotoBriefs& briefs, const std::int32_t (&blocks)[64][3],
               const std::array<std::int32_t, 3>& average) {
+  const int at = briefs.Count;
+  if (at >= briefs.Padded) SizeBriefs(briefs, at + 1);
+  briefs.Count = at + 1;
+  PutBrief(briefs, at, blocks, average);
+}
+
+void PutBrief(TPhotoBriefs& briefs, int at, const std::int32_t (&blocks)[64][3],
+              const std::array<std::int32_t, 3>& average) {
   const TBrief b = BriefOf(blocks, average);
-  const int at = briefs.Count++;
-  if (at >= briefs.Padded) {
-    briefs.Padded = (at + 8) / 8 * 8;
-    for (std::size_t ch = 0; ch < 3; ++ch) {
-      const std::size_t n = std::size_t(briefs.Padded);
-      briefs.Average[ch].resize(n, 0);
-      briefs.Lo[ch].resize(n, 0);
-      briefs.Hi[ch].resize(n, 0);
-      briefs.Sum[ch].resize(n, 0);
-      briefs.Mean[ch].resize(n, 0);
-      briefs.Rest[ch].resize(n, 0);
-      for (auto& c : briefs.Coarse[ch]) c.resize(n, 0);
-    }
-    briefs.Cut.resize(std::size_t(briefs.Padded) * 3 * kCutSamples, 0.0f);
-  }
   const std::size_t i = std::size_t(at);
   for (std::size_t ch = 0; ch < 3; ++ch) {
     briefs.Average[ch][i] = b.Average[ch];

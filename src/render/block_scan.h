@@ -10,9 +10,37 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace zb {
+
+// An allocator whose vectors leave the elements they add uninitialised
+// (default-initialised), for tables of every photo that are filled right
+// after, on all cores: the serial zeroing of a hundred MB would cost more
+// than the filling.
+template <class T>
+struct TUninitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TUninitAllocator<U>;
+  };
+  TUninitAllocator() = default;
+  template <class U>
+  TUninitAllocator(const TUninitAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+template <class T>
+using TTableVector = std::vector<T, TUninitAllocator<T>>;
 
 // A photo's 8 x 8 blocks laid out for the scan: for block q of the cell and
 // channel ch (B, G, R), the photo values that the orientations 0, H, V and HV
@@ -68,7 +96,7 @@ struct TPhotoBriefs {
   std::array<std::vector<std::int32_t>, 3> Average, Lo, Hi;
   std::array<std::vector<float>, 3> Sum, Mean, Rest;
   std::array<std::array<std::vector<float>, 3>, 3> Coarse;  // [channel][pattern]
-  std::vector<float> Cut;
+  TTableVector<float> Cut;
 };
 
 // One signature in brief, the same figures.
@@ -82,6 +110,13 @@ struct TBrief {
 TBrief BriefOf(const std::int32_t (&blocks)[64][3], const std::array<std::int32_t, 3>& average);
 // Adds a photo by its blocks and average: its brief and its cut lengths.
 void AddBrief(TPhotoBriefs& briefs, const std::int32_t (&blocks)[64][3],
+              const std::array<std::int32_t, 3>& average);
+// Room for `count` photos (the padding after them zero, their own entries
+// to be put, each once); then photo `at` (below count) put in by its blocks
+// and average, as AddBrief puts it. Different photos may be put from
+// several threads at once.
+void SizeBriefs(TPhotoBriefs& briefs, int count);
+void PutBrief(TPhotoBriefs& briefs, int at, const std::int32_t (&blocks)[64][3],
               const std::array<std::int32_t, 3>& average);
 
 // Floors of the (unweighted) differences of every photo, shifted by

@@ -7,6 +7,7 @@
 // matcher.cpp.
 #include <algorithm>
 
+#include "foundation/parallel.h"
 #include "render/block_scan.h"
 #include "render/matcher.h"
 
@@ -15,18 +16,22 @@ namespace zb {
 void TMatcher::PrepareBriefs(bool mono) {
   const std::size_t n = std::size_t(std::max(info_.PhotoCount, 0));
   if (plain_.size() == n && briefsMono_ == mono && std::size_t(briefs_.Count) == n) return;
+  if (n > 0) PhotoBlocks(0);
   briefs_ = TPhotoBriefs{};
-  plain_.resize(n);
-  for (std::size_t p = 0; p < n; ++p) {
-    const TBlocks& b = PhotoBlocks(int(p));
-    std::int32_t blocks[64][3];
-    for (std::size_t q = 0; q < 64; ++q)
-      for (std::size_t ch = 0; ch < 3; ++ch) {
-        blocks[q][ch] = mono ? b.y[q] : b.bgr[q][ch];
-        plain_[p][3 * q + ch] = std::int16_t(blocks[q][ch]);
-      }
-    AddBrief(briefs_, blocks, mono ? std::array<std::int32_t, 3>{b.avgY, b.avgY, b.avgY} : b.avg);
-  }
+  SizeBriefs(briefs_, int(n));
+  plain_.resize(n);  // every entry is written below
+  ParallelFor(std::int64_t(n), kTableGrain, [&](std::int64_t begin, std::int64_t end) {
+    for (std::size_t p = std::size_t(begin); p < std::size_t(end); ++p) {
+      const TBlocks& b = photoBlocks_[p];
+      std::int32_t blocks[64][3];
+      for (std::size_t q = 0; q < 64; ++q)
+        for (std::size_t ch = 0; ch < 3; ++ch) {
+          blocks[q][ch] = mono ? b.y[q] : b.bgr[q][ch];
+          plain_[p][3 * q + ch] = std::int16_t(blocks[q][ch]);
+        }
+      PutBrief(briefs_, int(p), blocks, mono ? std::array<std::int32_t, 3>{b.avgY, b.avgY, b.avgY} : b.avg);
+    }
+  });
   briefsMono_ = mono;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "foundation/parallel.h"
 #include "render/block_scan.h"
 
 namespace zb {
@@ -14,9 +15,18 @@ TMatcher::TMatcher(TzbProject07& project, TLibInfo& info, const TMaskShapes& sha
     : project_(project), info_(info), shapes_(shapes), random_(random) {}
 
 const TBlocks& TMatcher::PhotoBlocks(int photo) {
-  if (photoBlocks_.size() != std::size_t(std::max(info_.PhotoCount, 0))) {
+  const std::int64_t n = std::max(info_.PhotoCount, 0);
+  if (photoBlocks_.size() != std::size_t(n)) {
     photoBlocks_.clear();
-    for (int p = 0; p < info_.PhotoCount; ++p) photoBlocks_.push_back(Unpack(info_.Signature(p)));
+    photoBlocks_.resize(std::size_t(n));  // every entry is written below
+    try {
+      ParallelFor(n, kTableGrain, [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t p = begin; p < end; ++p) photoBlocks_[std::size_t(p)] = Unpack(info_.Signature(int(p)));
+      });
+    } catch (...) {
+      photoBlocks_.clear();  // made again at the next call
+      throw;
+    }
   }
   return photoBlocks_[std::size_t(photo)];
 }
@@ -24,20 +34,24 @@ const TBlocks& TMatcher::PhotoBlocks(int photo) {
 const TPhotoLanes* TMatcher::PhotoLanes(bool mono) {
   const std::size_t n = std::size_t(std::max(info_.PhotoCount, 0));
   if (photoLanes_.size() != n || lanesMono_ != mono) {
-    photoLanes_.assign(n, TPhotoLanes{});
-    for (std::size_t p = 0; p < n; ++p) {
-      const TBlocks& b = PhotoBlocks(int(p));
-      for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 8; ++c) {
-          const int from[4] = {8 * r + c, 8 * r + 7 - c, 8 * (7 - r) + c, 8 * (7 - r) + 7 - c};
-          for (int ch = 0; ch < 3; ++ch)
-            for (int o = 0; o < 4; ++o) {
-              const std::size_t f = std::size_t(from[o]);
-              photoLanes_[p].v[8 * r + c][ch][o] =
-                  std::int16_t(mono ? b.y[f] : b.bgr[f][std::size_t(ch)]);
-            }
-        }
-    }
+    if (n > 0) PhotoBlocks(0);
+    photoLanes_.clear();
+    photoLanes_.resize(n);  // every lane is written below
+    ParallelFor(std::int64_t(n), kTableGrain, [&](std::int64_t begin, std::int64_t end) {
+      for (std::size_t p = std::size_t(begin); p < std::size_t(end); ++p) {
+        const TBlocks& b = photoBlocks_[p];
+        for (int r = 0; r < 8; ++r)
+          for (int c = 0; c < 8; ++c) {
+            const int from[4] = {8 * r + c, 8 * r + 7 - c, 8 * (7 - r) + c, 8 * (7 - r) + 7 - c};
+            for (int ch = 0; ch < 3; ++ch)
+              for (int o = 0; o < 4; ++o) {
+                const std::size_t f = std::size_t(from[o]);
+                photoLanes_[p].v[8 * r + c][ch][o] =
+                    std::int16_t(mono ? b.y[f] : b.bgr[f][std::size_t(ch)]);
+              }
+          }
+      }
+    });
     lanesMono_ = mono;
   }
   return photoLanes_.data();
@@ -47,13 +61,17 @@ const TPhotoLanes* TMatcher::PhotoGroups(bool mono) {
   const std::size_t n = std::size_t(std::max(info_.PhotoCount, 0));
   const std::size_t groups = (n + 3) / 4;
   if (photoGroups_.size() != groups || groupsMono_ != mono || groupDiff_.size() != groups * 4) {
+    if (n > 0) PhotoBlocks(0);
     photoGroups_.assign(groups, TPhotoLanes{});
-    for (std::size_t p = 0; p < n; ++p) {
-      const TBlocks& b = PhotoBlocks(int(p));
-      for (std::size_t q = 0; q < 64; ++q)
-        for (std::size_t ch = 0; ch < 3; ++ch)
-          photoGroups_[p / 4].v[q][ch][p % 4] = std::int16_t(mono ? b.y[q] : b.bgr[q][ch]);
-    }
+    // By groups: the four photos of a group are written by one thread.
+    ParallelFor(std::int64_t(groups), kTableGrain / 4, [&](std::int64_t begin, std::int64_t end) {
+      for (std::size_t p = std::size_t(begin) * 4; p < std::min(n, std::size_t(end) * 4); ++p) {
+        const TBlocks& b = photoBlocks_[p];
+        for (std::size_t q = 0; q < 64; ++q)
+          for (std::size_t ch = 0; ch < 3; ++ch)
+            photoGroups_[p / 4].v[q][ch][p % 4] = std::int16_t(mono ? b.y[q] : b.bgr[q][ch]);
+      }
+    });
     groupsMono_ = mono;
     groupDiff_.assign(groups * 4, -1);
     groupStamp_.assign(groups, 0);

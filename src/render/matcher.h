@@ -115,13 +115,16 @@ class TMatcher {
   // The photos' signatures split into channels, made once per matcher: the
   // candidate scan compares every photo with every cell.
   const TBlocks& PhotoBlocks(int photo);
-  std::vector<TBlocks> photoBlocks_;
+  // Photos per piece of the tables made from every photo's signature, which
+  // are made on all cores.
+  static constexpr std::int64_t kTableGrain = 2048;
+  TTableVector<TBlocks> photoBlocks_;
   const TPhotoLanes* PhotoLanes(bool mono);
   // The B, G, R sums of each cell's 64 blocks by global index, made at the
   // first search for a photo's best cell (signatures do not change while a
   // matcher lives).
   std::vector<std::array<std::int32_t, 3>> cellSums_;
-  std::vector<TPhotoLanes> photoLanes_;
+  TTableVector<TPhotoLanes> photoLanes_;
   bool lanesMono_ = false;
   // The same blocks four photos to a group (photos 4g .. 4g + 3 side by
   // side), for scans without flips; and the differences of the groups
@@ -133,7 +136,7 @@ class TMatcher {
   // scratch of the ranking by floors.
   void PrepareBriefs(bool mono);
   TPhotoBriefs briefs_;
-  std::vector<std::array<std::int16_t, 192>> plain_;
+  TTableVector<std::array<std::int16_t, 192>> plain_;
   bool briefsMono_ = false;
   std::array<std::int32_t, 511> shiftTable_{};  // by photo average - cell average + 255
   TCurveTable shiftCurve_{};

@@ -52,6 +52,21 @@ TLayerCell& CellOf(TRenderEngine& e, const TCellRef& c) {
   return e.Project.Layer(c.Layer).Cells[std::size_t(c.Index)];
 }
 
+// A hash of the signatures of the index's photos, four words side by side.
+std::uint64_t SignaturesHash(const TLibInfo& info) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h[4] = {1, 2, 3, 4};
+  const std::size_t n = std::min(info.Records.size(), std::size_t(std::max(info.PhotoCount, 0)));
+  for (std::size_t p = 0; p < n; ++p) {
+    const auto& sig = info.Records[p].Signature.Values;
+    std::size_t q = 0;
+    for (; q + 4 <= sig.size(); q += 4)
+      for (std::size_t j = 0; j < 4; ++j) h[j] = (h[j] ^ std::uint32_t(sig[q + j])) * kMul;
+    for (; q < sig.size(); ++q) h[0] = (h[0] ^ std::uint32_t(sig[q])) * kMul;
+  }
+  return h[0] ^ (h[1] >> 1) ^ (h[2] << 7) ^ (h[3] * kMul);
+}
+
 }  // namespace
 
 std::optional<TCellRef> FindCellAt(const TzbProject07& project, int px, int py) {
@@ -95,6 +110,24 @@ std::string TotalCountText(int count) { return "Total Count =" + std::to_string(
 
 // ---------------------------------------------------------------------------
 
+TMatcher& TCellTools::SearchMatcher() {
+  TRenderEngine& e = engine_;
+  if (Plain) {
+    matcher_ = std::make_unique<TMatcher>(e.Project, e.LibInfo, e.MaskShapes, *e.Random);
+    matcher_->Plain = true;
+    matcherKey_ = TMatcherKey{};
+    return *matcher_;
+  }
+  const TMatcherKey key{e.LayoutGeneration, SignaturesHash(e.LibInfo), e.LibInfo.Records.data(),
+                        e.LibInfo.PhotoCount, e.Random};
+  if (!matcher_ || !(key == matcherKey_)) {
+    matcher_.reset();
+    matcher_ = std::make_unique<TMatcher>(e.Project, e.LibInfo, e.MaskShapes, *e.Random);
+    matcherKey_ = key;
+  }
+  return *matcher_;
+}
+
 bool TCellTools::CellExists(const TCellRef& c) const {
   if (c.Layer < 1 || c.Layer > kLayerCount || c.Index < 0) return false;
   return std::size_t(c.Index) < CellsOf(engine_.Project.Layer(c.Layer));
@@ -117,8 +150,7 @@ std::optional<TStatusTexts> TCellTools::ShowCellInfo(int px, int py) {
   // and the record keeps everything it had.
   const TLayerCell kept = cell;
   cell.Placed = 0;
-  TMatcher matcher(engine_.Project, engine_.LibInfo, engine_.MaskShapes, *engine_.Random);
-  const int count = matcher.PickPhoto(ref->Layer, ref->Index).second;
+  const int count = SearchMatcher().PickPhoto(ref->Layer, ref->Index).second;
   cell = kept;
 
   TStatusTexts t;
@@ -146,8 +178,7 @@ bool TCellTools::ChangeCellFast(int px, int py) {
   if (counted && oldUses > 0) --engine_.LibInfo.UseCount(old);
   for (;;) {
     cell.Placed = 0;
-    TMatcher matcher(engine_.Project, engine_.LibInfo, engine_.MaskShapes, *engine_.Random);
-    matcher.AssignCellPhoto(ref->Layer, ref->Index);
+    SearchMatcher().AssignCellPhoto(ref->Layer, ref->Index);
     if (!cell.Placed) break;
     const int chosen = cell.PhotoIndex;
     if (!PhotoGone(engine_, chosen)) {
@@ -314,8 +345,7 @@ bool TCellPicker::OpenCell(const TCellRef& ref) {
   const bool counted = cell.Placed && PhotoKnown(e, cell.PhotoIndex);
   if (counted) --e.LibInfo.UseCount(cell.PhotoIndex);
   cell.Placed = 0;
-  TMatcher matcher(e.Project, e.LibInfo, e.MaskShapes, *e.Random);
-  PickerCount = matcher.ChooseCandidates(ref.Layer, ref.Index, PickerCandidates);
+  PickerCount = tools_->SearchMatcher().ChooseCandidates(ref.Layer, ref.Index, PickerCandidates);
   cell = kept;
   if (counted) ++e.LibInfo.UseCount(cell.PhotoIndex);
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,18 @@ class TCellTools {
   explicit TCellTools(TRenderEngine& engine) : engine_(engine), history_(engine) {}
 
   TRenderEngine& Engine() { return engine_; }
+  // Each search with a matcher of its own that follows the plain
+  // definitions; tests compare the kept matcher's answers with it.
+  bool Plain = false;
+  // The matcher of a click's search. Its tables of the photos' signatures
+  // cost more than the search itself with a large library, so it is kept
+  // from click to click while the layout, the generator and every photo's
+  // signature stay as they were; otherwise a new one takes its place.
+  TMatcher& SearchMatcher();
+  // Frees the kept matcher and its tables (a few hundred MB for 100 000
+  // photos): a job that starts makes its own, from what it indexes.
+  void ReleaseMatcher() { matcher_.reset(); }
+
   std::optional<TCellRef> FindCellAt(int px, int py) const {
     return zb::FindCellAt(engine_.Project, px, py);
   }
@@ -104,6 +117,14 @@ class TCellTools {
   void WritePage(int x, int y);
 
   TRenderEngine& engine_;
+  std::unique_ptr<TMatcher> matcher_;
+  struct TMatcherKey {
+    std::uint64_t generation = 0, signatures = 0;
+    const void* records = nullptr;
+    std::int32_t photos = 0;
+    const TRandom* random = nullptr;
+    friend bool operator==(const TMatcherKey&, const TMatcherKey&) = default;
+  } matcherKey_;
   std::vector<TRect> dirty_;  // mosaic areas changed since the last save
   std::uint64_t dirtyGeneration_ = 0;
   TCellHistory history_;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <set>
@@ -575,6 +576,65 @@ TEST_F(EditedCells, SaveRewritesOnlyThePagesTheChangedCellsTouch) {
       EXPECT_EQ(ppmX, expected) << x << "," << y;
       EXPECT_EQ(ppmY, expected) << x << "," << y;
     }
+}
+
+// The tools keep their matcher from click to click: every answer equals a
+// search with a fresh matcher of the plain definitions, also after a
+// photo's signature changed in place, a photo went unreadable or another
+// generator took over.
+TEST(CellToolsMatcher, KeptMatcherAnswersAsAFreshPlainSearch) {
+  TempDir dirs[2];
+  std::vector<std::unique_ptr<CellStudio>> studios;
+  TRenderEngine engines[2];
+  TRandom randoms[2] = {TRandom(3), TRandom(3)}, others[2] = {TRandom(8), TRandom(8)};
+  std::vector<std::unique_ptr<TCellTools>> tools;
+  for (int k = 0; k < 2; ++k) {
+    studios.push_back(std::make_unique<CellStudio>(dirs[k].path()));
+    studios.back()->Render(engines[k], randoms[k]);
+    tools.push_back(std::make_unique<TCellTools>(engines[k]));
+  }
+  tools[1]->Plain = true;
+  TCellPicker pickers[2] = {TCellPicker(*tools[0]), TCellPicker(*tools[1])};
+  const TzbProject07& p = engines[0].Project;
+  enum Change { kNone, kSignature, kUnreadable, kGenerator };
+  for (const Change change : {kNone, kNone, kSignature, kNone, kUnreadable, kGenerator, kNone}) {
+    for (int click = 0; click < 6; ++click) {
+      const int x = (click * 97 + 13) % p.MosaicWidth, y = (click * 61 + 29) % p.MosaicHeight;
+      const auto at = FindCellAt(p, x, y);
+      if (!at) continue;
+      for (int k = 0; k < 2; ++k) {
+        TRenderEngine& e = engines[k];
+        if (change == kSignature && click == 0) {
+          // Photo 7 now fits the cell exactly: a kept list would miss it.
+          e.LibInfo.Records[7].Signature = e.Project.Layer(at->Layer).Cells[std::size_t(at->Index)].Signature;
+        } else if (change == kUnreadable && click == 0) {
+          MarkUnreadable(e.LibInfo, 7);
+        } else if (change == kGenerator && click == 0) {
+          e.Random = &others[k];
+        }
+      }
+      std::optional<TStatusTexts> info[2];
+      bool changed[2];
+      for (int k = 0; k < 2; ++k) {
+        info[k] = tools[k]->ShowCellInfo(x, y);
+        changed[k] = tools[k]->ChangeCellFast(x, y);
+        ASSERT_TRUE(pickers[k].OpenCell(*at));
+      }
+      ASSERT_TRUE(info[0] && info[1]);
+      EXPECT_EQ(info[0]->Panels[1], info[1]->Panels[1]) << x << "," << y;
+      EXPECT_EQ(changed[0], changed[1]);
+      EXPECT_EQ(pickers[0].PickerCount, pickers[1].PickerCount);
+      EXPECT_EQ(pickers[0].PickerCandidates, pickers[1].PickerCandidates) << x << "," << y;
+      if (change == kSignature && click == 0) {
+        EXPECT_EQ(pickers[0].PickerCandidates[0].PhotoIndex, 7);
+      }
+      EXPECT_TRUE(SameRecord(engines[0].Project.Layer(at->Layer).Cells[std::size_t(at->Index)],
+                             engines[1].Project.Layer(at->Layer).Cells[std::size_t(at->Index)]));
+      EXPECT_EQ(UseCounts(engines[0].LibInfo), UseCounts(engines[1].LibInfo));
+      EXPECT_EQ(engines[0].Random->SeedValue(), engines[1].Random->SeedValue());
+    }
+  }
+  EXPECT_TRUE(engines[0].MosaicCanvas == engines[1].MosaicCanvas);
 }
 
 // Photos deleted after the render: the reopened project never offers them,

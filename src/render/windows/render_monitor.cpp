@@ -74,6 +74,7 @@ void Tfrendermonitor::Timer1Timer() {
   app_.RenderRequested = false;
   Timer1->stop();
   failedAt_.reset();
+  app_.CellTools.ReleaseMatcher();
   lastOk_ = RunRenderJob(app_.Engine, *this);
   // The bar ends full after a job that went through, and where the job
   // stopped after a failing step, saying so (a step can fail after its
