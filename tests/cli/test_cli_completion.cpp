@@ -134,8 +134,8 @@ TEST(CliCompletion, ZshListsEveryOptionUnderItsCommand) {
     const std::size_t to = zsh.find(";;", from);
     const std::string part = zsh.substr(from, to - from);
     for (const TOptionRow& row : OptionTable()) {
-      const std::string spec = row.Name + std::string(row.Kind == TValueKind::Switch ? "[" : "=[");
-      const bool listed = part.find("'" + spec) != std::string::npos || part.find("'*" + spec) != std::string::npos;
+      const std::string written = row.Name + std::string(row.Kind == TValueKind::Switch ? "[" : "=[");
+      const bool listed = part.find("'" + written) != std::string::npos || part.find("'*" + written) != std::string::npos;
       EXPECT_EQ(listed, (row.Commands & command.Bit) != 0) << command.Name << " " << row.Name;
     }
   }
