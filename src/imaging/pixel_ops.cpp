@@ -173,4 +173,12 @@ double AspectRatio(const TBitmap24& bitmap) {
   return double(bitmap.Width()) / bitmap.Height();
 }
 
+TBitmap32 CopyArea(const TBitmap32& source, const TRect& area) {
+  TBitmap32 part;
+  part.SetSize(area.Width(), area.Height());
+  for (int y = 0; y < area.Height(); ++y)
+    std::copy_n(source.ScanLine(area.Top + y) + area.Left, area.Width(), part.ScanLine(y));
+  return part;
+}
+
 }  // namespace zb

@@ -9,6 +9,9 @@
 
 namespace zb {
 
+// The pixels of `area` (inside `source`) as a bitmap of their own.
+TBitmap32 CopyArea(const TBitmap32& source, const TRect& area);
+
 // Y = Trunc(0.299 R) + Trunc(0.587 G) + Trunc(0.114 B); white gives 254.
 void MakeGrey(const TBitmap32& src, TBitmap32& dst);
 // Grey value of one colour by the same tables.

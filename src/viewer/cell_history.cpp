@@ -3,18 +3,11 @@
 
 #include <algorithm>
 
+#include "imaging/pixel_ops.h"
 #include "render/compositing.h"
 
 namespace zb {
 namespace {
-
-TBitmap32 CopyArea(const TBitmap32& canvas, const TRect& area) {
-  TBitmap32 part;
-  part.SetSize(area.Width(), area.Height());
-  for (int y = 0; y < area.Height(); ++y)
-    std::copy_n(canvas.ScanLine(area.Top + y) + area.Left, area.Width(), part.ScanLine(y));
-  return part;
-}
 
 void PutArea(TBitmap32& canvas, const TRect& area, const TBitmap32& part) {
   if (area.IsEmpty() || part.Width() != area.Width() || part.Height() != area.Height() ||

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/windows/export_commands.h"
 
-#include <algorithm>
-
 #include <QApplication>
 #include <QCursor>
 #include <QStringList>
@@ -14,6 +12,7 @@
 #include "gui/windows/zorbel_shared.h"
 #include "gui/windows/zorbel_dialogs.h"
 #include "imaging/image_files.h"
+#include "imaging/pixel_ops.h"
 
 namespace zb {
 
@@ -104,10 +103,7 @@ void SaveMosaicPicture(QWidget* parent, TZorbelShared& app) {
       if (area == canvas.BoundsRect() || area.Right > canvas.Width() || area.Bottom > canvas.Height()) {
         SaveBitmap32(canvas, target.File);
       } else {
-        TBitmap32 part(area.Width(), area.Height());
-        for (int y = 0; y < area.Height(); ++y)
-          std::copy_n(canvas.ScanLine(area.Top + y) + area.Left, area.Width(), part.ScanLine(y));
-        SaveBitmap32(part, target.File);
+        SaveBitmap32(CopyArea(canvas, area), target.File);
       }
       return;
     }
